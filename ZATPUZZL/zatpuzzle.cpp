@@ -1,0 +1,16 @@
+// The game's executable: the program in a real window, in the current directory.
+#include <cstdio>
+
+#include "ZATPUZZL/main.h"
+#include "platform/fatal.h"
+#include "platform/sdl_backend.h"
+
+int main() {
+    try {
+        platform::SdlBackend window;
+        return zatpuzzl::RunGame();
+    } catch (const platform::FatalError& error) {
+        std::fprintf(stderr, "zatpuzzle: %s\n", error.message.c_str());
+        return 1;
+    }
+}

@@ -1,0 +1,42 @@
+// The host behind the platform services. Exactly one backend is installed while the program
+// runs: SdlBackend shows a real window, HeadlessBackend runs on a virtual clock for tests and
+// tools. Everything above platform/ reaches the host only through the service functions
+// (display.h, console.h, keyboard.h, files.h, clock.h), never through a backend directly.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Seconds on a clock that never runs backwards.
+    virtual double Now() = 0;
+    // Seconds since local midnight, with fractions.
+    virtual double TimeOfDay() = 0;
+
+    // Returns once Now() has reached `deadline`, keeping the host responsive meanwhile.
+    // `retrace` is true when the wait is for a vertical retrace (the moment to present).
+    virtual void WaitUntil(double deadline, bool retrace) = 0;
+
+    // The program polls the keyboard: host input is gathered into the key buffer.
+    // Must never delay a caller that does other work between polls.
+    virtual void PollInput() = 0;
+
+    // Long work (file operations, drawing) is going on; called often and cheaply so the
+    // window can present and answer the host now and then.
+    virtual void KeepAlive() {}
+
+    virtual void Beep() = 0;
+
+    // A fatal error ends the program: show the message to the user before the exit.
+    virtual void ShowFatal(const std::string& message) = 0;
+};
+
+// Installs the backend every service uses; nullptr uninstalls it.
+void SetBackend(Backend* backend);
+Backend& CurrentBackend();
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+#include "clock.h"
+
+#include <cmath>
+#include <optional>
+#include <random>
+
+#include "backend.h"
+
+namespace platform {
+
+namespace {
+
+struct RandomSource {
+    std::mt19937_64 engine{0x5A415450u};
+    std::optional<std::uint64_t> fixedSeed;
+};
+
+RandomSource& R() {
+    static RandomSource source;
+    return source;
+}
+
+}  // namespace
+
+double Timer() { return CurrentBackend().TimeOfDay(); }
+double Now() { return CurrentBackend().Now(); }
+void WaitUntil(double deadline) { CurrentBackend().WaitUntil(deadline, false); }
+void Delay(double seconds) { WaitUntil(Now() + seconds); }
+
+double Random() {
+    // 53 random bits make a double in [0, 1) with every value equally likely.
+    return double(R().engine() >> 11) * 0x1.0p-53;
+}
+
+void SeedRandom(std::uint64_t seed) { R().engine.seed(seed); }
+
+void SeedRandomFromClock() {
+    if (R().fixedSeed) {
+        SeedRandom(*R().fixedSeed);
+    } else {
+        SeedRandom(std::uint64_t(std::llround(Timer() * 1000.0)) ^ std::random_device{}());
+    }
+}
+
+void FixRandomSeed(std::uint64_t seed) { R().fixedSeed = seed; }
+void UnfixRandomSeed() { R().fixedSeed.reset(); }
+
+}  // namespace platform

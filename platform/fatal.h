@@ -1,0 +1,33 @@
+// How the program ends: normally with an exit code, or through the one fatal path for a
+// failure that nothing handles.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Thrown to end the program from anywhere; caught by RunProgram.
+struct ProgramEnd {
+    int exitCode = 0;
+};
+
+// Thrown by Fatal; caught by RunProgram.
+struct FatalError {
+    std::string message;
+};
+
+[[noreturn]] void EndProgram(int exitCode);
+
+// Ends the program with "Cannot <operation> <file>: <reason>", shown in the window and on
+// standard error, after the display is restored.
+[[noreturn]] void Fatal(std::string_view operation, std::string_view file,
+                        std::string_view reason);
+
+// Runs the program's body on the installed backend and returns its exit code: the code
+// given to EndProgram, 0 when the body returns, 1 after a fatal error. Files left open are
+// closed.
+int RunProgram(const std::function<void()>& body);
+
+}  // namespace platform

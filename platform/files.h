@@ -1,0 +1,84 @@
+// Files and directories, the way the program names them: "\" (or "/") separates a directory
+// from a file, letter case does not matter, and every name lies inside the working directory.
+// Files are reached through file numbers 1 to 255; binary positions count from 1.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace platform {
+
+inline constexpr int kMaxFileNumber = 255;
+
+// The folder every name is resolved in (the process's current directory at first).
+void SetWorkingDirectory(const std::filesystem::path& directory);
+const std::filesystem::path& WorkingDirectory();
+
+// The host path a program name stands for: each part matched without regard to case
+// against what exists, kept as written where nothing matches. Refused (nullopt): empty
+// names and parts, absolute names, drives, "." and "..", and characters a host name
+// cannot hold.
+std::optional<std::filesystem::path> ResolveName(std::string_view name);
+
+bool FileExists(std::string_view name);       // a regular file
+bool DirectoryExists(std::string_view name);
+// Size in bytes, or -1 when the file does not exist.
+std::int64_t FileSize(std::string_view name);
+
+enum class OpenMode {
+    Input,           // text, read; the file must exist
+    Output,          // text, written anew; the file appears complete when it is closed
+    Append,          // text, written at the end; created when missing
+    Binary,          // read and write; created empty when missing
+    BinaryExisting,  // read and write; the file must exist
+    BinaryRead,      // read only; the file must exist
+};
+
+// The lowest file number not in use, or 0 when all are.
+int FreeFile();
+std::error_code Open(int number, std::string_view name, OpenMode mode);
+bool IsOpen(int number);
+void Close(int number);
+void CloseAllFiles();
+int OpenFileCount();
+// The name a file number was opened with.
+std::string OpenFileName(int number);
+
+// Binary access.
+std::int64_t Lof(int number);                  // length in bytes
+std::int64_t Position(int number);             // 1-based position of the next byte
+void Seek(int number, std::int64_t position);  // 1-based
+// Reads up to buffer.size() bytes; returns how many were read (fewer at the end).
+std::size_t Get(int number, std::span<std::uint8_t> buffer);
+std::error_code Put(int number, std::span<const std::uint8_t> bytes);
+bool Eof(int number);
+
+// Text access: lines end in CR LF or LF; written lines end in CR LF.
+std::optional<std::string> LineInput(int number);
+std::error_code PrintLine(int number, std::string_view text);
+
+std::error_code DeleteFile(std::string_view name);
+std::error_code MakeDirectory(std::string_view name);
+// Renames (and so moves) a file; never replaces an existing file.
+std::error_code RenameFile(std::string_view from, std::string_view to);
+
+// Bare names of the regular files in the working directory matching a pattern of "*" and
+// "?" (without regard to case), sorted by name.
+std::vector<std::string> ListFiles(std::string_view pattern);
+
+// Ends the program through Fatal ("Cannot <operation> <name>: <reason>") when `error` is set.
+void Check(std::error_code error, std::string_view operation, std::string_view name);
+
+// Test hook: the n-th operation of a kind (counted from 1 after the call) fails with
+// "No space left on device". n = 0 disarms it.
+enum class FaultKind { Create, Write, Rename, MakeDirectory };
+void InjectFault(FaultKind kind, int n);
+void ClearFaults();
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+// A backend without a window, for tests and tools: a virtual clock that moves only when the
+// program waits, scripted keys, and everything the window would show open to inspection.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "backend.h"
+#include "render.h"
+
+namespace platform {
+
+// Thrown when the program runs past the time limit a test set (it would wait for ever).
+struct HeadlessTimeout {
+    double virtualSeconds = 0;
+};
+
+class HeadlessBackend : public Backend {
+public:
+    // Installs itself as the current backend; the destructor uninstalls it.
+    HeadlessBackend();
+    ~HeadlessBackend() override;
+    HeadlessBackend(const HeadlessBackend&) = delete;
+    HeadlessBackend& operator=(const HeadlessBackend&) = delete;
+
+    double Now() override { return clock_; }
+    double TimeOfDay() override;
+    void WaitUntil(double deadline, bool retrace) override;
+    void PollInput() override;
+    void Beep() override { ++beeps_; }
+    void ShowFatal(const std::string& message) override { fatalMessage_ = message; }
+
+    // Called on every key poll, after the clock moved on; may push keys or look around.
+    void SetPollHook(std::function<void(HeadlessBackend&)> hook) { hook_ = std::move(hook); }
+    // Keys handed over one at a time, each when the key buffer is empty at a poll.
+    void Script(std::initializer_list<std::string> keys);
+    void ScriptText(std::string_view text);
+    bool ScriptDone() const { return script_.empty(); }
+
+    // The clock starts at this time of day (seconds since midnight).
+    void SetTimeOfDay(double secondsSinceMidnight) { startOfDay_ = secondsSinceMidnight - clock_; }
+    // Virtual seconds after which waiting throws HeadlessTimeout; 0 for none.
+    void SetTimeLimit(double seconds) { limit_ = seconds; }
+
+    int beeps() const { return beeps_; }
+    long polls() const { return polls_; }
+    long retraces() const { return retraces_; }
+    long presents() const { return presents_; }
+    const std::string& fatalMessage() const { return fatalMessage_; }
+
+    // What the window would show now.
+    Picture Screenshot() const { return RenderNow(); }
+    bool SaveScreenshot(const std::string& pngPath) const;
+
+private:
+    void Present();
+    void CheckLimit() const;
+
+    double clock_ = 0;
+    double startOfDay_ = 12 * 3600.0;
+    double limit_ = 0;
+    int beeps_ = 0;
+    long polls_ = 0;
+    long retraces_ = 0;
+    long presents_ = 0;
+    std::string fatalMessage_;
+    std::function<void(HeadlessBackend&)> hook_;
+    std::deque<std::string> script_;
+    Renderer renderer_;
+};
+
+}  // namespace platform

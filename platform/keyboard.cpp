@@ -1,0 +1,65 @@
+#include "keyboard.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "backend.h"
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kBufferSize = 15;
+
+std::deque<std::string>& Buffer() {
+    static std::deque<std::string> buffer;
+    return buffer;
+}
+
+}  // namespace
+
+void PushKey(const std::string& key) {
+    if (key.empty() || Buffer().size() >= kBufferSize) return;
+    Buffer().push_back(key);
+}
+
+bool KeyWaiting() { return !Buffer().empty(); }
+void ClearKeyBuffer() { Buffer().clear(); }
+
+std::string PollKey() {
+    CurrentBackend().PollInput();
+    if (Buffer().empty()) return {};
+    std::string key = std::move(Buffer().front());
+    Buffer().pop_front();
+    return key;
+}
+
+void DiscardKeys() {
+    while (!PollKey().empty()) {
+    }
+}
+
+std::string WaitKey() {
+    Backend& b = CurrentBackend();
+    for (;;) {
+        std::string key = PollKey();
+        if (!key.empty()) return key;
+        b.WaitUntil(b.Now() + 0.01, false);
+    }
+}
+
+void Beep() { CurrentBackend().Beep(); }
+
+void Pause(double seconds) {
+    Backend& b = CurrentBackend();
+    const double deadline = b.Now() + seconds;
+    for (;;) {
+        b.PollInput();
+        if (KeyWaiting()) return;
+        const double now = b.Now();
+        if (now >= deadline) return;
+        b.WaitUntil(std::min(deadline, now + 0.01), false);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,283 @@
+#include "sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <vector>
+
+#include "cp437.h"
+#include "fatal.h"
+#include "keyboard.h"
+
+namespace platform {
+
+namespace {
+
+constexpr double kPresentInterval = 1.0 / 70.0;
+constexpr int kBeepRate = 22050;
+
+std::string Extended(int scan) { return std::string(1, '\0') + char(scan); }
+
+// Scan codes of the letter keys, for Alt combinations.
+int LetterScanCode(char letter) {
+    static const int codes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                  49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    return codes[letter - 'a'];
+}
+
+}  // namespace
+
+std::optional<std::string> KeyFromKeyDown(int scancode, int keycode, unsigned modifiers) {
+    const bool numLock = (modifiers & KMOD_NUM) != 0;
+    switch (scancode) {
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER: return std::string(1, '\r');
+        case SDL_SCANCODE_BACKSPACE: return std::string(1, '\b');
+        case SDL_SCANCODE_ESCAPE: return std::string(1, '\x1B');
+        case SDL_SCANCODE_TAB: return std::string(1, '\t');
+        case SDL_SCANCODE_UP: return Extended(72);
+        case SDL_SCANCODE_DOWN: return Extended(80);
+        case SDL_SCANCODE_LEFT: return Extended(75);
+        case SDL_SCANCODE_RIGHT: return Extended(77);
+        case SDL_SCANCODE_HOME: return Extended(71);
+        case SDL_SCANCODE_END: return Extended(79);
+        case SDL_SCANCODE_PAGEUP: return Extended(73);
+        case SDL_SCANCODE_PAGEDOWN: return Extended(81);
+        case SDL_SCANCODE_INSERT: return Extended(82);
+        case SDL_SCANCODE_DELETE: return Extended(83);
+        case SDL_SCANCODE_F11: return Extended(133);
+        case SDL_SCANCODE_F12: return Extended(134);
+        default: break;
+    }
+    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10)
+        return Extended(59 + (scancode - SDL_SCANCODE_F1));
+    if (!numLock) {
+        // The keypad without Num Lock is a second set of cursor keys.
+        switch (scancode) {
+            case SDL_SCANCODE_KP_8: return Extended(72);
+            case SDL_SCANCODE_KP_2: return Extended(80);
+            case SDL_SCANCODE_KP_4: return Extended(75);
+            case SDL_SCANCODE_KP_6: return Extended(77);
+            case SDL_SCANCODE_KP_7: return Extended(71);
+            case SDL_SCANCODE_KP_1: return Extended(79);
+            case SDL_SCANCODE_KP_9: return Extended(73);
+            case SDL_SCANCODE_KP_3: return Extended(81);
+            case SDL_SCANCODE_KP_0: return Extended(82);
+            case SDL_SCANCODE_KP_PERIOD: return Extended(83);
+            default: break;
+        }
+    }
+    if (keycode >= 'a' && keycode <= 'z') {
+        if (modifiers & KMOD_CTRL) return std::string(1, char(keycode - 'a' + 1));
+        if (modifiers & KMOD_ALT) return Extended(LetterScanCode(char(keycode)));
+    }
+    return std::nullopt;  // printable keys arrive as text
+}
+
+SdlBackend::SdlBackend(const std::string& title) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0)
+        throw FatalError{std::string("Cannot open the display: ") + SDL_GetError()};
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960,
+                               720, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (window_ && !sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!window_ || !sdlRenderer_) {
+        std::string error = SDL_GetError();
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_Quit();
+        throw FatalError{"Cannot open a window: " + error};
+    }
+    SDL_SetWindowMinimumSize(window_, 320, 240);
+    SDL_StartTextInput();
+
+    // No audio device only means a silent beep.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec want{}, have{};
+        want.freq = kBeepRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 512;
+        audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (audioDevice_ != 0) SDL_PauseAudioDevice(audioDevice_, 0);
+    }
+    SetBackend(this);
+    Present(true);
+}
+
+SdlBackend::~SdlBackend() {
+    if (&CurrentBackend() == this) SetBackend(nullptr);
+    if (audioDevice_ != 0) SDL_CloseAudioDevice(audioDevice_);
+    for (auto& [size, texture] : textures_) SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(sdlRenderer_);
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+double SdlBackend::Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+double SdlBackend::TimeOfDay() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t t = system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const double fraction =
+        duration<double>(now.time_since_epoch()).count() - std::floor(duration<double>(now.time_since_epoch()).count());
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
+}
+
+void SdlBackend::WaitUntil(double deadline, bool retrace) {
+    idleSincePoll_ = false;
+    for (;;) {
+        PumpEvents();
+        PresentIfDue();
+        const double left = deadline - Now();
+        if (left <= 0) break;
+        if (left > 0.002) {
+            // Sleep on the event queue so that input still wakes us.
+            const int ms = std::clamp(int(left * 1000.0) - 1, 1, 10);
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, ms)) HandleEvent(event);
+        } else {
+            SDL_Delay(0);
+        }
+    }
+    if (retrace) Present(false);
+}
+
+void SdlBackend::PollInput() {
+    PumpEvents();
+    PresentIfDue();
+    if (KeyWaiting()) {
+        idleSincePoll_ = false;
+        idlePolls_ = 0;
+        return;
+    }
+    // A loop that does nothing but poll must not burn a core: when nothing at all happened
+    // since the previous empty poll, sleep briefly on the event queue (input ends the sleep).
+    if (idleSincePoll_) {
+        idlePolls_ = std::min(idlePolls_ + 1, 1000);
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, idlePolls_ > 50 ? 5 : 1)) HandleEvent(event);
+    }
+    idleSincePoll_ = true;
+}
+
+void SdlBackend::KeepAlive() {
+    idleSincePoll_ = false;
+    idlePolls_ = 0;
+    if (Now() - lastPresent_ < kPresentInterval) return;
+    PumpEvents();
+    Present(false);
+}
+
+void SdlBackend::Beep() {
+    if (audioDevice_ == 0) return;
+    // Keys held down must not pile up a long queue of beeps.
+    if (SDL_GetQueuedAudioSize(audioDevice_) > kBeepRate / 10 * sizeof(Sint16)) return;
+    const int samples = kBeepRate / 4;
+    const int halfPeriod = kBeepRate / (2 * 800);
+    std::vector<Sint16> wave(static_cast<size_t>(samples));
+    for (int i = 0; i < samples; ++i) wave[size_t(i)] = ((i / halfPeriod) & 1) ? 3000 : -3000;
+    SDL_QueueAudio(audioDevice_, wave.data(), Uint32(wave.size() * sizeof(Sint16)));
+}
+
+void SdlBackend::ShowFatal(const std::string&) {
+    // The message is on the text screen; leave it there until a key, the close button or
+    // half a minute has passed.
+    Present(true);
+    const double until = Now() + 30.0;
+    while (Now() < until && !KeyWaiting()) WaitUntil(std::min(until, Now() + 0.05), false);
+}
+
+void SdlBackend::PumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) HandleEvent(event);
+}
+
+void SdlBackend::HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            EndProgram(0);
+        case SDL_KEYDOWN: {
+            const SDL_Keysym& k = event.key.keysym;
+            if ((k.scancode == SDL_SCANCODE_RETURN || k.scancode == SDL_SCANCODE_KP_ENTER) &&
+                (k.mod & KMOD_ALT)) {
+                if (!event.key.repeat) {
+                    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                    needsRepaint_ = true;
+                }
+                break;
+            }
+            if (auto key = KeyFromKeyDown(k.scancode, k.sym, k.mod)) {
+                PushKey(*key);
+                // The host may still deliver the letter of an Alt or Ctrl combination as text.
+                dropNextText_ = (k.mod & (KMOD_ALT | KMOD_CTRL)) && k.sym >= 'a' && k.sym <= 'z';
+            }
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            if (dropNextText_) {
+                dropNextText_ = false;
+                break;
+            }
+            for (char c : Cp437FromUtf8(event.text.text))
+                if (static_cast<unsigned char>(c) >= 32) PushKey(std::string(1, c));
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                needsRepaint_ = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlBackend::PresentIfDue() {
+    if (needsRepaint_ || Now() - lastPresent_ >= kPresentInterval) Present(false);
+}
+
+void SdlBackend::Present(bool force) {
+    lastPresent_ = Now();
+    const bool changed = renderer_.Update();
+    if (!changed && !force && !needsRepaint_) return;
+    needsRepaint_ = false;
+    const Picture& picture = renderer_.picture();
+    if (picture.width <= 0 || picture.height <= 0) return;
+    SDL_Texture*& texture = textures_[{picture.width, picture.height}];
+    const bool fresh = texture == nullptr;
+    if (fresh)
+        texture = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height);
+    if (!texture) return;
+    if (changed || force || fresh) SDL_UpdateTexture(texture, nullptr, picture.argb.data(), picture.width * 4);
+
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    // The largest 4:3 area that fits, centred; the rest stays black.
+    SDL_Rect area{0, 0, w, h};
+    if (w * 3 > h * 4) {
+        area.w = h * 4 / 3;
+        area.x = (w - area.w) / 2;
+    } else {
+        area.h = w * 3 / 4;
+        area.y = (h - area.h) / 2;
+    }
+    SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
+    SDL_RenderClear(sdlRenderer_);
+    SDL_RenderCopy(sdlRenderer_, texture, nullptr, &area);
+    SDL_RenderPresent(sdlRenderer_);
+}
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+#include "tests/support/test_support.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "graphics/screen.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+
+namespace testsupport {
+
+TempDir::TempDir() {
+    std::random_device rd;
+    const auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+        path_ = base / ("zat-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+        std::error_code ec;
+        if (std::filesystem::create_directory(path_, ec)) break;
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+HeadlessTest::HeadlessTest() : backend_(std::make_unique<platform::HeadlessBackend>()) {
+    platform::CloseAllFiles();
+    platform::ClearFaults();
+    platform::SetWorkingDirectory(dir_.path());
+    platform::SetAdapterInfo(platform::AdapterInfo{});
+    platform::SetVideoMode(platform::VideoMode::Text80x25);
+    platform::SetBlanked(false);
+    platform::ClearKeyBuffer();
+    platform::UnfixRandomSeed();
+    graphics::ForgetAdapterForTesting();
+    backend_->SetTimeLimit(3600.0 * 24);
+}
+
+HeadlessTest::~HeadlessTest() {
+    platform::CloseAllFiles();
+    platform::ClearFaults();
+    platform::ClearKeyBuffer();
+    platform::SetWorkingDirectory(".");
+}
+
+}  // namespace testsupport

@@ -20,6 +20,7 @@ HeadlessBackend::~HeadlessBackend() {
 double HeadlessBackend::TimeOfDay() { return std::fmod(startOfDay_ + clock_, 86400.0); }
 
 void HeadlessBackend::WaitUntil(double deadline, bool retrace) {
+    if (waitHook_) waitHook_(*this, retrace);
     if (deadline > clock_) clock_ = deadline;
     if (retrace) ++retraces_;
     Present();

@@ -33,6 +33,10 @@ public:
 
     // Called on every key poll, after the clock moved on; may push keys or look around.
     void SetPollHook(std::function<void(HeadlessBackend&)> hook) { hook_ = std::move(hook); }
+    // Called on every wait before the clock moves on; `retrace` tells a retrace wait.
+    void SetWaitHook(std::function<void(HeadlessBackend&, bool retrace)> hook) {
+        waitHook_ = std::move(hook);
+    }
     // Keys handed over one at a time, each when the key buffer is empty at a poll.
     void Script(std::initializer_list<std::string> keys);
     void ScriptText(std::string_view text);
@@ -66,6 +70,7 @@ private:
     long presents_ = 0;
     std::string fatalMessage_;
     std::function<void(HeadlessBackend&)> hook_;
+    std::function<void(HeadlessBackend&, bool)> waitHook_;
     std::deque<std::string> script_;
     Renderer renderer_;
 };

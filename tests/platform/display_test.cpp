@@ -1,0 +1,144 @@
+// The emulated adapter: DAC port sequences, mode sets, the retrace clock.
+#include <chrono>
+
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using platform::InPort;
+using platform::OutPort;
+
+class DisplayTest : public testsupport::HeadlessTest {};
+
+struct PortOp {
+    bool write;
+    std::uint16_t port;
+    std::uint8_t value;  // written, or expected when read
+};
+
+struct DacCase {
+    const char* what;
+    std::vector<PortOp> ops;
+};
+
+TEST_F(DisplayTest, DacPortSequences) {
+    const std::vector<DacCase> cases = {
+        {"write then read back one entry",
+         {{true, 0x3C8, 5}, {true, 0x3C9, 10}, {true, 0x3C9, 20}, {true, 0x3C9, 30},
+          {true, 0x3C7, 5}, {false, 0x3C9, 10}, {false, 0x3C9, 20}, {false, 0x3C9, 30}}},
+        {"only the low six bits are kept",
+         {{true, 0x3C8, 7}, {true, 0x3C9, 0xFF}, {true, 0x3C9, 64}, {true, 0x3C9, 0x4A},
+          {true, 0x3C7, 7}, {false, 0x3C9, 63}, {false, 0x3C9, 0}, {false, 0x3C9, 10}}},
+        {"the write index moves on after three components",
+         {{true, 0x3C8, 1}, {true, 0x3C9, 1}, {true, 0x3C9, 2}, {true, 0x3C9, 3},
+          {true, 0x3C9, 4}, {true, 0x3C9, 5}, {true, 0x3C9, 6},
+          {true, 0x3C7, 2}, {false, 0x3C9, 4}, {false, 0x3C9, 5}, {false, 0x3C9, 6},
+          {false, 0x3C8, 3}}},
+        {"the read index moves on after three components",
+         {{true, 0x3C8, 200}, {true, 0x3C9, 9}, {true, 0x3C9, 8}, {true, 0x3C9, 7},
+          {true, 0x3C9, 6}, {true, 0x3C9, 5}, {true, 0x3C9, 4},
+          {true, 0x3C7, 200}, {false, 0x3C9, 9}, {false, 0x3C9, 8}, {false, 0x3C9, 7},
+          {false, 0x3C9, 6}, {false, 0x3C9, 5}, {false, 0x3C9, 4}}},
+        {"index 255 wraps to 0",
+         {{true, 0x3C8, 255}, {true, 0x3C9, 1}, {true, 0x3C9, 1}, {true, 0x3C9, 1},
+          {true, 0x3C9, 2}, {true, 0x3C9, 3}, {true, 0x3C9, 4},
+          {true, 0x3C7, 0}, {false, 0x3C9, 2}, {false, 0x3C9, 3}, {false, 0x3C9, 4}}},
+        {"a new write index drops a half-written entry",
+         {{true, 0x3C7, 9}, {false, 0x3C9, 21}, {true, 0x3C8, 9}, {true, 0x3C9, 50},
+          {true, 0x3C8, 9}, {true, 0x3C9, 1}, {true, 0x3C9, 2}, {true, 0x3C9, 3},
+          {true, 0x3C7, 9}, {false, 0x3C9, 1}, {false, 0x3C9, 2}, {false, 0x3C9, 3}}},
+        {"other ports do nothing",
+         {{true, 0x3C7, 15}, {true, 0x3DA, 1}, {false, 0x3C9, 63}, {false, 0x3C9, 63},
+          {false, 0x3C9, 63}, {false, 0x3C0, 0xFF}}},
+    };
+    for (const DacCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::SetVideoMode(platform::VideoMode::Graphics320x200);
+        for (size_t i = 0; i < c.ops.size(); ++i) {
+            const PortOp& op = c.ops[i];
+            if (op.write) {
+                OutPort(op.port, op.value);
+            } else {
+                EXPECT_EQ(InPort(op.port), op.value) << "read number " << i;
+            }
+        }
+    }
+}
+
+TEST_F(DisplayTest, EveryModeSetClearsAndRestoresTheDefaultPalette) {
+    platform::SetVideoMode(platform::VideoMode::Graphics640x480);
+    OutPort(0x3C8, 0);
+    for (int i = 0; i < 3; ++i) OutPort(0x3C9, 33);
+    platform::Pixels()[1234] = 77;
+    platform::SetVideoMode(platform::VideoMode::Graphics320x200);
+    EXPECT_EQ(platform::DacTable(), platform::DefaultPalette());
+    EXPECT_EQ(platform::Pixels().size(), 320u * 200u);
+    for (auto p : platform::Pixels()) ASSERT_EQ(p, 0);
+}
+
+TEST_F(DisplayTest, DefaultPaletteHasTheStandardLandmarks) {
+    const auto& p = platform::DefaultPalette();
+    auto entry = [&p](int i) { return std::array<int, 3>{p[i * 3], p[i * 3 + 1], p[i * 3 + 2]}; };
+    EXPECT_EQ(entry(0), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(entry(1), (std::array<int, 3>{0, 0, 42}));
+    EXPECT_EQ(entry(6), (std::array<int, 3>{42, 21, 0}));    // brown, not dark yellow
+    EXPECT_EQ(entry(15), (std::array<int, 3>{63, 63, 63}));
+    EXPECT_EQ(entry(16), (std::array<int, 3>{0, 0, 0}));     // the grey ramp
+    EXPECT_EQ(entry(31), (std::array<int, 3>{63, 63, 63}));
+    EXPECT_EQ(entry(32), (std::array<int, 3>{0, 0, 63}));    // the first hue: blue
+    EXPECT_EQ(entry(40), (std::array<int, 3>{63, 0, 0}));    // red
+    EXPECT_EQ(entry(104), (std::array<int, 3>{0, 0, 28}));   // the darker wheel
+    EXPECT_EQ(entry(247), (std::array<int, 3>{11, 12, 16}));
+    EXPECT_EQ(entry(248), (std::array<int, 3>{0, 0, 0}));
+}
+
+TEST_F(DisplayTest, RetracesComeSeventyTimesASecondOnTheVirtualClock) {
+    platform::WaitVerticalRetrace();  // line up with a retrace
+    const double start = platform::Now();
+    const auto realStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < 104; ++i) platform::WaitVerticalRetrace();
+    EXPECT_NEAR(platform::Now() - start, 104.0 / 70.0, 1e-9);
+    EXPECT_NEAR(platform::Now() - start, 1.486, 0.0005);
+    // The virtual clock takes no real time to move.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count(), 0.5);
+}
+
+TEST_F(DisplayTest, TextMemoryFollowsTheMode) {
+    platform::SetVideoMode(platform::VideoMode::Menu640x480x16);
+    EXPECT_EQ(platform::TextRows(), 30);
+    EXPECT_EQ(platform::PixelWidth(), 0);
+    EXPECT_TRUE(platform::Pixels().empty());
+    platform::SetVideoMode(platform::VideoMode::Text80x25);
+    EXPECT_EQ(platform::TextRows(), 25);
+    EXPECT_EQ(platform::TextColumns(), 80);
+}
+
+TEST_F(DisplayTest, FontsHoldCodePage437Glyphs) {
+    // Blank cells, and the full block lit in every row.
+    for (auto row : platform::Glyph8x16(' ')) EXPECT_EQ(row, 0);
+    for (auto row : platform::Glyph8x16(219)) EXPECT_EQ(row, 0xFF);
+    for (auto row : platform::Glyph8x14(219)) EXPECT_EQ(row, 0xFF);
+    // The double vertical line of the box characters: the same lit columns in every row.
+    const auto line = platform::Glyph8x16(186);
+    EXPECT_NE(line[0], 0);
+    for (auto row : line) EXPECT_EQ(row, line[0]);
+    // A letter has ink.
+    int ink = 0;
+    for (auto row : platform::Glyph8x14('A')) ink += __builtin_popcount(row);
+    EXPECT_GT(ink, 10);
+}
+
+TEST_F(DisplayTest, BlankingShowsBlackUntilTheScreenComesBack) {
+    platform::SetVideoMode(platform::VideoMode::Graphics320x200);
+    std::fill(platform::Pixels().begin(), platform::Pixels().end(), std::uint8_t{15});
+    platform::SetBlanked(true);
+    auto off = backend().Screenshot();
+    EXPECT_EQ(off.argb[100], 0xFF000000u);
+    platform::SetBlanked(false);
+    auto on = backend().Screenshot();
+    EXPECT_EQ(on.argb[100], 0xFFFFFFFFu);
+}
+
+}  // namespace

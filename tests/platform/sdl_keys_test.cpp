@@ -1,0 +1,141 @@
+// Host key and text events as the window backend turns them into the program's keys.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/display.h"
+#include "platform/fatal.h"
+#include "platform/keyboard.h"
+#include "platform/sdl_backend.h"
+
+namespace {
+
+std::string Ext(int scan) { return std::string(1, '\0') + char(scan); }
+
+class SdlKeysTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        window_ = std::make_unique<platform::SdlBackend>("test");
+        platform::ClearKeyBuffer();
+    }
+    void TearDown() override {
+        platform::ClearKeyBuffer();
+        window_.reset();
+    }
+
+    void KeyDown(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = scancode;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        window_->HandleEvent(e);
+    }
+    void Text(const char* utf8) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+        window_->HandleEvent(e);
+    }
+    std::vector<std::string> Keys() {
+        std::vector<std::string> keys;
+        for (std::string k; !(k = platform::PollKey()).empty();) keys.push_back(k);
+        return keys;
+    }
+
+    std::unique_ptr<platform::SdlBackend> window_;
+};
+
+TEST_F(SdlKeysTest, HostEventsGiveTheProgramsKeyCodes) {
+    struct Case {
+        const char* what;
+        std::function<void(SdlKeysTest&)> events;
+        std::vector<std::string> keys;
+    };
+    const std::vector<Case> cases = {
+        {"a letter: its key-down gives nothing, its text the letter",
+         [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_A, SDLK_a); t.Text("a"); }, {"a"}},
+        {"shifted letter", [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT); t.Text("A"); }, {"A"}},
+        {"space", [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_SPACE, SDLK_SPACE); t.Text(" "); }, {" "}},
+        {"a dot", [](SdlKeysTest& t) { t.Text("."); }, {"."}},
+        {"Enter", [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_RETURN, SDLK_RETURN); }, {"\r"}},
+        {"keypad Enter", [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER); }, {"\r"}},
+        {"Backspace", [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE); }, {"\b"}},
+        {"Esc", [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE); }, {"\x1B"}},
+        {"Tab", [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_TAB, SDLK_TAB); }, {"\t"}},
+        {"arrows",
+         [](SdlKeysTest& t) {
+             t.KeyDown(SDL_SCANCODE_UP, SDLK_UP);
+             t.KeyDown(SDL_SCANCODE_DOWN, SDLK_DOWN);
+             t.KeyDown(SDL_SCANCODE_LEFT, SDLK_LEFT);
+             t.KeyDown(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
+         },
+         {Ext(72), Ext(80), Ext(75), Ext(77)}},
+        {"keypad arrows without Num Lock",
+         [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_KP_8, SDLK_KP_8); t.KeyDown(SDL_SCANCODE_KP_6, SDLK_KP_6); },
+         {Ext(72), Ext(77)}},
+        {"keypad digits with Num Lock come as text",
+         [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM); t.Text("8"); }, {"8"}},
+        {"function keys",
+         [](SdlKeysTest& t) {
+             t.KeyDown(SDL_SCANCODE_F1, SDLK_F1);
+             t.KeyDown(SDL_SCANCODE_F10, SDLK_F10);
+             t.KeyDown(SDL_SCANCODE_F12, SDLK_F12);
+         },
+         {Ext(59), Ext(68), Ext(134)}},
+        {"Home, End, Page Up, Page Down, Insert, Delete",
+         [](SdlKeysTest& t) {
+             t.KeyDown(SDL_SCANCODE_HOME, SDLK_HOME);
+             t.KeyDown(SDL_SCANCODE_END, SDLK_END);
+             t.KeyDown(SDL_SCANCODE_PAGEUP, SDLK_PAGEUP);
+             t.KeyDown(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN);
+             t.KeyDown(SDL_SCANCODE_INSERT, SDLK_INSERT);
+             t.KeyDown(SDL_SCANCODE_DELETE, SDLK_DELETE);
+         },
+         {Ext(71), Ext(79), Ext(73), Ext(81), Ext(82), Ext(83)}},
+        {"Ctrl+C is a control character, its text dropped",
+         [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL); t.Text("c"); }, {"\x03"}},
+        {"Alt+X is an extended key, its text dropped",
+         [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_X, SDLK_x, KMOD_LALT); t.Text("x"); t.Text("y"); },
+         {Ext(45), "y"}},
+        {"Alt+Enter switches the screen and gives no key",
+         [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT); }, {}},
+        {"text beyond ASCII in code page 437",
+         [](SdlKeysTest& t) { t.Text("é"); t.Text("ß£"); }, {"\x82", "\xE1", "\x9C"}},
+        {"text without a code page 437 character is dropped",
+         [](SdlKeysTest& t) { t.Text("€"); t.Text("漢"); }, {}},
+        {"shift alone gives nothing", [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.events(*this);
+        EXPECT_EQ(Keys(), c.keys);
+    }
+}
+
+TEST_F(SdlKeysTest, ClosingTheWindowEndsTheProgramWithCodeZero) {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    const int code = platform::RunProgram([&] {
+        window_->HandleEvent(e);
+        ADD_FAILURE() << "the program went on after the window closed";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(SdlKeysTest, ThePictureIsPresentedWhileTheProgramWaits) {
+    platform::SetVideoMode(platform::VideoMode::Graphics320x200);
+    std::fill(platform::Pixels().begin(), platform::Pixels().end(), std::uint8_t{4});
+    // Waiting and polling must work on the real backend without a key ever coming.
+    const double start = window_->Now();
+    platform::WaitVerticalRetrace();
+    platform::PollKey();
+    window_->WaitUntil(start + 0.05, false);
+    EXPECT_GE(window_->Now() - start, 0.05);
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// PCX pictures: screen rectangles saved as files, files drawn onto the screen, and the
+// size and palette of a file looked up. Pictures pass one row at a time through the fixed
+// buffers below; nothing is sized by what a file's header claims.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "graphics/graphics.h"
+#include "graphics/pcx_codec.h"
+#include "graphics/raster.h"
+#include "graphics/screen.h"
+#include "platform/fatal.h"
+#include "platform/files.h"
+
+namespace graphics {
+
+namespace {
+
+// Host reads are taken in pieces of this size.
+constexpr std::size_t kReadPiece = 4096;
+// The encoder hands its output to the file whenever this much has gathered.
+constexpr std::size_t kWritePiece = 4096;
+// The widest row a header can describe (bytes per row is a 16-bit word).
+constexpr std::size_t kWidestRow = 65535;
+// The widest row SavePcx takes from a screen: 640 pixels, even already.
+constexpr std::size_t kWidestSavedRow = 640;
+
+std::array<std::uint8_t, kReadPiece> readBuffer;
+std::array<std::uint8_t, kWidestRow> decodedRow;
+std::array<std::uint8_t, kWidestSavedRow> savedRow;
+// Room for a full piece plus one encoded row, so that a row never has to be split.
+std::array<std::uint8_t, kWritePiece + pcx::MaxEncodedSize(kWidestSavedRow)> writeBuffer;
+
+// A file number opened here and closed when the routine leaves, however it leaves.
+class OpenFile {
+  public:
+    OpenFile(std::string_view name, platform::OpenMode mode) {
+        const int number = platform::FreeFile();
+        if (number != 0 && !platform::Open(number, name, mode)) number_ = number;
+    }
+    ~OpenFile() { Close(); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    bool IsOpen() const { return number_ != 0; }
+    int number() const { return number_; }
+    void Close() {
+        if (number_ != 0) platform::Close(number_);
+        number_ = 0;
+    }
+
+  private:
+    int number_ = 0;
+};
+
+// The file's bytes, a piece at a time; bytes not yet used stay at the front of the buffer
+// when the next piece is read behind them.
+class PieceReader {
+  public:
+    explicit PieceReader(int number) : number_(number) {}
+
+    std::span<const std::uint8_t> Unread() const {
+        return std::span<const std::uint8_t>(readBuffer.data() + pos_, end_ - pos_);
+    }
+    void Consume(std::size_t n) { pos_ += n; }
+
+    // Reads more behind what is unread; false when the file had nothing more.
+    bool Refill() {
+        std::copy(readBuffer.begin() + long(pos_), readBuffer.begin() + long(end_),
+                  readBuffer.begin());
+        end_ -= pos_;
+        pos_ = 0;
+        const std::size_t got = platform::Get(
+            number_, std::span<std::uint8_t>(readBuffer.data() + end_, kReadPiece - end_));
+        end_ += got;
+        return got > 0;
+    }
+
+  private:
+    int number_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+};
+
+// Reads the header and checks it: 1, or -1 (also for a file shorter than a header), -2.
+int ReadHeader(PieceReader& reader, pcx::Header& header) {
+    while (reader.Unread().size() < pcx::kHeaderSize)
+        if (!reader.Refill()) return -1;
+    std::copy_n(reader.Unread().begin(), pcx::kHeaderSize, header.begin());
+    reader.Consume(pcx::kHeaderSize);
+    return pcx::CheckHeader(header);
+}
+
+// Decodes the next row into decodedRow; returns how many of its bytes the file held
+// (fewer than bytesPerRow when the file ends inside the row).
+std::size_t DecodeNextRow(PieceReader& reader, std::size_t bytesPerRow) {
+    const std::span<std::uint8_t> row(decodedRow.data(), bytesPerRow);
+    std::size_t filled = 0;
+    for (;;) {
+        const pcx::DecodeStep step = pcx::DecodeRow(reader.Unread(), row, filled);
+        reader.Consume(step.consumed);
+        filled = step.filled;
+        if (filled == bytesPerRow || !reader.Refill()) return filled;
+    }
+}
+
+// Gathers encoded output and hands it to the file in pieces. A write that fails ends the
+// program, as any unhandled file failure does; the half-written file is removed first.
+class PieceWriter {
+  public:
+    PieceWriter(OpenFile& file, std::string_view name) : file_(file), name_(name) {}
+
+    std::span<std::uint8_t> Room() {
+        return std::span<std::uint8_t>(writeBuffer.data() + used_, writeBuffer.size() - used_);
+    }
+    void Added(std::size_t n) {
+        used_ += n;
+        if (used_ >= kWritePiece) Flush();
+    }
+    void Append(std::span<const std::uint8_t> bytes) {
+        while (!bytes.empty()) {
+            const std::size_t n =
+                std::min(bytes.size(), kWritePiece - std::min(used_, kWritePiece));
+            std::copy_n(bytes.begin(), n, Room().begin());
+            Added(n);
+            bytes = bytes.subspan(n);
+        }
+    }
+    void Flush() {
+        if (used_ == 0) return;
+        const std::error_code error =
+            platform::Put(file_.number(), std::span<const std::uint8_t>(writeBuffer.data(), used_));
+        used_ = 0;
+        if (error) Fail(error.message());
+    }
+    // Closes the file; it is in place only when everything reached the disk.
+    void Finish() {
+        Flush();
+        file_.Close();
+        if (!platform::FileExists(name_)) Fail("the file could not be completed");
+    }
+
+  private:
+    [[noreturn]] void Fail(const std::string& reason) {
+        file_.Close();
+        (void)platform::DeleteFile(name_);
+        platform::Fatal("write", name_, reason);
+    }
+
+    OpenFile& file_;
+    std::string name_;
+    std::size_t used_ = 0;
+};
+
+}  // namespace
+
+int SavePcx(int x1, int y1, int x2, int y2, std::string_view fileName) {
+    const Canvas canvas = CurrentCanvas();
+    if (canvas.Empty() || x1 < canvas.left || x1 >= x2 || x2 > canvas.right || y1 < canvas.top ||
+        y1 >= y2 || y2 > canvas.bottom)
+        return -1;
+    const int width = x2 - x1 + 1;
+    const int height = y2 - y1 + 1;
+    const auto bytesPerRow = std::size_t(pcx::BytesPerRowFor(width));
+    if (bytesPerRow > savedRow.size()) return -1;
+
+    OpenFile file(fileName, platform::OpenMode::Output);
+    if (!file.IsOpen()) return 0;
+    PieceWriter out(file, fileName);
+
+    const ScreenState& screen = Screen();
+    out.Append(pcx::MakeHeader(width, height, screen.width, screen.height));
+
+    // The pad byte of an odd-width row; it is never drawn.
+    savedRow[bytesPerRow - 1] = 0;
+    const std::span<const std::uint8_t> row(savedRow.data(), bytesPerRow);
+    for (int y = y1; y <= y2; ++y) {
+        const std::uint8_t* src =
+            canvas.pixels.data() + std::size_t(y) * std::size_t(canvas.bytesPerRow) + x1;
+        std::copy_n(src, width, savedRow.begin());
+        out.Added(pcx::EncodeRow(row, out.Room()));
+    }
+
+    Palette768 table{};
+    GetPalette(table, 0, 255);
+    for (std::uint8_t& component : table) component = std::uint8_t((component & 0x3F) << 2);
+    const std::array<std::uint8_t, 1> marker{pcx::kPaletteMarker};
+    out.Append(marker);
+    out.Append(table);
+    out.Finish();
+    return 1;
+}
+
+int ShowPcx(DrawMode mode, int x, int y, std::string_view fileName) {
+    OpenFile file(fileName, platform::OpenMode::BinaryRead);
+    if (!file.IsOpen()) return 0;
+    PieceReader reader(file.number());
+    pcx::Header header;
+    if (const int code = ReadHeader(reader, header); code != 1) return code;
+    const pcx::HeaderInfo info = pcx::ReadHeader(header);
+
+    const Canvas canvas = CurrentCanvas();
+    if (mode == kDrawNothing || canvas.Empty() || info.width <= 0 || info.height <= 0 ||
+        info.bytesPerRow <= 0)
+        return 1;
+    // A row holds bytesPerRow bytes; a header that claims a wider picture than its rows
+    // hold gets only what the rows hold.
+    const int drawWidth = std::min(info.width, info.bytesPerRow);
+    const long long left = x, right = (long long)x + drawWidth - 1;
+    if (right < canvas.left || left > canvas.right) return 1;
+    // Rows below the window are never seen, so they are not decoded either.
+    const long long lastRow = std::min<long long>(info.height - 1, (long long)canvas.bottom - y);
+
+    const auto bytesPerRow = std::size_t(info.bytesPerRow);
+    for (long long r = 0; r <= lastRow; ++r) {
+        const std::size_t filled = DecodeNextRow(reader, bytesPerRow);
+        const long long screenY = y + r;
+        if (screenY >= canvas.top) {
+            const std::size_t shown = std::min(filled, std::size_t(drawWidth));
+            DrawRow(canvas, mode, x, int(screenY),
+                    std::span<const std::uint8_t>(decodedRow.data(), shown));
+        }
+        if (filled < bytesPerRow) break;  // the file ends inside this row
+    }
+    return 1;
+}
+
+int ReadPcxInfo(std::string_view fileName, int& width, int& height, int& colours,
+                Palette768& palette) {
+    OpenFile file(fileName, platform::OpenMode::BinaryRead);
+    if (!file.IsOpen()) return 0;
+    PieceReader reader(file.number());
+    pcx::Header header;
+    if (const int code = ReadHeader(reader, header); code != 1) return code;
+    const pcx::HeaderInfo info = pcx::ReadHeader(header);
+    width = info.width;
+    height = info.height;
+    colours = pcx::ColourCount(info.bitsPerPixel);
+
+    // The marker and palette are the last 769 bytes, and they follow the header.
+    constexpr auto kTrailer = std::int64_t(1 + pcx::kPaletteSize);
+    const std::int64_t length = platform::Lof(file.number());
+    if (length < std::int64_t(pcx::kHeaderSize) + kTrailer) return -3;
+    std::array<std::uint8_t, 1 + pcx::kPaletteSize> trailer;
+    platform::Seek(file.number(), length - kTrailer + 1);
+    if (platform::Get(file.number(), trailer) != trailer.size() ||
+        trailer[0] != pcx::kPaletteMarker)
+        return -3;
+    std::copy(trailer.begin() + 1, trailer.end(), palette.begin());
+    return 1;
+}
+
+}  // namespace graphics

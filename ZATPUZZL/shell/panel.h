@@ -1,0 +1,28 @@
+// The text user interface of the menu screen (80 x 30 cells): a framed panel, a routine that
+// blanks its interior, a centred message line and a line editor that echoes on it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zatpuzzl {
+
+// What ReadLine returns when the player pressed Esc.
+inline constexpr std::string_view kNoResponse = "No Responce";
+
+// Draws the double-line panel of interior height h on rows 2 to h + 3, all 80 columns.
+// Leaves the foreground colour at 15 and the cursor at row h + 4, column 1.
+void DrawPanel(int h);
+
+// Prints 72 blanks at column 5 of each row from 3 to h + 2.
+void BlankPanel(int h);
+
+// Blanks columns 5 to 76 of the row and prints the text centred on column 40 in colour 8.
+// Leaves the foreground colour at 8.
+void ShowMessageLine(int row, std::string_view text);
+
+// Reads keys until Enter, echoing the text typed so far centred on the row; returns the
+// text, or "No Responce" when Esc was pressed. At most maxLength characters are taken.
+std::string ReadLine(int row, int maxLength);
+
+}  // namespace zatpuzzl

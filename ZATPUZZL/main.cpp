@@ -1,12 +1,74 @@
 // The program: start-up, title, main loop and exit screen.
 #include "ZATPUZZL/main.h"
 
+#include <string>
+
+#include "ZATPUZZL/palette/palette.h"
+#include "ZATPUZZL/shared.h"
+#include "ZATPUZZL/shell/chooser.h"
+#include "ZATPUZZL/shell/panel.h"
 #include "graphics/graphics.h"
 #include "platform/console.h"
 #include "platform/fatal.h"
 #include "platform/keyboard.h"
 
 namespace zatpuzzl {
+
+std::string animFile;
+std::string animDir;
+
+namespace {
+
+constexpr char kSmilingFace = char(2);
+constexpr int kPanelHeight = 25;
+constexpr int kAnswerRow = 10;
+constexpr int kFadeSpeed = 5;
+constexpr double kExitPause = 5.0;
+
+// The colour table as the title palette file left it, and all black.
+graphics::Palette768 titlePalette{};
+graphics::Palette768 blackPalette{};
+int menuChoice = 0;
+
+void Print(int colour, std::string_view text, bool lineBreak) {
+    platform::ConsoleColour(colour);
+    platform::ConsolePrint(text, lineBreak);
+}
+
+// The title picture fades in from black, stays until a key and fades out again. A missing
+// palette file leaves the picture in the colours of the fresh mode, a missing picture
+// leaves the screen black; neither stops the game.
+void ShowTitle() {
+    LoadPaletteFile("title.pal");
+    graphics::GetPalette(titlePalette, 0, 255);
+    blackPalette.fill(0);
+    graphics::SetPalette(blackPalette, 0, 255);
+    graphics::ShowPcx(graphics::kDrawSet, 0, 0, "title.img");
+    graphics::FadePalette(blackPalette, titlePalette, 0, 255, kFadeSpeed);
+    // Keys pressed before the picture was up must not end it.
+    platform::DiscardKeys();
+    platform::WaitKey();
+    graphics::FadePalette(titlePalette, blackPalette, 0, 255, kFadeSpeed);
+}
+
+void ShowMenu() {
+    platform::ConsoleMenuScreen();
+    platform::ConsoleColour(15);
+    platform::ConsoleClear();
+
+    Print(15, "Welcome to ZAT puzzle!", false);
+    Print(14, std::string(" ") + kSmilingFace, false);
+    Print(8, std::string(" ") + kSmilingFace, true);
+    platform::ConsolePrint("", true);
+    Print(9, "Please choose the puzzle type you would like to play..", true);
+    platform::ConsolePrint("", true);
+    platform::ConsolePrint("1) Type 1: Mix-Match Version", true);
+    platform::ConsolePrint("2) Type 2: Row\\Column-Slider Version", true);
+    platform::ConsolePrint("", true);
+    platform::ConsolePrint("Any value other than above will quit.", true);
+}
+
+}  // namespace
 
 void InitVideo() {
     platform::ConsoleMode13h();
@@ -18,10 +80,42 @@ void ProgramMain() {
     platform::ConsoleMenuScreen();
     InitVideo();
     graphics::SetMode320x200();
-    platform::WaitKey();
+    ShowTitle();
+
+    for (;;) {
+        ShowMenu();
+        menuChoice = RoundToInteger(DecimalValue(ReadLine(kAnswerRow, 1)));
+        // Only 1 and 2 name a game; the one-character answer cannot give anything below 0.
+        if (menuChoice != 1 && menuChoice != 2) ShowExitScreen();
+
+        DrawPanel(kPanelHeight);
+        animFile = ChooseAnimation();
+        // Nothing chosen: the program ends where it stands, without the exit screen.
+        if (animFile.size() < 2) platform::EndProgram(0);
+
+        graphics::SetMode320x200();
+        // The board and the two games come here; until then a chosen animation leads back
+        // to the menu.
+        graphics::SetTextMode();
+    }
+}
+
+void ShowExitScreen() {
+    graphics::SetTextMode();
+    platform::ConsoleMenuScreen();
+    platform::ConsoleClear();
+    platform::ConsoleColour(2);
+    platform::ConsolePrint("Thank you for playing!", true);
+    platform::ConsolePrint("", true);
+    platform::ConsolePrint("ZAT puzzle developers", true);
+    platform::ConsolePrint("https://zatpuzzle.example/", true);
+    platform::Pause(kExitPause);
+    platform::ConsoleTextMode();
     platform::EndProgram(0);
 }
 
-int RunGame() { return platform::RunProgram(ProgramMain); }
+int RunGame() {
+    return platform::RunProgram(ProgramMain);
+}
 
 }  // namespace zatpuzzl

@@ -8,7 +8,11 @@ namespace zatpuzzl {
 void InitVideo();
 
 // Start-up, title and main loop; ends the program through platform::EndProgram.
-void ProgramMain();
+[[noreturn]] void ProgramMain();
+
+// Thanks the player for a few seconds, puts the display back in plain text and ends the
+// program with exit code 0.
+[[noreturn]] void ShowExitScreen();
 
 // Runs ProgramMain on the installed backend in the working directory; returns the exit code.
 int RunGame();

@@ -1,0 +1,63 @@
+// The real binary in a real window: it opens at 4:3, passes the title on a key, shows the
+// menu, and leaves through the exit screen with exit code 0.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/support/test_support.h"
+#include "tests/window/x11_session.h"
+
+namespace {
+
+bool Shows(const windowtest::Shot& shot, std::uint32_t rgb) {
+    for (auto p : shot.rgb)
+        if (p == rgb) return true;
+    return false;
+}
+
+TEST(WindowTest, TheGameRunsFromTitleToExitInARealWindow) {
+    windowtest::X11Session x;
+    if (!x.available()) GTEST_SKIP() << x.whyNot();
+    ASSERT_TRUE(x.Start()) << "the virtual display did not start";
+    testsupport::TempDir work;
+    const auto err = work / "stderr.txt";
+    ASSERT_TRUE(x.Launch(ZATPUZZLE_BINARY, work.path(), err));
+    const unsigned long window = x.WaitForWindow("ZAT puzzle", 20);
+    ASSERT_NE(window, 0u) << testsupport::ReadText(err);
+
+    auto first = x.Screenshot(window);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->width * 3, first->height * 4) << "the window opens at 4:3";
+
+    // Keys during the title's fade-in are dropped; once it has faded in, a key passes the
+    // title and the menu follows its fade-out.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ASSERT_TRUE(x.Key(window, "space"));
+    std::optional<windowtest::Shot> menu;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
+        menu = x.Screenshot(window);
+        if (menu && Shows(*menu, 0xFFFFFF) && Shows(*menu, 0x5555FF)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(menu.has_value());
+
+    EXPECT_TRUE(Shows(*menu, 0xFFFFFF)) << "the welcome line in white";
+    EXPECT_TRUE(Shows(*menu, 0x5555FF)) << "the menu lines in light blue";
+    // The menu screen fills the window (it is 4:3 itself): text reaches the top-left corner.
+    bool inkNearTop = false;
+    for (int y = 0; y < menu->height / 30 && !inkNearTop; ++y)
+        for (int x0 = 0; x0 < menu->width / 4; ++x0) inkNearTop |= menu->at(x0, y) == 0xFFFFFF;
+    EXPECT_TRUE(inkNearTop);
+
+    // An answer other than 1 or 2 leads to the exit screen; a key ends its pause.
+    ASSERT_TRUE(x.Key(window, "3 Return"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    x.Key(window, "space");
+    auto code = x.WaitForExit(20);
+    ASSERT_TRUE(code.has_value()) << "the program did not end";
+    EXPECT_EQ(*code, 0) << testsupport::ReadText(err);
+}
+
+}  // namespace

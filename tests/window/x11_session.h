@@ -1,0 +1,55 @@
+// A virtual X display for tests that start the real program in a real window: the server,
+// the program as a child process, its window, keys sent to it, and screenshots.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace windowtest {
+
+struct Shot {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> rgb;  // 0xRRGGBB, row after row
+    std::uint32_t at(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+class X11Session {
+public:
+    // Finds Xvfb and xdotool; available() is false when either is missing.
+    X11Session();
+    ~X11Session();
+    bool available() const { return available_; }
+    std::string whyNot() const { return whyNot_; }
+
+    // Starts the server; false when it did not come up.
+    bool Start();
+    // Starts the program in `workingDir`; its standard error goes to `errFile`.
+    bool Launch(const std::string& binary, const std::filesystem::path& workingDir,
+                const std::filesystem::path& errFile);
+    // Waits for a top-level window with this title; its id, or 0.
+    unsigned long WaitForWindow(const std::string& title, double seconds);
+    // Sends key names as xdotool knows them ("space", "Escape", "1", "Return").
+    bool Key(unsigned long window, const std::string& keys);
+    bool Type(unsigned long window, const std::string& text);
+    std::optional<Shot> Screenshot(unsigned long window);
+    // Waits for the program to end; its exit code, or nullopt on timeout (it is killed).
+    std::optional<int> WaitForExit(double seconds);
+
+private:
+    bool available_ = false;
+    std::string whyNot_;
+    std::string xvfb_;
+    std::string xdotool_;
+    std::string display_;
+    pid_t server_ = -1;
+    pid_t program_ = -1;
+    void* connection_ = nullptr;
+};
+
+}  // namespace windowtest

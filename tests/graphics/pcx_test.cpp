@@ -320,4 +320,237 @@ TEST_F(PcxTest, ShowPcxLeavesTheColourTableAlone) {
     EXPECT_EQ(platform::DacTable(), before);
 }
 
+// ---- Damaged and unusual files ---------------------------------------------------------------
+
+// Rows of one value, encoded as runs of 63 and a remainder.
+Bytes RunRows(std::uint8_t first, int rows, int bytesPerRow) {
+    Bytes out;
+    for (int r = 0; r < rows; ++r) {
+        const auto v = std::uint8_t(first + r);
+        for (int left = bytesPerRow; left > 0; left -= 63) {
+            out.push_back(std::uint8_t(0xC0 + std::min(left, 63)));
+            out.push_back(v);
+        }
+    }
+    return out;
+}
+
+std::vector<Bytes> RowsOf(std::uint8_t first, int rows, int width) {
+    std::vector<Bytes> out;
+    for (int r = 0; r < rows; ++r) out.push_back(Repeat(std::uint8_t(first + r), size_t(width)));
+    return out;
+}
+
+TEST_F(PcxTest, ShowPcxDecidesEveryDamagedFile) {
+    // Each file is drawn at (0, 0) on a screen of kUntouched; `rows` are the pixels expected
+    // from the top-left corner on, row by row, and everything else must stay untouched.
+    struct Case {
+        const char* what;
+        Bytes file;
+        int code;
+        std::vector<Bytes> rows;
+    };
+    const Bytes twoRows{1, 2, 3, 4, 5, 6, 7, 8};
+    Bytes notPcx = Header(0, 0, 3, 1, 4);
+    notPcx[0] = 0x0B;
+    const Case cases[] = {
+        {"a good file, for comparison",
+         Cat({Header(0, 0, 3, 1, 4), twoRows}),
+         1,
+         {{1, 2, 3, 4}, {5, 6, 7, 8}}},
+        {"Xmax below Xmin", Cat({Header(10, 0, 5, 1, 4), twoRows}), 1, {}},
+        {"width 0", Cat({Header(5, 0, 4, 1, 4), twoRows}), 1, {}},
+        {"height 0", Cat({Header(0, 5, 3, 4, 4), twoRows}), 1, {}},
+        {"width 65535 in rows of 65535 bytes",
+         Cat({Header(0, 0, 65534, 1, 65535), RunRows(3, 2, 65535)}), 1, RowsOf(3, 2, 320)},
+        {"width 65536 in rows of 4 bytes",
+         Cat({Header(0, 0, 65535, 1, 4), twoRows}),
+         1,
+         {{1, 2, 3, 4}, {5, 6, 7, 8}}},
+        {"height 65535, three rows in the file", Cat({Header(0, 0, 3, 65534, 4), RunRows(1, 3, 4)}),
+         1, RowsOf(1, 3, 4)},
+        {"height 65536, rows past the bottom of the screen",
+         Cat({Header(0, 0, 1, 65535, 2), RunRows(1, 250, 2)}), 1, RowsOf(1, 200, 2)},
+        {"bytes per row 0", Cat({Header(0, 0, 3, 1, 0), twoRows}), 1, {}},
+        {"bytes per row odd", Cat({Header(0, 0, 2, 1, 3), twoRows}), 1, {{1, 2, 3}, {4, 5, 6}}},
+        {"bytes per row smaller than the width",
+         Cat({Header(0, 0, 3, 2, 2), twoRows}),
+         1,
+         {{1, 2}, {3, 4}, {5, 6}}},
+        {"bytes per row larger than the width",
+         Cat({Header(0, 0, 1, 1, 4), twoRows}),
+         1,
+         {{1, 2}, {5, 6}}},
+        {"a run that would pass the end of the row",
+         Cat({Header(0, 0, 3, 1, 4), {0xC6, 7, 1, 2, 3, 4}}),
+         1,
+         {{7, 7, 7, 7}, {1, 2, 3, 4}}},
+        {"a count byte of C0h",
+         Cat({Header(0, 0, 3, 0, 4), {0xC0, 9, 1, 0xC0, 9, 2, 3, 4}}),
+         1,
+         {{1, 2, 3, 4}}},
+        {"the file ends inside a row",
+         Cat({Header(0, 0, 3, 2, 4), {1, 2, 3, 4, 5, 6}}),
+         1,
+         {{1, 2, 3, 4}, {5, 6}}},
+        {"the file ends after a count byte",
+         Cat({Header(0, 0, 3, 1, 4), {1, 2, 3, 4, 5, 0xC3}}),
+         1,
+         {{1, 2, 3, 4}, {5}}},
+        {"the file ends with its header", Header(0, 0, 3, 1, 4), 1, {}},
+        {"no palette at the end",
+         Cat({Header(0, 0, 3, 1, 4), twoRows, Repeat(0x0B, 769)}),
+         1,
+         {{1, 2, 3, 4}, {5, 6, 7, 8}}},
+        {"bits per pixel and planes are not looked at",
+         Cat({Header(0, 0, 3, 0, 4, 320, 200, 5, 1, 1), {1, 2, 3, 4}}),
+         1,
+         {{1, 2, 3, 4}}},
+        {"shorter than its header", {0x0A, 5, 1, 8}, -1, {}},
+        {"empty", {}, -1, {}},
+        {"version 4", Cat({Header(0, 0, 3, 1, 4, 320, 200, 4), twoRows}), -1, {}},
+        {"not a PCX file", Cat({notPcx, twoRows}), -1, {}},
+        {"not run-length encoded", Cat({Header(0, 0, 3, 1, 4, 320, 200, 5, 0), twoRows}), -2, {}},
+        {"wrong version and encoding",
+         Cat({Header(0, 0, 3, 1, 4, 320, 200, 3, 0), twoRows}),
+         -1,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("bad.pcx", c.file);
+        Fill(kUntouched);
+        EXPECT_EQ(graphics::ShowPcx(graphics::kDrawSet, 0, 0, "bad.pcx"), c.code);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const bool drawn =
+                    size_t(y) < c.rows.size() && size_t(x) < c.rows[size_t(y)].size();
+                const std::uint8_t want = drawn ? c.rows[size_t(y)][size_t(x)] : kUntouched;
+                ASSERT_EQ(At(x, y), want) << "at " << x << ", " << y;
+            }
+        EXPECT_EQ(platform::OpenFileCount(), 0);
+    }
+}
+
+TEST_F(PcxTest, ShowPcxReadsCountsThatStraddleTheReadPieces) {
+    // Whole-screen files made only of two-byte runs, their count bytes all at even offsets
+    // or (after a first row of 319 bytes) all at odd ones: whatever even size the reads
+    // have, one of the two files splits a count from its value at every piece boundary.
+    for (const bool shifted : {false, true}) {
+        SCOPED_TRACE(shifted ? "counts at odd offsets" : "counts at even offsets");
+        Bytes data;
+        std::vector<Bytes> rows;
+        for (int y = 0; y < 200; ++y) {
+            Bytes row;
+            int x = 0;
+            if (shifted && y == 0) {
+                data.push_back(0x11);
+                row.push_back(0x11);
+                x = 1;
+            }
+            for (; x < 320; x += 2) {
+                const auto v = std::uint8_t((x / 2 + y) % 192);
+                const int n = (320 - x == 3) ? 3 : 2;
+                data.push_back(std::uint8_t(0xC0 + n));
+                data.push_back(v);
+                row.insert(row.end(), size_t(n), v);
+                if (n == 3) break;
+            }
+            rows.push_back(row);
+        }
+        Write("split.pcx", Cat({Header(0, 0, 319, 199, 320), data}));
+        Fill(kUntouched);
+        ASSERT_EQ(graphics::ShowPcx(graphics::kDrawSet, 0, 0, "split.pcx"), 1);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x)
+                ASSERT_EQ(At(x, y), rows[size_t(y)][size_t(x)]) << "at " << x << ", " << y;
+    }
+}
+
+TEST_F(PcxTest, ShowPcxOfAMissingFileReturnsZeroAndCreatesNothing) {
+    Fill(kUntouched);
+    EXPECT_EQ(graphics::ShowPcx(graphics::kDrawSet, 0, 0, "missing.pcx"), 0);
+    EXPECT_EQ(graphics::ShowPcx(graphics::kDrawSet, 0, 0, "..\\missing.pcx"), 0);
+    EXPECT_EQ(EntriesInDir(), 0u);
+    EXPECT_TRUE(std::all_of(Screen().begin(), Screen().end(),
+                            [](std::uint8_t p) { return p == kUntouched; }));
+}
+
+// ---- ReadPcxInfo ---------------------------------------------------------------------------
+
+TEST_F(PcxTest, ReadPcxInfoReportsSizeColoursAndPalette) {
+    Bytes palette(768);
+    for (size_t i = 0; i < palette.size(); ++i) palette[i] = std::uint8_t(255 - i % 251);
+    const Bytes data = RunRows(1, 65, 78);
+    const Bytes good = Cat({Header(0, 0, 77, 64, 78), data, {0x0C}, palette});
+    struct Case {
+        const char* what;
+        Bytes file;
+        int code;
+        int width, height, colours;  // 0, 0, 0 when the outputs must stay as they were
+    };
+    const Case cases[] = {
+        {"a tile frame", good, 1, 78, 65, 256},
+        {"Xmin and Ymin not 0", Cat({Header(10, 20, 87, 84, 78), data, {0x0C}, palette}), 1, 78, 65,
+         256},
+        {"Xmax below Xmin", Cat({Header(10, 0, 5, 0, 78), data, {0x0C}, palette}), 1, -4, 1, 256},
+        {"4 bits per pixel",
+         Cat({Header(0, 0, 77, 64, 78, 320, 200, 5, 1, 4), data, {0x0C}, palette}), 1, 78, 65, 16},
+        {"200 bits per pixel",
+         Cat({Header(0, 0, 77, 64, 78, 320, 200, 5, 1, 200), data, {0x0C}, palette}), 1, 78, 65, 0},
+        {"no marker", Cat({Header(0, 0, 77, 64, 78), data, {0x0B}, palette}), -3, 78, 65, 256},
+        {"the marker a byte early",
+         Cat({Header(0, 0, 77, 64, 78), data, {0x0C}, Bytes(palette.begin() + 1, palette.end())}),
+         -3, 78, 65, 256},
+        {"the marker a byte late", Cat({good, {0}}), -3, 78, 65, 256},
+        {"no pixel data at all", Cat({Header(0, 0, 77, 64, 78), {0x0C}, palette}), 1, 78, 65, 256},
+        {"the trailer would overlap the header",
+         Cat({Header(0, 0, 77, 64, 78), Bytes(palette.begin(), palette.begin() + 767)}), -3, 78, 65,
+         256},
+        {"header only", Header(0, 0, 77, 64, 78), -3, 78, 65, 256},
+        {"shorter than its header", Bytes(good.begin(), good.begin() + 127), -1, 0, 0, 0},
+        {"version 4", Cat({Header(0, 0, 77, 64, 78, 320, 200, 4), data, {0x0C}, palette}), -1, 0, 0,
+         0},
+        {"not run-length encoded",
+         Cat({Header(0, 0, 77, 64, 78, 320, 200, 5, 0), data, {0x0C}, palette}), -2, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("info.pcx", c.file);
+        int width = -7, height = -7, colours = -7;
+        Palette768 got;
+        got.fill(0x5A);
+        EXPECT_EQ(graphics::ReadPcxInfo("INFO.PCX", width, height, colours, got), c.code);
+        const bool outputsSet = c.code == 1 || c.code == -3;
+        EXPECT_EQ(width, outputsSet ? c.width : -7);
+        EXPECT_EQ(height, outputsSet ? c.height : -7);
+        EXPECT_EQ(colours, outputsSet ? c.colours : -7);
+        if (c.code == 1) {
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), palette.begin()));
+        } else {
+            EXPECT_TRUE(
+                std::all_of(got.begin(), got.end(), [](std::uint8_t v) { return v == 0x5A; }));
+        }
+        EXPECT_EQ(platform::OpenFileCount(), 0);
+    }
+    int width = -7, height = -7, colours = -7;
+    Palette768 got{};
+    EXPECT_EQ(graphics::ReadPcxInfo("missing.pcx", width, height, colours, got), 0);
+    EXPECT_EQ(width, -7);
+    EXPECT_EQ(EntriesInDir(), 1u);
+}
+
+TEST_F(PcxTest, ReadPcxInfoOfASavedFileGivesTheColourTableTimesFour) {
+    const Palette768 table = TestTable();
+    graphics::SetPalette(table, 0, 255);
+    ASSERT_EQ(graphics::SavePcx(1, 1, 78, 65, "tile.pcx"), 1);
+    int width = 0, height = 0, colours = 0;
+    Palette768 got{};
+    ASSERT_EQ(graphics::ReadPcxInfo("tile.pcx", width, height, colours, got), 1);
+    EXPECT_EQ(width, 78);
+    EXPECT_EQ(height, 65);
+    EXPECT_EQ(colours, 256);
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], table[i] * 4) << "byte " << i;
+}
+
 }  // namespace

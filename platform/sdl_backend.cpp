@@ -162,11 +162,12 @@ void SdlBackend::PollInput() {
         return;
     }
     // A loop that does nothing but poll must not burn a core: when nothing at all happened
-    // since the previous empty poll, sleep briefly on the event queue (input ends the sleep).
+    // since the previous empty poll, sleep on the event queue, longer once the idling has
+    // lasted a while. Input ends the sleep at once, so keys are not delayed.
     if (idleSincePoll_) {
         idlePolls_ = std::min(idlePolls_ + 1, 1000);
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, idlePolls_ > 50 ? 5 : 1)) HandleEvent(event);
+        if (SDL_WaitEventTimeout(&event, idlePolls_ > 50 ? 50 : 1)) HandleEvent(event);
     }
     idleSincePoll_ = true;
 }

@@ -1,0 +1,80 @@
+// The window backend's costs: presenting a 640 x 480 frame, the CPU a key-poll loop burns
+// while nobody types, and how long 104 retraces really take (a 52-step fade).
+//
+// Runs on the display in DISPLAY when there is one, else on SDL's dummy video driver.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/sdl_backend.h"
+
+namespace {
+
+platform::SdlBackend& Window() {
+    static std::unique_ptr<platform::SdlBackend> window = [] {
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+            setenv("SDL_VIDEODRIVER", "dummy", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);  // overridable
+        return std::make_unique<platform::SdlBackend>("ZAT puzzle bench");
+    }();
+    return *window;
+}
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_PresentFrame640x480(benchmark::State& state) {
+    auto& window = Window();
+    platform::SetVideoMode(platform::VideoMode::Graphics640x480);
+    auto pixels = platform::Pixels();
+    std::uint8_t v = 0;
+    for (auto _ : state) {
+        // A changed picture each time, presented as at a retrace.
+        ++v;
+        pixels[size_t(v) * 641] = v;
+        window.WaitUntil(window.Now(), true);
+    }
+}
+BENCHMARK(BM_PresentFrame640x480)->Unit(benchmark::kMicrosecond);
+
+void BM_KeyPollWait10s(benchmark::State& state) {
+    auto& window = Window();
+    platform::SetVideoMode(platform::VideoMode::Menu640x480x16);
+    for (auto _ : state) {
+        const double start = window.Now();
+        const double cpuStart = CpuSeconds();
+        long polls = 0;
+        while (window.Now() - start < 10.0) {
+            benchmark::DoNotOptimize(platform::PollKey());
+            ++polls;
+        }
+        state.counters["cpu_percent"] = 100.0 * (CpuSeconds() - cpuStart) / (window.Now() - start);
+        state.counters["polls"] = double(polls);
+    }
+}
+BENCHMARK(BM_KeyPollWait10s)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_104Retraces(benchmark::State& state) {
+    auto& window = Window();
+    platform::SetVideoMode(platform::VideoMode::Graphics320x200);
+    for (auto _ : state) {
+        platform::WaitVerticalRetrace();
+        const double start = window.Now();
+        for (int i = 0; i < 104; ++i) platform::WaitVerticalRetrace();
+        state.counters["seconds"] = window.Now() - start;
+        state.counters["error_percent"] = 100.0 * ((window.Now() - start) / (104.0 / 70.0) - 1.0);
+    }
+}
+BENCHMARK(BM_104Retraces)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

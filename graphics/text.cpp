@@ -30,12 +30,14 @@ int DrawText(DrawMode mode, int ink, int background, std::string_view text, int 
     const auto backColour = std::uint8_t(background);
     const std::span<const std::uint8_t> row(textRow.data(), text.size() * kCellWidth);
     for (int line = 0; line < kCellHeight; ++line) {
+        const long long screenY = (long long)y + line;
+        if (screenY < canvas.top || screenY > canvas.bottom) continue;
         std::uint8_t* out = textRow.data();
         for (char ch : text) {
             const std::uint8_t bits = platform::Glyph8x14(std::uint8_t(ch))[size_t(line)];
             for (int bit = 7; bit >= 0; --bit) *out++ = (bits >> bit) & 1 ? inkColour : backColour;
         }
-        DrawRow(canvas, mode, x, y + line, row);
+        DrawRow(canvas, mode, x, int(screenY), row);
     }
     return 1;
 }

@@ -56,6 +56,7 @@ const RectCase kRects[] = {
     {"off the bottom right", 300, 190, 330, 210},
     {"larger than the screen", -1, -1, 320, 200},
     {"far outside", 30000, 30000, 32767, 32767},
+    {"the whole int range", -2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647},
 };
 
 // Whether (x, y) lies on the outline of the rectangle, worked out from its edges alone.
@@ -174,6 +175,7 @@ TEST_F(DrawTest, DrawTextClipsAndCutsLongTexts) {
         // 200 characters from x = -700 would reach 899; the first 160 end at 579.
         {"longer than 160 characters", std::string(200, '\xDB'), -700, 10, 0, 10, 579, 23},
         {"far outside", "ABC", -32000, 32000, 0, 0, -1, -1},
+        {"at the ends of the int range", "ABC", 2147483647, 2147483647, 0, 0, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -34,7 +34,10 @@ bool HaveImageMagick() {
 }
 
 std::string Quoted(const std::filesystem::path& p) {
-    return "'" + p.string() + "'";
+    std::string quoted(1, '\'');
+    quoted += p.string();
+    quoted += '\'';
+    return quoted;
 }
 
 class PcxInteropTest : public testsupport::HeadlessTest {

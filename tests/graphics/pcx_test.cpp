@@ -274,6 +274,8 @@ TEST_F(PcxTest, ShowPcxClipsToTheWindowAndCombinesByMode) {
         {"and", 7, 17, 3},
         {"nothing", graphics::kDrawNothing, 0, 0},
         {"far outside", graphics::kDrawSet, 30000, -30000},
+        {"at the ends of the int range", graphics::kDrawSet, -2147483647 - 1, 2147483647},
+        {"at the other ends", graphics::kDrawSet, 2147483647, -2147483647 - 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -282,7 +284,7 @@ TEST_F(PcxTest, ShowPcxClipsToTheWindowAndCombinesByMode) {
         ASSERT_EQ(graphics::ShowPcx(c.mode, c.x, c.y, "p.pcx"), 1);
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 320; ++x) {
-                const int px = x - c.x, py = y - c.y;
+                const long long px = (long long)x - c.x, py = (long long)y - c.y;
                 const std::uint8_t old = before[size_t(y * 320 + x)];
                 std::uint8_t want = old;
                 if (px >= 0 && px < 100 && py >= 0 && py < 50) {

@@ -64,8 +64,9 @@ void RenderBlank(Picture& out) {
 bool Renderer::Update() {
     const std::uint64_t generation = DisplayGeneration();
     auto pixels = Pixels();
-    const bool pixelsSame = pixels.size() == lastPixels_.size() &&
-                            std::memcmp(pixels.data(), lastPixels_.data(), pixels.size()) == 0;
+    const bool pixelsSame =
+        pixels.size() == lastPixels_.size() &&
+        (pixels.empty() || std::memcmp(pixels.data(), lastPixels_.data(), pixels.size()) == 0);
     if (generation == generation_ && pixelsSame) return false;
     if (generation != generation_ && IsGraphicsMode()) BuildLookup(lookup_);
     generation_ = generation;

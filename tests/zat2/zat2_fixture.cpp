@@ -105,6 +105,45 @@ std::vector<std::int64_t> RecordStarts(const std::vector<Bytes>& frames) {
     return starts;
 }
 
+std::vector<DamagedContainer> DamagedContainers() {
+    const Palette768 palette = TestPalette(5);
+    std::vector<Bytes> frames;
+    for (int k = 1; k <= 3; ++k) frames.push_back(FrameBytes(kDamagedWidth, kDamagedHeight, k));
+    const Bytes sound = Container(frames, palette);
+    const std::vector<std::int64_t> at = RecordStarts(frames);
+    const auto start2 = std::size_t(at[1]);
+    const auto trailing2 = start2 + 7 + frames[1].size();
+    auto with = [&](std::size_t offset, const std::string& text) {
+        Bytes b = sound;
+        std::copy(text.begin(), text.end(), b.begin() + std::ptrdiff_t(offset));
+        return b;
+    };
+    auto cut = [&](std::size_t size) { return Bytes(sound.begin(), sound.begin() + std::ptrdiff_t(size)); };
+    Bytes notPcx = sound;
+    std::fill(notPcx.begin() + std::ptrdiff_t(start2 + 7),
+              notPcx.begin() + std::ptrdiff_t(trailing2), std::uint8_t(0));
+    const Bytes noFrames = Cat({Text("DLZATS"), Bytes(palette.begin(), palette.end()),
+                                Text("<ENDZAT00000000")});
+    return {
+        {"sound", sound},
+        {"length past the end", with(start2, "9999999")},
+        {"zero field inside", with(start2, "0      ")},
+        {"fields disagree", with(trailing2, LengthField(std::int64_t(frames[1].size()) + 1))},
+        {"count too high", with(sound.size() - 8, "00000009")},
+        {"count too low", with(sound.size() - 8, "00000001")},
+        {"count not digits", with(sound.size() - 8, "<<<<<<<<")},
+        {"no end marker", cut(sound.size() - 15)},
+        {"cut in record 3", cut(std::size_t(at[2]) + 17)},
+        {"cut in palette", cut(500)},
+        {"magic only", cut(6)},
+        {"empty file", Bytes{}},
+        {"frame 2 not a PCX", notPcx},
+        {"no frames", noFrames},
+        {"bytes after the count", Cat({sound, Text("xxxxx")})},
+        {"record 1 broken", with(774, "9999999")},
+    };
+}
+
 int ShownFrame(int x, int y, int width, int height, int count) {
     const int stride = platform::PixelWidth();
     const auto pixels = platform::Pixels();

@@ -40,6 +40,16 @@ Bytes PatternContainer(int n, int width, int height, const Palette768& palette);
 // Offsets of the records of a container built by Container().
 std::vector<std::int64_t> RecordStarts(const std::vector<Bytes>& frames);
 
+// Containers as users may bring them: a sound one of three 20 x 10 frames, and that one
+// damaged in each of the ways a reader must survive.
+inline constexpr int kDamagedWidth = 20;
+inline constexpr int kDamagedHeight = 10;
+struct DamagedContainer {
+    std::string name;
+    Bytes bytes;
+};
+std::vector<DamagedContainer> DamagedContainers();
+
 Bytes Cat(std::initializer_list<Bytes> parts);
 Bytes Text(const std::string& text);
 

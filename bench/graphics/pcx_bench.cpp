@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -56,7 +57,8 @@ void Prepare() {
     static std::unique_ptr<platform::HeadlessBackend> backend;
     if (backend) return;
     backend = std::make_unique<platform::HeadlessBackend>();
-    Folder() = std::filesystem::temp_directory_path() / "zat-pcx-bench";
+    Folder() =
+        std::filesystem::temp_directory_path() / ("zat-pcx-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(Folder());
     platform::SetWorkingDirectory(Folder());
     graphics::DetectAdapter();

@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,9 +92,12 @@ bool X11Session::Start() {
     if (::pipe(pipeFds) != 0) return false;
     server_ = ::fork();
     if (server_ == 0) {
+        // The server must not outlive the test, nor hold the test's output open.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::close(pipeFds[0]);
         const std::string fd = std::to_string(pipeFds[1]);
         const int devnull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devnull, 1);
         ::dup2(devnull, 2);
         ::execl(xvfb_.c_str(), xvfb_.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
                 "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
@@ -109,6 +113,8 @@ bool X11Session::Start() {
     const auto start = std::chrono::steady_clock::now();
     while (!connection_ && Since(start) < 10) {
         connection_ = XOpenDisplay(display_.c_str());
+        // A window that vanished (the program ended) is an answer, not a reason to exit.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         if (!connection_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return connection_ != nullptr;
@@ -118,13 +124,17 @@ bool X11Session::Launch(const std::string& binary, const std::filesystem::path& 
                         const std::filesystem::path& errFile) {
     program_ = ::fork();
     if (program_ == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::setenv("DISPLAY", display_.c_str(), 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
         ::unsetenv("WAYLAND_DISPLAY");
         if (::chdir(workingDir.c_str()) != 0) ::_exit(126);
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (err >= 0) ::dup2(err, 2);
+        if (err >= 0) {
+            ::dup2(err, 1);
+            ::dup2(err, 2);
+        }
         ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -38,7 +38,8 @@ const std::map<std::string, Outcome>& Expected() {
         {"sound", {1, 1, {{2, 2}, {3, 3}, {1, 1}, {2, 2}}, {3, 3}, {3, 3}, {2, 2}, 3}},
         // A broken second record: forwards it is the end of the container, backwards the
         // walk from the end reaches frame 3 and stops before the broken record.
-        {"length past the end", {1, 1, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, {1, 1}, {3, 3}, {3, 3}, 3}},
+        {"length past the end",
+         {1, 1, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, {1, 1}, {3, 3}, {3, 3}, 3}},
         {"zero field inside", {1, 1, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, {1, 1}, {3, 3}, {3, 3}, 3}},
         {"fields disagree", {1, 1, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, {1, 1}, {3, 3}, {3, 3}, 3}},
         // A lying count only misnames the frames that a step back from frame 1 reaches.
@@ -57,13 +58,14 @@ const std::map<std::string, Outcome>& Expected() {
         // A container without a sound first record shows nothing and stays on frame 1.
         {"no frames", {1, 0, {{1, 0}, {1, 0}, {1, 0}, {1, 0}}, {1, 0}, {1, 0}, {1, 0}, 0}},
         {"record 1 broken", {1, 0, {{1, 0}, {1, 0}, {1, 0}, {1, 0}}, {1, 0}, {1, 0}, {1, 0}, 3}},
-        {"bytes after the count", {1, 1, {{2, 2}, {3, 3}, {1, 1}, {2, 2}}, {3, 3}, {1, 1}, {1, 1}, 3}},
+        {"bytes after the count",
+         {1, 1, {{2, 2}, {3, 3}, {1, 1}, {2, 2}}, {3, 3}, {1, 1}, {1, 1}, 3}},
     };
     return table;
 }
 
 class BadInputTest : public DisplayTest {
-protected:
+  protected:
     ~BadInputTest() override { zat2::PlayerClose(0); }
 
     int Open() { return zat2::PlayerOpen(0, 30, 40, "bad"); }

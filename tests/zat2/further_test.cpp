@@ -18,7 +18,7 @@ constexpr int kW = 78;
 constexpr int kH = 65;
 
 class FurtherTest : public DisplayTest {
-protected:
+  protected:
     ~FurtherTest() override { zat2::PlayerClose(0); }
     static int Shown(int x = 0, int y = 0) { return ShownFrame(x, y, kW, kH, 12); }
 };
@@ -128,8 +128,8 @@ TEST_F(FurtherTest, PlayContainerOnWhatIsNoContainer) {
         const char* name;
         int repeats;
         int after;
-    } cases[] = {{"junk", 3, 0}, {"junk", 1, 0},     {"junk", 0, -1},   {"junk", -4, -4},
-                 {"gone", 2, 0}, {"gone", 0, -1},    {"bare", 5, 0},    {"bare", 0, -1}};
+    } cases[] = {{"junk", 3, 0}, {"junk", 1, 0},  {"junk", 0, -1}, {"junk", -4, -4},
+                 {"gone", 2, 0}, {"gone", 0, -1}, {"bare", 5, 0},  {"bare", 0, -1}};
     const auto listing = Listing();
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << " " << c.repeats);
@@ -158,7 +158,8 @@ TEST_F(FurtherTest, SaveAndRestoreTheScreen) {
     const auto table = CurrentTable();
 
     zat2::RestoreScreen();
-    EXPECT_EQ(std::vector<std::uint8_t>(platform::Pixels().begin(), platform::Pixels().end()), drawn);
+    EXPECT_EQ(std::vector<std::uint8_t>(platform::Pixels().begin(), platform::Pixels().end()),
+              drawn);
     EXPECT_FALSE(Exists("dlnzattd.dat"));
     EXPECT_EQ(CurrentTable(), table);  // only the pixels come back
 }
@@ -174,11 +175,12 @@ TEST_F(FurtherTest, SaveScreenInTextModeSavesNothing) {
 TEST(CenteredPositionTest, HalvesRoundToEvenWithin16Bits) {
     const struct {
         int largest, size, position;
-    } cases[] = {{319, 78, 120},  {199, 65, 67},    {319, 320, 0},       {639, 320, 160},
-                 {479, 200, 140}, {199, 64, 68},    {319, 322, -2},      {319, 323, -2},
-                 {0, 3, -2},      {0, 1, 0},        {319, 70000, -32768}, {639, -70000, 32767}};
+    } cases[] = {{319, 78, 120},  {199, 65, 67}, {319, 320, 0},        {639, 320, 160},
+                 {479, 200, 140}, {199, 64, 68}, {319, 322, -2},       {319, 323, -2},
+                 {0, 3, -2},      {0, 1, 0},     {319, 70000, -32768}, {639, -70000, 32767}};
     for (const auto& c : cases)
-        EXPECT_EQ(zat2::CenteredPosition(c.largest, c.size), c.position) << c.largest << " " << c.size;
+        EXPECT_EQ(zat2::CenteredPosition(c.largest, c.size), c.position)
+            << c.largest << " " << c.size;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ constexpr int kW = 78;
 constexpr int kH = 65;
 
 class SlotTest : public DisplayTest {
-protected:
+  protected:
     ~SlotTest() override {
         for (int s = 0; s < zat2::kSlotCount; ++s) zat2::PlayerClose(s);
     }

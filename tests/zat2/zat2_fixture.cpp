@@ -118,12 +118,14 @@ std::vector<DamagedContainer> DamagedContainers() {
         std::copy(text.begin(), text.end(), b.begin() + std::ptrdiff_t(offset));
         return b;
     };
-    auto cut = [&](std::size_t size) { return Bytes(sound.begin(), sound.begin() + std::ptrdiff_t(size)); };
+    auto cut = [&](std::size_t size) {
+        return Bytes(sound.begin(), sound.begin() + std::ptrdiff_t(size));
+    };
     Bytes notPcx = sound;
     std::fill(notPcx.begin() + std::ptrdiff_t(start2 + 7),
               notPcx.begin() + std::ptrdiff_t(trailing2), std::uint8_t(0));
-    const Bytes noFrames = Cat({Text("DLZATS"), Bytes(palette.begin(), palette.end()),
-                                Text("<ENDZAT00000000")});
+    const Bytes noFrames =
+        Cat({Text("DLZATS"), Bytes(palette.begin(), palette.end()), Text("<ENDZAT00000000")});
     return {
         {"sound", sound},
         {"length past the end", with(start2, "9999999")},

@@ -1,0 +1,374 @@
+#include "tools/zat/commands.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+#include "ZAT2/ZAT2.h"
+#include "ZAT2/file_io.h"
+#include "graphics/graphics.h"
+#include "platform/fatal.h"
+#include "platform/files.h"
+#include "tools/zat/inspect.h"
+
+namespace fs = std::filesystem;
+
+namespace zattool {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: zat COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Commands:\n"
+    "  pack BASE [DIGITS]     pack BASE00001.PCX, BASE00002.PCX, ... into BASE.ZAT; the\n"
+    "                         numbering ends at the first number missing. DIGITS (1 to 9,\n"
+    "                         default 5) is how many digits the frame numbers have.\n"
+    "  info FILE              list the frames of a container and check that it is sound\n"
+    "  unpack FILE DIR        write every frame of a container into DIR as a PCX file,\n"
+    "                         numbered so that 'zat pack DIR/NAME' gives the container back\n"
+    "  play FILE [--delay SECONDS] [--repeat N]\n"
+    "                         play a container in a window, centred; each frame is held at\n"
+    "                         least SECONDS (default 0.1); N passes (default 0: until Esc\n"
+    "                         or the window is closed)\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help             show this help and exit\n"
+    "\n"
+    "Exit status: 0 done, 1 failed (a damaged container among others), 2 wrong usage.\n";
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+
+// A command-line mistake: reported with a pointer to --help.
+int Usage(std::ostream& err, const std::string& message) {
+    err << "zat: " << message << "\nTry 'zat --help' for more information.\n";
+    return kUsageError;
+}
+
+int Failure(std::ostream& err, const std::string& message) {
+    err << "zat: " << message << "\n";
+    return kFailed;
+}
+
+// The platform resolves names inside its working directory only: a host path becomes
+// that directory and a name in it. The working directory is put back afterwards.
+class Place {
+  public:
+    explicit Place(const fs::path& path) : saved_(platform::WorkingDirectory()) {
+        const fs::path absolute = fs::absolute(path);
+        directory_ = absolute.parent_path();
+        leaf_ = absolute.filename().string();
+        platform::SetWorkingDirectory(directory_);
+    }
+    ~Place() { platform::SetWorkingDirectory(saved_); }
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+
+    const std::string& leaf() const { return leaf_; }
+    const fs::path& directory() const { return directory_; }
+    void Enter(const fs::path& directory) const { platform::SetWorkingDirectory(directory); }
+
+  private:
+    fs::path saved_;
+    fs::path directory_;
+    std::string leaf_;
+};
+
+bool ParseInt(const std::string& text, long low, long high, long& value) {
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end && value >= low && value <= high;
+}
+
+bool ParseSeconds(const std::string& text, double& value) {
+    std::size_t used = 0;
+    try {
+        value = std::stod(text, &used);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return used == text.size() && std::isfinite(value) && value >= 0 && value <= 3600;
+}
+
+// Opens an existing container for reading under a free file number.
+bool OpenForReading(zat2::FileNumber& file, const Place& place, std::ostream& err,
+                    const std::string& shown) {
+    std::error_code ec;
+    if (!fs::is_regular_file(place.directory() / place.leaf(), ec)) {
+        Failure(err, shown + ": no such file");
+        return false;
+    }
+    if (const std::error_code e =
+            platform::Open(file.get(), place.leaf(), platform::OpenMode::BinaryRead)) {
+        Failure(err, shown + ": cannot open: " + e.message());
+        return false;
+    }
+    return true;
+}
+
+std::string Padded(long n, int digits) {
+    std::string t = std::to_string(n);
+    if (t.size() < std::size_t(digits)) t.insert(0, std::size_t(digits) - t.size(), '0');
+    return t;
+}
+
+int DigitsFor(long n) {
+    return std::max(5, int(std::to_string(n).size()));
+}
+
+// ---- pack -------------------------------------------------------------------------------
+
+int Pack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty() || args.size() > 2)
+        return Usage(err, "pack takes BASE and an optional DIGITS");
+    long digits = 5;
+    if (args.size() == 2 && !ParseInt(args[1], 1, 9, digits))
+        return Usage(err, "DIGITS must be a whole number from 1 to 9, not '" + args[1] + "'");
+    if (fs::path(args[0]).filename().empty())
+        return Usage(err, "BASE must end in a name, not in '/'");
+    const Place place(args[0]);
+    const std::string first = place.leaf() + Padded(1, int(digits)) + ".PCX";
+    const std::int64_t firstSize = platform::FileSize(first);
+    if (firstSize < 0)
+        return Failure(err, "no first frame " + first + " in " + place.directory().string());
+    if (firstSize <= zat2::kPaletteSize)
+        return Failure(err, first + " is too short to carry a palette; nothing was packed");
+
+    zat2::PackFrames(place.leaf(), int(digits));
+
+    const std::string container = place.leaf() + ".ZAT";
+    zat2::FileNumber file(zat2::TakeFreeFile(container));
+    if (platform::Open(file.get(), container, platform::OpenMode::BinaryRead))
+        return Failure(err, container + " was not written");
+    const Inspection result = Inspect(file.get());
+    out << "packed " << result.frames << (result.frames == 1 ? " frame" : " frames") << " into "
+        << (place.directory() / container).string() << "\n";
+    // The numbering ended at the first number missing or unusable; say so when frames
+    // with higher numbers lie beside it, they were left out.
+    const std::string next = place.leaf() + Padded(result.frames + 1, int(digits)) + ".PCX";
+    if (platform::FileExists(next))
+        err << "zat: warning: " << next
+            << " was not packed (a frame file needs more than 768 bytes "
+            << "and at most 10,000,767)\n";
+    return kDone;
+}
+
+// ---- info -------------------------------------------------------------------------------
+
+int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 1) return Usage(err, "info takes one FILE");
+    const Place place(args[0]);
+    zat2::FileNumber file(zat2::TakeFreeFile(place.leaf()));
+    if (!OpenForReading(file, place, err, args[0])) return kFailed;
+
+    const Inspection result = Inspect(file.get());
+    out << args[0] << ": " << result.size << " bytes, " << result.frames
+        << (result.frames == 1 ? " frame" : " frames");
+    if (result.count >= 0 && result.count != result.frames)
+        out << " (count field " << result.count << ")";
+    out << "\n";
+    Inspect(file.get(), [&out](const FrameRecord& r) {
+        out << "  frame " << r.number << ": " << r.width << " x " << r.height << ", " << r.length
+            << " bytes at offset " << r.start << "\n";
+    });
+    if (!result.sound) return Failure(err, args[0] + ": damaged: " + result.problem);
+    out << "sound: both length fields of every frame agree, the count matches and the end "
+           "marker is where it belongs\n";
+    return kDone;
+}
+
+// ---- unpack -----------------------------------------------------------------------------
+
+void WriteFrame(int container, const FrameRecord& r, const graphics::Palette768& palette,
+                const std::string& name) {
+    zat2::FileNumber frame(zat2::TakeFreeFile(name));
+    platform::Check(platform::Open(frame.get(), name, platform::OpenMode::Output), "create", name);
+    platform::Seek(container, r.start + zat2::kFieldSize + 1);
+    std::array<std::uint8_t, zat2::kPiece> buffer{};
+    for (std::int64_t left = r.length; left > 0;) {
+        const std::span<std::uint8_t> piece(buffer.data(),
+                                            std::size_t(std::min(left, zat2::kPiece)));
+        if (platform::Get(container, piece) != piece.size())
+            platform::Fatal("read", "the container", "it became shorter while it was unpacked");
+        platform::Check(platform::Put(frame.get(), piece), "write", name);
+        left -= std::int64_t(piece.size());
+    }
+    platform::Check(platform::Put(frame.get(), palette), "write", name);
+}
+
+int Unpack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 2) return Usage(err, "unpack takes FILE and DIR");
+    const Place place(args[0]);
+    zat2::FileNumber file(zat2::TakeFreeFile(place.leaf()));
+    if (!OpenForReading(file, place, err, args[0])) return kFailed;
+    const Inspection result = Inspect(file.get());
+    if (!result.sound)
+        return Failure(err, args[0] + ": damaged: " + result.problem + "; nothing was unpacked");
+    graphics::Palette768 palette{};
+    zat2::ReadAt(file.get(), zat2::kPaletteOffset, palette);
+
+    std::error_code ec;
+    const fs::path target = fs::absolute(args[1]);
+    fs::create_directories(target, ec);
+    if (!fs::is_directory(target, ec)) return Failure(err, args[1] + ": cannot make the directory");
+    place.Enter(target);
+
+    std::string stem = fs::path(place.leaf()).stem().string();
+    if (stem.empty()) stem = "frame";
+    const int digits = DigitsFor(result.frames + 1);
+    // Frames already there would be overwritten, and one numbered just after the last
+    // would be packed with them: refuse both, so that packing gives the container back.
+    for (long n = 1; n <= result.frames + 1; ++n) {
+        const std::string name = stem + Padded(n, digits) + ".PCX";
+        if (platform::FileExists(name))
+            return Failure(err, (target / name).string() + " is in the way; nothing was unpacked");
+    }
+    Inspect(file.get(), [&](const FrameRecord& r) {
+        WriteFrame(file.get(), r, palette, stem + Padded(r.number, digits) + ".PCX");
+    });
+    out << "unpacked " << result.frames << (result.frames == 1 ? " frame" : " frames") << " into "
+        << target.string() << " as " << stem << Padded(1, digits) << ".PCX ...; 'zat pack "
+        << (target / stem).string();
+    if (digits != 5) out << " " << digits;
+    out << "' packs them again\n";
+    return kDone;
+}
+
+// ---- play -------------------------------------------------------------------------------
+
+// A private working directory for the frame scratch file, so that playing never writes
+// into (or removes a file of the same name from) the container's own directory. The
+// container is reached through a link inside it.
+class PlayDirectory {
+  public:
+    explicit PlayDirectory(const fs::path& container) {
+        std::string pattern = (fs::temp_directory_path() / "zat-play-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return;
+        path_ = pattern;
+        std::error_code ec;
+        fs::create_symlink(container, path_ / kName, ec);
+        ok_ = !ec;
+    }
+    ~PlayDirectory() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    PlayDirectory(const PlayDirectory&) = delete;
+    PlayDirectory& operator=(const PlayDirectory&) = delete;
+
+    bool ok() const { return ok_; }
+    const fs::path& path() const { return path_; }
+    static constexpr const char* kName = "play.zat";
+
+  private:
+    fs::path path_;
+    bool ok_ = false;
+};
+
+int Play(const std::vector<std::string>& args, std::ostream& err, const OpenWindow& openWindow) {
+    std::string fileArg;
+    double delay = 0.1;
+    long repeats = 0;
+    bool options = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string a = args[i];
+        if (options && a == "--") {
+            options = false;
+            continue;
+        }
+        if (!options) {
+            if (!fileArg.empty()) return Usage(err, "play takes one FILE");
+            fileArg = a;
+            continue;
+        }
+        std::string value;
+        const bool takesValue = a == "--delay" || a == "--repeat";
+        if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = a.substr(eq + 1);
+            a = a.substr(0, eq);
+        } else if (takesValue) {
+            if (i + 1 == args.size()) return Usage(err, a + " needs a value");
+            value = args[++i];
+        }
+        if (a == "--delay") {
+            if (!ParseSeconds(value, delay))
+                return Usage(
+                    err, "--delay must be a number of seconds from 0 to 3600, not '" + value + "'");
+        } else if (a == "--repeat") {
+            if (!ParseInt(value, 0, 32767, repeats))
+                return Usage(
+                    err, "--repeat must be a whole number from 0 to 32767, not '" + value + "'");
+        } else if (a.rfind("-", 0) == 0 && a.size() > 1) {
+            return Usage(err, "play: unknown option '" + a + "'");
+        } else if (fileArg.empty()) {
+            fileArg = a;
+        } else {
+            return Usage(err, "play takes one FILE");
+        }
+    }
+    if (fileArg.empty()) return Usage(err, "play takes a FILE");
+
+    int width = 0, height = 0;
+    {
+        const Place place(fileArg);
+        zat2::FileNumber file(zat2::TakeFreeFile(place.leaf()));
+        if (!OpenForReading(file, place, err, fileArg)) return kFailed;
+        const Inspection result = Inspect(file.get(), [&](const FrameRecord& r) {
+            if (r.number == 1) {
+                width = r.width;
+                height = r.height;
+            }
+        });
+        if (!result.sound)
+            return Failure(err, fileArg + ": damaged: " + result.problem + "; see 'zat info'");
+        if (result.frames == 0) return Failure(err, fileArg + ": the container holds no frames");
+    }
+    PlayDirectory scratch(fs::absolute(fileArg));
+    if (!scratch.ok()) return Failure(err, "cannot prepare a scratch directory for playing");
+
+    const std::shared_ptr<void> window = openWindow ? openWindow("zat play: " + fileArg) : nullptr;
+    const Place place(scratch.path() / PlayDirectory::kName);
+    graphics::DetectAdapter();
+    const bool large = width > 320 || height > 200;
+    if (!large || graphics::SetMode640x480() == 0) graphics::SetMode320x200();
+    int x = zat2::CENTER, y = zat2::CENTER, left = int(repeats);
+    std::string name = place.leaf();
+    zat2::PlayContainer(x, y, delay, left, name);
+    return kDone;
+}
+
+}  // namespace
+
+int RunZat(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const OpenWindow& openWindow) {
+    for (const std::string& a : args) {
+        if (a == "--") break;
+        if (a == "-h" || a == "--help") {
+            out << kUsage;
+            return kDone;
+        }
+    }
+    if (args.empty()) return Usage(err, "no command given");
+    const std::string& command = args[0];
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    try {
+        if (command == "pack") return Pack(rest, out, err);
+        if (command == "info") return Info(rest, out, err);
+        if (command == "unpack") return Unpack(rest, out, err);
+        if (command == "play") return Play(rest, err, openWindow);
+    } catch (const platform::FatalError& e) {
+        platform::CloseAllFiles();
+        return Failure(err, e.message);
+    } catch (const platform::ProgramEnd& end) {
+        platform::CloseAllFiles();
+        return end.exitCode;
+    }
+    return Usage(err, "unknown command '" + command + "'");
+}
+
+}  // namespace zattool

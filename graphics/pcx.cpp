@@ -46,8 +46,15 @@ class OpenFile {
 
     bool IsOpen() const { return number_ != 0; }
     int number() const { return number_; }
-    void Close() {
-        if (number_ != 0) platform::Close(number_);
+    std::error_code Close() {
+        std::error_code error;
+        if (number_ != 0) error = platform::Close(number_);
+        number_ = 0;
+        return error;
+    }
+    // Closes a file being written without putting it in place.
+    void Discard() {
+        if (number_ != 0) platform::Discard(number_);
         number_ = 0;
     }
 
@@ -138,14 +145,13 @@ class PieceWriter {
     // Closes the file; it is in place only when everything reached the disk.
     void Finish() {
         Flush();
-        file_.Close();
-        if (!platform::FileExists(name_)) Fail("the file could not be completed");
+        if (const std::error_code error = file_.Close()) Fail(error.message());
     }
 
   private:
+    // The half-written file is dropped; a file that had the name keeps what it held.
     [[noreturn]] void Fail(const std::string& reason) {
-        file_.Close();
-        (void)platform::DeleteFile(name_);
+        file_.Discard();
         platform::Fatal("write", name_, reason);
     }
 

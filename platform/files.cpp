@@ -317,27 +317,44 @@ std::error_code Open(int number, std::string_view name, OpenMode mode) {
 
 bool IsOpen(int number) { return Entry(number) != nullptr; }
 
-void Close(int number) {
+std::error_code Close(int number) {
     OpenFile* f = Entry(number);
-    if (!f) return;
-    const bool written = std::fflush(f->f) == 0;
-    std::fclose(f->f);
+    if (!f) return {};
+    std::error_code result;
+    if (std::fflush(f->f) != 0) result = Errno();
+    if (std::fclose(f->f) != 0 && !result) result = Errno();
     f->f = nullptr;
     if (!f->temporary.empty()) {
-        const bool placed = written && ::rename(f->temporary.c_str(), f->path.c_str()) == 0;
-        if (placed) {
-            NoteChange(f->temporary, false);
-            NoteChange(f->path, true);
-        } else {
+        if (!result && ::rename(f->temporary.c_str(), f->path.c_str()) != 0) result = Errno();
+        if (result) {
             ::unlink(f->temporary.c_str());
             NoteChange(f->temporary, false);
+        } else {
+            NoteChange(f->temporary, false);
+            NoteChange(f->path, true);
         }
     }
+    *f = OpenFile{};
+    return result;
+}
+
+void Discard(int number) {
+    OpenFile* f = Entry(number);
+    if (!f) return;
+    if (f->temporary.empty()) {
+        Close(number);
+        return;
+    }
+    std::fclose(f->f);
+    ::unlink(f->temporary.c_str());
+    NoteChange(f->temporary, false);
     *f = OpenFile{};
 }
 
 void CloseAllFiles() {
-    for (int n = 1; n <= kMaxFileNumber; ++n) Close(n);
+    // Files still open here were left by a program that stopped: a file being written
+    // anew is not put in place half done.
+    for (int n = 1; n <= kMaxFileNumber; ++n) Discard(n);
 }
 
 int OpenFileCount() {

@@ -44,7 +44,11 @@ enum class OpenMode {
 int FreeFile();
 std::error_code Open(int number, std::string_view name, OpenMode mode);
 bool IsOpen(int number);
-void Close(int number);
+// Closes the file. An Output file is put in place only now, when all of it was written;
+// the result says why it could not be (the file named then keeps what it held before).
+std::error_code Close(int number);
+// Closes an Output file without putting it in place: what it held before stays.
+void Discard(int number);
 void CloseAllFiles();
 int OpenFileCount();
 // The name a file number was opened with.

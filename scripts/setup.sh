@@ -9,7 +9,7 @@ purpose="${1:-play}"
 packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data)
 case "$purpose" in
     play) ;;
-    test) packages+=(libgtest-dev xvfb xdotool) ;;
+    test) packages+=(libgtest-dev xvfb xdotool imagemagick) ;;
     bench) packages+=(libgtest-dev libbenchmark-dev libsdl2-image-dev ffmpeg) ;;
     fuzz) packages+=(libgtest-dev clang libclang-rt-14-dev) ;;
     *) echo "usage: $0 play|test|bench|fuzz" >&2; exit 2 ;;

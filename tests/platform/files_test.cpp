@@ -130,6 +130,21 @@ TEST_F(FilesTest, OutputReplacesAnExistingFileOfAnyCase) {
     EXPECT_EQ(platform::ListFiles("*.txt"), std::vector<std::string>{"temp.TXT"});
 }
 
+TEST_F(FilesTest, AnOutputFileNotFinishedLeavesTheOldOneAlone) {
+    WriteText(dir() / "FOO.set", "old\r\nFOO\r\n");
+    ASSERT_FALSE(platform::Open(1, "FOO.set", platform::OpenMode::Output));
+    EXPECT_FALSE(platform::PrintLine(1, "half"));
+    platform::Discard(1);
+    EXPECT_EQ(ReadText(dir() / "FOO.set"), "old\r\nFOO\r\n");
+    // A program that stops with the file open does not put it in place either.
+    ASSERT_FALSE(platform::Open(2, "FOO.set", platform::OpenMode::Output));
+    EXPECT_FALSE(platform::PrintLine(2, "half"));
+    platform::CloseAllFiles();
+    EXPECT_EQ(ReadText(dir() / "FOO.set"), "old\r\nFOO\r\n");
+    // Nothing is left lying beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 1);
+}
+
 TEST_F(FilesTest, RenameMovesIntoADirectoryAndNeverReplaces) {
     WriteText(dir() / "FOO.ZAT", "container");
     ASSERT_FALSE(platform::MakeDirectory("FOO"));

@@ -129,6 +129,12 @@ bool X11Session::Launch(const std::string& binary, const std::filesystem::path& 
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
         ::unsetenv("WAYLAND_DISPLAY");
+        // Under the sanitizers, the host's GL driver leaves allocations behind in modules it
+        // has unloaded by the end, where no suppression can name them; the program's own
+        // memory is checked by the headless tests.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string options = std::string(asan ? asan : "") + ":detect_leaks=0";
+        ::setenv("ASAN_OPTIONS", options.c_str(), 1);
         if (::chdir(workingDir.c_str()) != 0) ::_exit(126);
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (err >= 0) {

@@ -1,0 +1,85 @@
+// Writes the seed corpora of the fuzz targets: valid files made by the program's own code.
+//
+//   make-fuzz-seeds DIR     writes DIR/pcx, DIR/container, DIR/palette
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ZAT2/ZAT2.h"
+#include "graphics/graphics.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/headless_backend.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Picture(int seed) {
+    auto pixels = platform::Pixels();
+    const int width = platform::PixelWidth();
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const int x = int(i) % width, y = int(i) / width;
+        // Flat stretches (runs), ramps (singles) and high values (count bytes) all appear.
+        pixels[i] = std::uint8_t(seed % 3 == 0 ? (x / 7 + y / 5) * seed : seed % 3 == 1 ? 200 + (x ^ y) % 56 : x + y);
+    }
+}
+
+void Copy(const fs::path& from, const fs::path& to) {
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make-fuzz-seeds DIR\n");
+        return 2;
+    }
+    const fs::path out = fs::absolute(argv[1]);
+    const fs::path work = out / "work";
+    for (const char* sub : {"pcx", "container", "palette", "work"}) fs::create_directories(out / sub);
+
+    platform::HeadlessBackend backend;
+    platform::SetWorkingDirectory(work);
+    graphics::DetectAdapter();
+    graphics::SetMode320x200();
+
+    // Pictures: a tile-sized one, an odd-width one, a whole screen.
+    const struct {
+        int x2, y2;
+    } sizes[] = {{77, 64}, {20, 9}, {319, 199}};
+    int n = 0;
+    for (auto s : sizes) {
+        Picture(++n);
+        const std::string name = "p" + std::to_string(n) + ".pcx";
+        graphics::SavePcx(0, 0, s.x2, s.y2, name);
+        Copy(work / name, out / "pcx" / name);
+    }
+
+    // Containers: three small frames, and one frame.
+    for (int frames : {3, 1}) {
+        for (int f = 1; f <= frames; ++f) {
+            Picture(f + frames);
+            char name[32];
+            std::snprintf(name, sizeof name, "c%d%05d.pcx", frames, f);
+            graphics::SavePcx(0, 0, 15, 9, name);
+        }
+        zat2::PackFrames("c" + std::to_string(frames), 5);
+        Copy(work / ("c" + std::to_string(frames) + ".ZAT"), out / "container" / ("c" + std::to_string(frames) + ".zat"));
+    }
+
+    // Palette files: 256 colours, a short one, one with odd spacing.
+    {
+        std::ofstream full(out / "palette" / "full.pal", std::ios::binary);
+        full << "JASC-PAL\r\n0100\r\n256\r\n";
+        for (int i = 0; i < 256; ++i) full << i << ' ' << (255 - i) << ' ' << (i * 7 % 256) << "\r\n";
+        std::ofstream shortOne(out / "palette" / "short.pal", std::ios::binary);
+        shortOne << "jasc-pal\n0100\n4\n0 0 0\n255 255 255\n17\n";
+        std::ofstream odd(out / "palette" / "odd.pal", std::ios::binary);
+        odd << "  JASC-PAL  \r\n0100\r\n3\r\n 1 2 3 \r\n300 -4 12.5\r\n1 2\r\n";
+    }
+    fs::remove_all(work);
+    return 0;
+}

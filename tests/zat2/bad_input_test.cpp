@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 
 #include "ZAT2/ZAT2.h"
 #include "platform/files.h"
@@ -121,6 +122,43 @@ TEST_F(BadInputTest, SeekBeyondEitherEndStops) {
         PaintScreen(0);
         zat2::PlayerSeek(0, c.target);
         EXPECT_EQ(Now(), c.after) << c.target;
+    }
+}
+
+// Damage anywhere: random bytes overwritten in the fields, the palette, the frames or the
+// trailer, or the file cut at a random length. Whatever the slot does, it stays inside
+// the file, never writes to it, and leaves no scratch file behind.
+TEST_F(BadInputTest, RandomDamageStaysInsideTheFile) {
+    const Bytes sound = DamagedContainers().front().bytes;
+    std::mt19937 random(20261220);
+    auto pick = [&random](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    const std::string noise = "0123456789 <-+\xC0\x0A\x05";
+    for (int round = 0; round < 300; ++round) {
+        Bytes b = sound;
+        if (round % 4 == 3) {
+            b.resize(pick(b.size()));
+        } else {
+            for (int n = 0; n <= round % 5; ++n)
+                b[pick(b.size())] = std::uint8_t(noise[pick(noise.size())]);
+        }
+        SCOPED_TRACE(round);
+        Write("bad.zat", b);
+        Open();
+        for (int i = 0; i < 5; ++i) zat2::PlayerNext(0);
+        zat2::PlayerSeek(0, int(pick(12)) - 3);
+        zat2::PlayerBack(0);
+        zat2::PlayerBack(0);
+        zat2::PlayerMove(0, 31, 41);
+        zat2::PlayerNext(0);
+        const int count = zat2::PlayerFrameCount(0);
+        EXPECT_GE(count, 0);
+        EXPECT_LE(count, 32767);
+        EXPECT_LE(platform::OpenFileCount(), 1);
+        EXPECT_FALSE(Exists("zatframe.pcx"));
+        EXPECT_EQ(Read("bad.zat"), b);
+        zat2::PlayerClose(0);
     }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "ZAT2/ZAT2.h"
@@ -102,6 +103,25 @@ TEST_F(ZatToolTest, DamagedContainersAreReportedAndRefused) {
         EXPECT_FALSE(Exists("out"));
         EXPECT_EQ(Zat({"play", P("d.zat"), "--repeat", "1"}).code, 1);
         EXPECT_EQ(Read("d.zat"), c.bytes);
+    }
+}
+
+TEST_F(ZatToolTest, InfoOnRandomDamageEndsWithAVerdict) {
+    const Bytes sound = DamagedContainers().front().bytes;
+    std::mt19937 random(7);
+    auto pick = [&random](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    for (int round = 0; round < 200; ++round) {
+        Bytes b = sound;
+        if (round % 3 == 2) {
+            b.resize(pick(b.size()));
+        } else {
+            b[pick(b.size())] = std::uint8_t("0123456789 <\x0A"[pick(13)]);
+        }
+        Write("r.zat", b);
+        const ToolRun r = Zat({"info", P("r.zat")});
+        EXPECT_EQ(r.code, r.err.empty() ? 0 : 1) << round << r.err;
     }
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "ZATPUZZL/palette/palette.h"
+#include "ZATPUZZL/puzzle/board.h"
+#include "ZATPUZZL/puzzle/games.h"
 #include "ZATPUZZL/shared.h"
 #include "ZATPUZZL/shell/chooser.h"
 #include "ZATPUZZL/shell/panel.h"
@@ -94,8 +96,12 @@ void ProgramMain() {
         if (animFile.size() < 2) platform::EndProgram(0);
 
         graphics::SetMode320x200();
-        // The board and the two games come here; until then a chosen animation leads back
-        // to the menu.
+        SetUpBoard();
+        // Either game ends solved or on Esc; both lead back to the menu.
+        if (menuChoice == 1)
+            PlaySwapGame();
+        else
+            PlaySliderGame();
         graphics::SetTextMode();
     }
 }

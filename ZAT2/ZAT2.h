@@ -43,7 +43,7 @@ std::string NumberText(std::int32_t value);
 // base + ".ZAT" until a number is missing. A frame file shorter than 10 bytes ends the
 // sequence and is deleted; one too short to carry a palette, or too long for a length
 // field, ends it and stays. Without a usable first frame nothing is written and an older
-// container stays as it was.
+// container stays as it was; so it does when writing fails (through the fatal path).
 void PackFrames(std::string_view base, int digits);
 
 // ---- Reader rules -----------------------------------------------------------------------

@@ -11,11 +11,21 @@
 namespace zat2 {
 
 FileNumber::~FileNumber() {
-    Close();
+    if (std::uncaught_exceptions() > unwinding_) {
+        Discard();
+    } else {
+        Close();
+    }
 }
 
-void FileNumber::Close() {
-    if (number_ != 0) platform::Close(number_);
+std::error_code FileNumber::Close() {
+    const int number = number_;
+    number_ = 0;
+    return number != 0 ? platform::Close(number) : std::error_code();
+}
+
+void FileNumber::Discard() {
+    if (number_ != 0) platform::Discard(number_);
     number_ = 0;
 }
 

@@ -3,27 +3,33 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <string_view>
+#include <system_error>
 
 namespace zat2 {
 
-// A file number that is closed again when the routine that opened it leaves, also on the
-// way out of a fatal error or of a window closed mid-frame.
+// A file number that is closed again when the routine that opened it leaves. On the way
+// out of a fatal error or of a window closed mid-frame, a file being written anew is
+// dropped instead of put in place half written.
 class FileNumber {
   public:
-    FileNumber() = default;
-    explicit FileNumber(int number) : number_(number) {}
+    explicit FileNumber(int number) : number_(number), unwinding_(std::uncaught_exceptions()) {}
     ~FileNumber();
     FileNumber(const FileNumber&) = delete;
     FileNumber& operator=(const FileNumber&) = delete;
 
     int get() const { return number_; }
-    // Closes the file now.
-    void Close();
+    // Closes the file now; a file written anew is put in place, and the result tells why
+    // it could not be.
+    std::error_code Close();
+    // Closes the file now; a file written anew is dropped and what it replaces stays.
+    void Discard();
 
   private:
     int number_ = 0;
+    int unwinding_ = 0;
 };
 
 // Reads bytes.size() bytes at `offset` (from 0); false when the file ends before them.

@@ -20,14 +20,14 @@ bool WriteFrameScratch(int container, std::int64_t length, const graphics::Palet
     for (std::int64_t left = length; left > 0;) {
         const std::span<std::uint8_t> piece(buffer.data(), std::size_t(std::min(left, kPiece)));
         if (platform::Get(container, piece) != piece.size()) {
-            scratch.Close();
-            DropFrameScratch();
+            scratch.Discard();
             return false;
         }
         platform::Check(platform::Put(scratch.get(), piece), "write", kFrameScratch);
         left -= std::int64_t(piece.size());
     }
     platform::Check(platform::Put(scratch.get(), palette), "write", kFrameScratch);
+    platform::Check(scratch.Close(), "write", kFrameScratch);
     return true;
 }
 

@@ -47,7 +47,8 @@ std::optional<std::int64_t> FrameLength(const std::string& name) {
 }
 
 // The container being written. It is built in a file of its own and put in place when it is
-// closed, so an older container is never half overwritten; a failure leaves no container.
+// closed, so an older container is never half overwritten: after a failure it stays as it
+// was, and no half container appears.
 class ContainerWriter {
   public:
     explicit ContainerWriter(std::string name)
@@ -63,12 +64,11 @@ class ContainerWriter {
 
     [[noreturn]] void Fail(std::string_view operation, std::string_view file,
                            std::string_view reason) {
-        file_.Close();
-        platform::DeleteFile(name_);
+        file_.Discard();
         platform::Fatal(operation, file, reason);
     }
 
-    void Finish() { file_.Close(); }
+    void Finish() { platform::Check(file_.Close(), "write", name_); }
 
   private:
     std::string name_;

@@ -81,7 +81,8 @@ TEST_F(PackerTest, ThreeFramesOf3000BytesMakeThe7527ByteContainer) {
 
 // The container bytes are the same whatever the piece size; the number of writes tells
 // the pieces: magic, palette, per frame two fields and the pieces, end marker, count. One
-// write more fails nothing, the last write failing ends the run and leaves no container.
+// write more fails nothing; the last write failing ends the run and the container of the
+// run before stays as it was.
 TEST_F(PackerTest, FrameBytesGoInPiecesOfAtMost1000) {
     const struct {
         std::size_t length;
@@ -98,6 +99,7 @@ TEST_F(PackerTest, FrameBytesGoInPiecesOfAtMost1000) {
         platform::ClearFaults();
         EXPECT_EQ(Read("p.ZAT"), Container({WithoutPalette(file)}, TestPalette(4)));
 
+        Write("p.ZAT", Text("the container before"));
         platform::InjectFault(platform::FaultKind::Write, writes);
         try {
             zat2::PackFrames("p", 5);
@@ -106,9 +108,10 @@ TEST_F(PackerTest, FrameBytesGoInPiecesOfAtMost1000) {
             EXPECT_NE(e.message.find("p.ZAT"), std::string::npos) << e.message;
         }
         platform::ClearFaults();
-        platform::CloseAllFiles();
-        EXPECT_FALSE(Exists("p.ZAT"));
-        EXPECT_EQ(Listing(), std::vector<std::string>{"p00001.PCX"});
+        EXPECT_EQ(platform::OpenFileCount(), 0);
+        EXPECT_EQ(Read("p.ZAT"), Text("the container before"));
+        EXPECT_EQ(Listing(), (std::vector<std::string>{"p.ZAT", "p00001.PCX"}));
+        std::filesystem::remove(dir() / "p.ZAT");
     }
 }
 

@@ -199,6 +199,7 @@ void WriteFrame(int container, const FrameRecord& r, const graphics::Palette768&
         left -= std::int64_t(piece.size());
     }
     platform::Check(platform::Put(frame.get(), palette), "write", name);
+    platform::Check(frame.Close(), "write", name);
 }
 
 int Unpack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

@@ -1,10 +1,328 @@
+// The animation chooser. Every registered animation (by its set file) and every container
+// still loose in the working directory is listed, 40 to a page, and the player's number
+// picks one. A loose container is registered first: it moves into a directory of its own,
+// gets a title and a set file, and is cut into its tiles.
 #include "ZATPUZZL/shell/chooser.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "ZATPUZZL/puzzle/tiles.h"
+#include "ZATPUZZL/shared.h"
+#include "ZATPUZZL/shell/panel.h"
+#include "ZATPUZZL/shell/set_file.h"
+#include "graphics/graphics.h"
+#include "platform/console.h"
+#include "platform/fatal.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
 
 namespace zatpuzzl {
 
-// Placeholder until the listing and registration are written: nothing is ever chosen.
+namespace {
+
+constexpr std::string_view kListFile = "temp.txt";
+constexpr int kPanelHeight = 25;
+constexpr int kPageSize = 40;
+
+// Where the entries of a page stand. The first column holds entries 1 to 19 on rows 3 to
+// 21. The second, at column 40, holds entries 20 to 38 beside them and continues under the
+// message rows with entries 39 and 40, so that nothing the chooser prints on rows 21 to 23
+// ever covers an entry the player still has to read.
+constexpr int kFirstColumn = 5;
+constexpr int kSecondColumn = 40;
+constexpr int kFirstRow = 3;
+constexpr int kColumnLength = 19;
+constexpr int kBelowMessagesRow = 24;
+
+constexpr int kMoreRow = 22;
+constexpr int kMoreColumn = 6;
+constexpr int kAnswerRow = 22;
+constexpr int kAnswerLength = 2;
+constexpr int kQuestionRow = 21;
+constexpr int kTitleRow = 23;
+constexpr int kTitleLength = 35;
+// Why a choice was refused; the title echo's row is free while a number is asked.
+constexpr int kReportRow = 23;
+constexpr int kInteriorWidth = 72;
+
+constexpr std::size_t kShownTitle = 30;
+// The base table's mark for a loose container.
+constexpr std::string_view kLooseMark = "ZAT";
+
+constexpr int kEntryColour = 8;
+constexpr int kMoreColour = 7;
+
+// One page of the listing: file table, base table and what each entry shows, indexes 1
+// to 40. Whether an entry is a loose container is kept apart from the base table, since a
+// set file may name the base "ZAT" too.
+struct Page {
+    std::array<std::string, kPageSize + 1> file;
+    std::array<std::string, kPageSize + 1> base;
+    std::array<std::string, kPageSize + 1> shown;
+    std::array<bool, kPageSize + 1> loose{};
+    std::array<int, kPageSize + 1> setFile{};  // ReadSetFile's result for a set file
+    int count = 0;
+    bool more = false;
+};
+
+std::string Upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return out;
+}
+
+bool IsContainerName(std::string_view name) {
+    return name.size() >= 4 && Upper(name.substr(name.size() - 4)) == ".ZAT";
+}
+
+// Names in reports are cut like titles, so that every report fits the panel.
+std::string Shortened(std::string_view name) {
+    return std::string(name.substr(0, kShownTitle));
+}
+
+void Report(const std::string& text) {
+    ShowMessageLine(kReportRow, text.substr(0, kInteriorWidth));
+}
+
+// The listing the command shell made on the original system: set files first, then loose
+// containers, bare names one to a line. It is made here, in the program, from the
+// directory listing, and stays behind in the working directory.
+std::vector<std::string> MakeList() {
+    const int file = platform::FreeFile();
+    if (file == 0) platform::Fatal("open", kListFile, "no free file number");
+    platform::Check(platform::Open(file, kListFile, platform::OpenMode::Output), "create",
+                    kListFile);
+    for (const std::string_view pattern : {"*.set", "*.zat"})
+        for (const std::string& name : platform::ListFiles(pattern))
+            platform::Check(platform::PrintLine(file, name), "write", kListFile);
+    platform::Close(file);
+
+    std::vector<std::string> names;
+    platform::Check(platform::Open(file, kListFile, platform::OpenMode::Input), "open", kListFile);
+    while (std::optional<std::string> line = platform::LineInput(file))
+        names.push_back(std::move(*line));
+    platform::Close(file);
+    return names;
+}
+
+// Fills a page from the listing, starting at `next`, which moves on past the entries taken.
+Page ReadPage(const std::vector<std::string>& names, std::size_t& next) {
+    Page page;
+    while (next < names.size() && page.count < kPageSize) {
+        const int n = ++page.count;
+        const std::string& name = names[next++];
+        page.file[n] = name;
+        if (IsContainerName(name)) {
+            page.loose[n] = true;
+            page.base[n] = kLooseMark;
+            page.shown[n] = name;
+            continue;
+        }
+        std::string title;
+        page.setFile[n] = ReadSetFile(name, title, page.base[n]);
+        // A set file that cannot give both lines is shown by its own name, so the player
+        // can tell which file is at fault.
+        const bool whole = page.setFile[n] == kSetFileRead || page.setFile[n] == kSetFileRefused;
+        page.shown[n] = whole ? title : name;
+    }
+    page.more = page.count == kPageSize;
+    return page;
+}
+
+void PlaceEntry(int n) {
+    if (n <= kColumnLength)
+        platform::ConsoleLocate(kFirstRow + n - 1, kFirstColumn);
+    else if (n <= 2 * kColumnLength)
+        platform::ConsoleLocate(kFirstRow + n - kColumnLength - 1, kSecondColumn);
+    else
+        platform::ConsoleLocate(kBelowMessagesRow + n - 2 * kColumnLength - 1, kSecondColumn);
+}
+
+void ShowMore() {
+    platform::ConsoleColour(kMoreColour);
+    platform::ConsoleLocate(kMoreRow, kMoreColumn);
+    platform::ConsolePrint("(M)ore...", true);
+}
+
+void ShowPage(const Page& page) {
+    BlankPanel(kPanelHeight);
+    for (int n = 1; n <= page.count; ++n) {
+        PlaceEntry(n);
+        platform::ConsoleColour(kEntryColour);
+        platform::ConsolePrint(
+            " " + std::to_string(n) + ") " + page.shown[size_t(n)].substr(0, kShownTitle), true);
+    }
+    if (page.more) ShowMore();
+}
+
+// The answer row as it was when the number was first asked: the old echo goes, and
+// "(M)ore..." comes back where the page has it.
+void ClearAnswer(const Page& page) {
+    ShowMessageLine(kAnswerRow, "");
+    if (page.more) ShowMore();
+}
+
+// Sets VGA mode 13h and then the 640 x 480 x 256 mode, and cuts the tiles of the container
+// in animDir.
+void CutInGraphics(const std::string& file) {
+    graphics::FillScreen(0);
+    animFile = file;
+    platform::ConsoleMode13h();
+    graphics::SetMode640x480();
+    CutTiles(file);
+}
+
+// Results of a choice.
+constexpr int kChosen = 1;
+constexpr int kRefused = 0;        // nothing changed; the report says why
+constexpr int kRefusedLater = -1;  // as kRefused, but the page was drawn over
+
+// Registers a loose container: a directory named for its base, the container moved into
+// it, a title asked for and the set file written; then the tiles are cut. The user's
+// container is never replaced: whatever cannot be done leaves it where it was.
+int Register(const std::string& file, std::string& chosen, std::string& report) {
+    const std::size_t dot = file.find('.');
+    const std::string base = file.substr(0, dot);
+    // The container is found again as base + ".zat", which is its name only with one dot.
+    if (dot != file.rfind('.') || !BaseAllowed(base)) {
+        report = "Rename " + Shortened(file) + ": its name may hold one dot only";
+        return kRefused;
+    }
+    if (!ContainerSound(file)) {
+        report = Shortened(file) + " is no animation container";
+        return kRefused;
+    }
+    const std::string moved = base + "\\" + file;
+    if (!platform::DirectoryExists(base)) {
+        if (const std::error_code error = platform::MakeDirectory(base)) {
+            report = "Cannot make the directory " + Shortened(base) + ": " + error.message();
+            return kRefused;
+        }
+    } else if (platform::FileExists(moved) || platform::DirectoryExists(moved)) {
+        report = Shortened(base) + " already holds " + Shortened(file);
+        return kRefused;
+    }
+    if (const std::error_code error = platform::RenameFile(file, moved)) {
+        report = "Cannot move " + Shortened(file) + ": " + error.message();
+        return kRefused;
+    }
+
+    ShowMessageLine(kQuestionRow, "This animation has not been set..");
+    ShowMessageLine(kAnswerRow, "what would you like to call it?");
+    const std::string title = ReadLine(kTitleRow, kTitleLength);
+    if (const std::error_code error = WriteSetFile(base, title)) {
+        // Without its set file the container could never be chosen again: it goes back.
+        if (const std::error_code back = platform::RenameFile(moved, file))
+            platform::Fatal("move back", moved, back.message());
+        report = "Cannot write " + Shortened(base) + ".set: " + error.message();
+        return kRefusedLater;
+    }
+    animDir = base;
+    CutInGraphics(file);
+    chosen = file;
+    return kChosen;
+}
+
+// Takes a registered animation by its set file. Its tiles are cut again when any of them
+// is missing or damaged, as an interrupted cut leaves them.
+int TakeRegistered(const Page& page, int n, std::string& chosen, std::string& report) {
+    const std::string& listed = page.file[size_t(n)];
+    switch (page.setFile[size_t(n)]) {
+        case kSetFileMissing:
+            report = Shortened(listed) + " cannot be read";
+            return kRefused;
+        case kSetFileShort:
+            report = Shortened(listed) + " holds no base name";
+            return kRefused;
+        case kSetFileRefused:
+            report = Shortened(listed) + " names a base that is refused";
+            return kRefused;
+        default:
+            break;
+    }
+    const std::string named = page.base[size_t(n)] + ".set";
+    std::string title, base;
+    switch (ReadSetFile(named, title, base)) {
+        case kSetFileMissing:
+            report = Shortened(named) + " is missing";
+            return kRefused;
+        case kSetFileShort:
+            report = Shortened(named) + " holds no base name";
+            return kRefused;
+        case kSetFileRefused:
+            report = Shortened(named) + " names a base that is refused";
+            return kRefused;
+        default:
+            break;
+    }
+    const std::string file = base + ".zat";
+    if (!ContainerSound(base + "\\" + file)) {
+        report = Shortened(base) + "\\" + Shortened(file) + " is missing or damaged";
+        return kRefused;
+    }
+    animDir = base;
+    animFile = file;
+    if (!TilesSound(base)) CutInGraphics(file);
+    chosen = file;
+    return kChosen;
+}
+
+// Results of asking.
+constexpr int kAskedMore = 1;
+constexpr int kAskedNothing = 0;
+constexpr int kAskedChosen = 2;
+
+// Reads the player's number until it names an entry of the page, "m" or nothing.
+int Ask(const Page& page, std::string& chosen) {
+    for (;;) {
+        const std::string answer = ReadLine(kAnswerRow, kAnswerLength);
+        if (answer == "m" || answer == "M") return kAskedMore;
+        const double value = DecimalValue(answer);
+        if (value == 0) return kAskedNothing;
+        const int n = RoundToInteger(value);
+        if (n < 1 || n > page.count) {
+            platform::Beep();
+            ClearAnswer(page);
+            continue;
+        }
+        std::string report;
+        const int result = page.loose[size_t(n)] ? Register(page.file[size_t(n)], chosen, report)
+                                                 : TakeRegistered(page, n, chosen, report);
+        if (result == kChosen) return kAskedChosen;
+        // The title question wrote over the page.
+        if (result == kRefusedLater) ShowPage(page);
+        ClearAnswer(page);
+        Report(report);
+    }
+}
+
+}  // namespace
+
 std::string ChooseAnimation() {
-    return {};
+    const std::vector<std::string> names = MakeList();
+    if (names.empty()) return {};
+
+    std::size_t next = 0;
+    for (;;) {
+        const Page page = ReadPage(names, next);
+        ShowPage(page);
+        std::string chosen;
+        switch (Ask(page, chosen)) {
+            case kAskedChosen:
+                return chosen;
+            case kAskedMore:
+                // "m" where the listing has ended leaves the chooser.
+                if (page.more) continue;
+                return {};
+            default:
+                return {};
+        }
+    }
 }
 
 }  // namespace zatpuzzl

@@ -1,0 +1,95 @@
+#include "ZATPUZZL/shell/set_file.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "ZAT2/ZAT2.h"
+#include "ZATPUZZL/puzzle/geometry.h"
+#include "platform/fatal.h"
+#include "platform/files.h"
+
+namespace zatpuzzl {
+
+namespace {
+
+int TakeFreeFile(std::string_view forName) {
+    const int number = platform::FreeFile();
+    if (number == 0) platform::Fatal("open", forName, "no free file number");
+    return number;
+}
+
+bool HasMagic(int file) {
+    std::array<std::uint8_t, zat2::kMagic.size()> bytes{};
+    platform::Seek(file, 1);
+    if (platform::Get(file, bytes) != bytes.size()) return false;
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()) ==
+           zat2::kMagic;
+}
+
+std::string TwoDigits(int value) {
+    return (value < 10 ? "0" : "") + std::to_string(value);
+}
+
+}  // namespace
+
+int ReadSetFile(std::string_view name, std::string& title, std::string& base) {
+    title.clear();
+    base.clear();
+    if (!platform::FileExists(name)) return kSetFileMissing;
+    const int file = TakeFreeFile(name);
+    if (platform::Open(file, name, platform::OpenMode::Input)) return kSetFileMissing;
+    const std::optional<std::string> first = platform::LineInput(file);
+    const std::optional<std::string> second =
+        first ? platform::LineInput(file) : std::optional<std::string>();
+    platform::Close(file);
+    if (first) title = *first;
+    if (!second) return kSetFileShort;
+    base = *second;
+    return BaseAllowed(base) ? kSetFileRead : kSetFileRefused;
+}
+
+std::error_code WriteSetFile(const std::string& base, const std::string& title) {
+    const std::string name = base + ".set";
+    const int file = TakeFreeFile(name);
+    if (const std::error_code error = platform::Open(file, name, platform::OpenMode::Output))
+        return error;
+    std::error_code error = platform::PrintLine(file, title);
+    if (!error) error = platform::PrintLine(file, base);
+    // Closing puts the new file in place whatever was written, so a file that lost a line
+    // on its way out is removed again rather than left half written.
+    platform::Close(file);
+    std::string titleRead, baseRead;
+    if (!error && (ReadSetFile(name, titleRead, baseRead) != kSetFileRead || titleRead != title ||
+                   baseRead != base))
+        error = std::make_error_code(std::errc::io_error);
+    if (error) platform::DeleteFile(name);
+    return error;
+}
+
+bool BaseAllowed(std::string_view base) {
+    if (base.empty()) return false;
+    for (const char c : base)
+        if (c == '\\' || c == '/' || c == ':' || c == '.' || static_cast<unsigned char>(c) < 32)
+            return false;
+    return platform::ResolveName(base).has_value();
+}
+
+bool ContainerSound(std::string_view name) {
+    if (!platform::FileExists(name)) return false;
+    const int file = TakeFreeFile(name);
+    if (platform::Open(file, name, platform::OpenMode::BinaryRead)) return false;
+    const bool sound = platform::Lof(file) >= zat2::kFirstRecord + zat2::kTrailerSize &&
+                       HasMagic(file) && zat2::RecordLength(file, zat2::kFirstRecord) > 0 &&
+                       zat2::LastRecord(file) >= zat2::kFirstRecord && zat2::CountField(file) > 0;
+    platform::Close(file);
+    return sound;
+}
+
+bool TilesSound(const std::string& directory) {
+    for (int cell = 0; cell < kCells; ++cell)
+        if (!ContainerSound(directory + "\\t" + TwoDigits(cell) + ".zat")) return false;
+    return true;
+}
+
+}  // namespace zatpuzzl

@@ -1,0 +1,38 @@
+// Set files, the record of one registered animation (line 1 the title, line 2 the base
+// name), and the checks the chooser makes before it trusts what a set file or a listed
+// container names.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace zatpuzzl {
+
+// Results of ReadSetFile.
+inline constexpr int kSetFileRead = 1;
+inline constexpr int kSetFileMissing = 0;   // missing, or it cannot be opened
+inline constexpr int kSetFileShort = -1;    // fewer than two lines
+inline constexpr int kSetFileRefused = -2;  // line 2 is no base name the chooser may use
+
+// Reads the two lines of a set file as title and base; whatever lines there are are handed
+// back also when the result is not kSetFileRead.
+int ReadSetFile(std::string_view name, std::string& title, std::string& base);
+
+// Writes base + ".set" anew with the title and the base as CR LF lines and reads it back.
+// On a failure the file is absent or still the one it was, and the error says why.
+std::error_code WriteSetFile(const std::string& base, const std::string& title);
+
+// Whether a base name may be used as a file and directory name: not empty, no separator,
+// no drive, no dot (so no ".." either), and a name the working directory can hold.
+bool BaseAllowed(std::string_view base);
+
+// Whether a file is an animation container a reader can use: it exists, begins with the
+// magic, its first and last records are whole, the end marker stands where it belongs and
+// the frame count is above 0.
+bool ContainerSound(std::string_view name);
+
+// Whether all 12 tile containers of an animation's directory are sound.
+bool TilesSound(const std::string& directory);
+
+}  // namespace zatpuzzl

@@ -28,7 +28,9 @@ class SlotTest : public DisplayTest {
 };
 
 TEST_F(SlotTest, OpenShowsFrame1AndLoadsThePaletteDividedBy4) {
+    const long retraces = backend().retraces();
     ASSERT_EQ(OpenPattern(3), 1);
+    EXPECT_EQ(backend().retraces(), retraces);  // the table goes in at once, no retrace wait
     EXPECT_EQ(zat2::PlayerFrame(0), 1);
     EXPECT_EQ(Shown(), 1);
     EXPECT_EQ(CurrentTable(), ExpectedTable(TestPalette(3)));

@@ -45,6 +45,23 @@ std::uint8_t FramePixel(int f, int x, int y) {
     return std::uint8_t(h);
 }
 
+std::uint8_t TilePixel(int k, int f, int x, int y) {
+    return FramePixel(1000 + 100 * k + f, x, y);
+}
+
+int TileShownAt(int x, int y, int f) {
+    const int width = platform::PixelWidth();
+    const auto pixels = platform::Pixels();
+    for (int k = 0; k < zatpuzzl::kCells; ++k) {
+        bool same = true;
+        for (int j = 0; j < zatpuzzl::kTileHeight && same; ++j)
+            for (int i = 0; i < zatpuzzl::kTileWidth && same; ++i)
+                same = pixels[std::size_t((y + j) * width + x + i)] == TilePixel(k, f, i, j);
+        if (same) return k;
+    }
+    return -1;
+}
+
 void DrawFrame(int f) {
     const int width = platform::PixelWidth();
     auto pixels = platform::Pixels();
@@ -98,6 +115,26 @@ void PuzzleTest::CutByHand(const std::string& dir, int frames) {
                                   dir + "\\" + TileFrameName(CellNumber(col, row), f));
     }
     for (int k = 0; k < kCells; ++k) zat2::PackFrames(dir + "\\" + TileName(k), 5);
+}
+
+void PuzzleTest::MakeTileContainers(const std::string& dir, int frames) {
+    using namespace zatpuzzl;
+    graphics::SetMode320x200();
+    graphics::SetPalette(TestPalette(), 0, 255);
+    platform::MakeDirectory(dir);
+    const auto pixels = platform::Pixels();
+    for (int k = 0; k < kCells; ++k) {
+        for (int f = 1; f <= frames; ++f) {
+            for (int y = 0; y < kTileHeight; ++y)
+                for (int x = 0; x < kTileWidth; ++x)
+                    pixels[std::size_t(y * 320 + x)] = TilePixel(k, f, x, y);
+            graphics::SavePcx(0, 0, kTileWidth - 1, kTileHeight - 1,
+                              dir + "\\" + TileFrameName(k, f));
+        }
+        zat2::PackFrames(dir + "\\" + TileName(k), 5);
+        for (int f = 1; f <= frames; ++f) platform::DeleteFile(dir + "\\" + TileFrameName(k, f));
+    }
+    graphics::FillScreen(0);
 }
 
 std::vector<std::string> PuzzleTest::Listing(const std::string& relative) const {

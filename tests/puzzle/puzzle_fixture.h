@@ -24,6 +24,11 @@ graphics::Palette768 TestPalette();
 // Pixel (x, y) of frame f of the test animation: no two pixels, tiles or frames alike.
 std::uint8_t FramePixel(int f, int x, int y);
 
+// Pixel (x, y) of frame f of tile container k, unlike every other tile and frame.
+std::uint8_t TilePixel(int k, int f, int x, int y);
+// Which tile's frame f is on the screen at (x, y); -1 for none.
+int TileShownAt(int x, int y, int f = 1);
+
 // Frame f of the test animation drawn at (0, 0) of the current mode.
 void DrawFrame(int f);
 
@@ -56,6 +61,9 @@ class PuzzleTest : public testsupport::HeadlessTest {
     // from the 640 x 480 screen into `dir`, then each cell packed. Returns nothing; the
     // containers are `dir`\t00.ZAT ...
     void CutByHand(const std::string& dir, int frames);
+    // Tile containers `dir`\t00 ... t11 of 78 x 65 frames; frame f of tile k shows
+    // TilePixel(k, f, x, y).
+    void MakeTileContainers(const std::string& dir, int frames);
     // The sorted names inside a directory of the working directory.
     std::vector<std::string> Listing(const std::string& relative = ".") const;
 

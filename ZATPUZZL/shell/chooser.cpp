@@ -89,9 +89,9 @@ void Report(const std::string& text) {
     ShowMessageLine(kReportRow, text.substr(0, kInteriorWidth));
 }
 
-// The listing the command shell made on the original system: set files first, then loose
-// containers, bare names one to a line. It is made here, in the program, from the
-// directory listing, and stays behind in the working directory.
+// The list of what can be chosen: set files first, then loose containers, bare names one
+// to a line. It is written here from the directory listing, never by running a command
+// line, and stays behind in the working directory.
 std::vector<std::string> MakeList() {
     const int file = platform::FreeFile();
     if (file == 0) platform::Fatal("open", kListFile, "no free file number");

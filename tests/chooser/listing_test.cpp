@@ -145,8 +145,7 @@ TEST_F(ListingTest, PagesAndTheAnswersThatLeave) {
         {"M on the only page", 5, {"M\r"}, 1, ""},
         {"m then m past the end", 41, {"m\r", "m\r"}, 2, ""},
         {"M then M past the end", 45, {"M\r", "M\r"}, 2, ""},
-        // Exactly 40: "(M)ore..." is shown, and the next page is empty.
-        {"an empty page after 40", 40, {"m\r", "m\r"}, 2, ""},
+        {"m after 40 then m on the empty page", 40, {"m\r", "m\r"}, 2, ""},
         {"0", 45, {"0\r"}, 1, ""},
         {"Esc", 45, {kEsc}, 1, ""},
         {"Enter alone", 45, {"\r"}, 1, ""},
@@ -166,17 +165,21 @@ TEST_F(ListingTest, PagesAndTheAnswersThatLeave) {
         EXPECT_EQ(Choose(), "");
         EXPECT_EQ(questions(), c.questions);
         EXPECT_EQ(unplanned(), 0);
-        if (!c.report.empty()) {
-            ASSERT_EQ(questions(), 3);
-            EXPECT_NE(screens()[2][22].find(c.report), std::string::npos) << screens()[2][22];
-        }
-        if (std::string(c.what) == "an empty page after 40") {
-            ASSERT_EQ(questions(), 2);
-            EXPECT_TRUE(ShowsMore(screens()[0]));
-            for (int row = 3; row <= 27; ++row)
-                EXPECT_EQ(screens()[1][size_t(row - 1)].substr(4, 72), std::string(72, ' '));
+        if (!c.report.empty() && questions() > 0) {
+            EXPECT_NE(screens().back()[22].find(c.report), std::string::npos)
+                << screens().back()[22];
         }
     }
+}
+
+TEST_F(ListingTest, ExactlyFortyEntriesLeaveAnEmptyPageAfterMore) {
+    Populate(0, 40);
+    Answer({"m\r", "m\r"});
+    EXPECT_EQ(Choose(), "");
+    ASSERT_EQ(questions(), 2);
+    EXPECT_TRUE(ShowsMore(screens()[0]));
+    for (int row = 3; row <= 27; ++row)
+        EXPECT_EQ(screens()[1][size_t(row - 1)].substr(4, 72), std::string(72, ' ')) << row;
 }
 
 struct RefusedCase {

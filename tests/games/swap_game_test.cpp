@@ -1,0 +1,164 @@
+// The Mix-Match game: the cursor and the mark on the grid lines, exchanges, the pass, Esc,
+// and a shuffled board solved by keys.
+#include <algorithm>
+#include <utility>
+
+#include "ZATPUZZL/puzzle/board.h"
+#include "ZATPUZZL/puzzle/games.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "tests/games/games_fixture.h"
+
+namespace gamestest {
+namespace {
+
+constexpr int kFrames = 4;
+constexpr std::uint64_t kSeed = 7;
+
+struct CursorCase {
+    const char* name;
+    std::vector<std::string> keys;
+    GridPicture grid;                          // after the last key
+    std::vector<std::pair<int, int>> swapped;  // cells exchanged, in order
+};
+
+const std::vector<CursorCase>& CursorCases() {
+    static const std::vector<CursorCase> cases = {
+        {"first pass shows the cursor top left", {kNoKey}, GridPicture().Cell(0, 0, 255), {}},
+        {"cursor walks", {kRight, kDown, kRight}, GridPicture().Cell(2, 1, 255), {}},
+        {"edge arrows at the top left change nothing",
+         {kLeft, kUp, kLeft},
+         GridPicture().Cell(0, 0, 255),
+         {}},
+        {"edge arrows at the bottom right change nothing",
+         {kRight, kRight, kRight, kDown, kDown, kRight, kDown, kRight},
+         GridPicture().Cell(3, 2, 255),
+         {}},
+        // As arrows, "M" "P" "M" would end on (2, 1), and "K" "H" from (1, 1) on (0, 0).
+        {"plain M and P are no arrows", {"M", "P", "M"}, GridPicture().Cell(0, 0, 255), {}},
+        {"plain K and H are no arrows",
+         {kRight, kDown, "K", "H"},
+         GridPicture().Cell(1, 1, 255),
+         {}},
+        {"one Space marks the cell", {kRight, kSpace}, GridPicture().Cell(1, 0, 255), {}},
+        // The second Space wipes the first cell's outline, which is the cursor's own.
+        {"the same cell twice exchanges nothing and hides the cursor",
+         {kSpace, kSpace},
+         GridPicture(),
+         {{0, 0}}},
+        {"the cursor stays hidden until it moves",
+         {kSpace, kSpace, kNoKey, kRight},
+         GridPicture().Cell(1, 0, 255),
+         {{0, 0}}},
+        // The wiped outline of the first cell takes the line it shares with the second.
+        {"neighbours lose their shared line",
+         {kSpace, kRight, kSpace},
+         GridPicture().Cell(1, 0, 255).Cell(0, 0, 0),
+         {{0, 1}}},
+        {"vertical neighbours lose their shared line",
+         {kDown, kSpace, kUp, kSpace},
+         GridPicture().Cell(0, 0, 255).Cell(0, 1, 0),
+         {{4, 0}}},
+        {"distant cells exchange",
+         {kSpace, kRight, kRight, kDown, kSpace},
+         GridPicture().Cell(2, 1, 255),
+         {{0, 6}}},
+        // The cursor passes over the mark at (1, 0) and leaves it; the mark stays whole.
+        {"the mark survives the cursor crossing it",
+         {kRight, kSpace, kRight, kLeft, kLeft},
+         GridPicture().Cell(0, 0, 255).Cell(1, 0, 255),
+         {}},
+        {"the marked cell can be chosen after the cursor left it",
+         {kRight, kSpace, kRight, kLeft, kLeft, kSpace},
+         GridPicture().Cell(0, 0, 255).Cell(1, 0, 0),
+         {{1, 0}}},
+        {"Esc as the only key", {}, GridPicture(), {}},
+    };
+    return cases;
+}
+
+class SwapGameTest : public GamesTest {
+  protected:
+    void SetUp() override {
+        MakeAnimation(kFrames);
+        SetUpShuffledBoard(kSeed);
+    }
+};
+
+TEST_F(SwapGameTest, CursorMarkAndExchangeOnTheGridLines) {
+    for (const CursorCase& c : CursorCases()) {
+        SCOPED_TRACE(c.name);
+        SetUpShuffledBoard(kSeed);
+        const Board start = zatpuzzl::board;
+        for (const std::string& k : c.keys) backend().Script({k});
+        backend().Script({kEsc});
+        zatpuzzl::PlaySwapGame();
+
+        // One pass per key, the Esc pass last: its poll sees every earlier key's drawing.
+        ASSERT_EQ(polls.size(), c.keys.size() + 1);
+        const Moment& seen = polls.back();
+        EXPECT_EQ(c.grid.Differences(seen.pixels), "");
+        Board expected = start;
+        for (const auto& [a, b] : c.swapped)
+            std::swap(expected[std::size_t(a)], expected[std::size_t(b)]);
+        EXPECT_EQ(seen.board, expected);
+        EXPECT_GT(seen.tileFrame, 0) << "a cell shows another tile than the board names";
+        EXPECT_EQ(platform::OpenFileCount(), 0);
+    }
+}
+
+TEST_F(SwapGameTest, EveryPassStepsAllTilesAndLastsATenth) {
+    for (int i = 0; i < 6; ++i) backend().Script({kNoKey});
+    backend().Script({kEsc});
+    zatpuzzl::PlaySwapGame();
+
+    ASSERT_EQ(polls.size(), 7u);
+    for (std::size_t i = 0; i < polls.size(); ++i) {
+        SCOPED_TRACE(i);
+        // Pass i + 1 has stepped every tile from frame 1 on i + 1 times, looping at the end.
+        EXPECT_EQ(polls[i].tileFrame, int(i + 1) % kFrames + 1);
+        if (i > 0) {
+            EXPECT_GE(polls[i].time - polls[i - 1].time, 0.1 - 1e-9);
+        }
+    }
+}
+
+TEST_F(SwapGameTest, KeysTypedAheadAreTakenOnePerPass) {
+    for (const std::string& k : {kRight, kRight, kDown, kSpace}) platform::PushKey(k);
+    backend().Script({kNoKey, kEsc});
+    zatpuzzl::PlaySwapGame();
+
+    // Four passes for the four waiting keys, then the scripted ones.
+    ASSERT_EQ(polls.size(), 6u);
+    EXPECT_EQ(GridPicture().Cell(2, 1, 255).Differences(polls[4].pixels), "");
+}
+
+TEST_F(SwapGameTest, EscInTheMiddleClosesEverySlot) {
+    backend().Script({kRight, kSpace, kDown, kEsc});
+    zatpuzzl::PlaySwapGame();
+
+    EXPECT_EQ(platform::OpenFileCount(), 0);
+    EXPECT_TRUE(std::none_of(passes.begin(), passes.end(),
+                             [](const Moment& m) { return m.fullFrame > 0; }));
+    // The board is left as it was and the screen keeps the tiles until the mode changes.
+    EXPECT_GT(polls.back().tileFrame, 0);
+}
+
+TEST_F(SwapGameTest, ABoardSolvedFromTheStartEndsAfterOnePass) {
+    SolveBoardDirectly();
+    backend().Script({kRight});
+    PressDuringFinale(2);
+    zatpuzzl::PlaySwapGame();
+
+    const auto gamePolls =
+        std::count_if(polls.begin(), polls.end(), [](const Moment& m) { return m.fullFrame == 0; });
+    EXPECT_EQ(gamePolls, 1);
+    EXPECT_TRUE(backend().ScriptDone());
+    EXPECT_TRUE(
+        std::any_of(polls.begin(), polls.end(), [](const Moment& m) { return m.fullFrame > 0; }));
+    EXPECT_EQ(platform::OpenFileCount(), 0);
+}
+
+}  // namespace
+}  // namespace gamestest

@@ -32,17 +32,22 @@ std::string LengthField(std::int64_t length) {
     return field;
 }
 
-// Frame n's length in the container, or nothing when the sequence ends at it.
-std::optional<std::int64_t> FrameLength(const std::string& name) {
-    const std::int64_t size = platform::FileSize(name);
-    if (size < 0) return std::nullopt;
+// Opens frame file `name` under `frame`; its length in the container, or nothing when the
+// sequence ends at it (the file is then closed again).
+std::optional<std::int64_t> OpenFrame(FileNumber& frame, const std::string& name) {
+    if (platform::Open(frame.get(), name, platform::OpenMode::BinaryRead)) return std::nullopt;
+    const std::int64_t size = platform::Lof(frame.get());
     if (size < kLeftoverSize) {
+        frame.Close();
         platform::DeleteFile(name);
         return std::nullopt;
     }
     // A file that carries no palette, or one whose length no field can hold, is no frame
     // of ours; it ends the sequence like a gap and is left alone.
-    if (size <= kPaletteSize || size - kPaletteSize > kLongestFrame) return std::nullopt;
+    if (size <= kPaletteSize || size - kPaletteSize > kLongestFrame) {
+        frame.Close();
+        return std::nullopt;
+    }
     return size - kPaletteSize;
 }
 
@@ -76,22 +81,17 @@ class ContainerWriter {
 };
 
 bool ReadPalette(const std::string& name, std::array<std::uint8_t, kPaletteSize>& palette) {
-    const std::optional<std::int64_t> length = FrameLength(name);
-    if (!length) return false;
     FileNumber frame(TakeFreeFile(name));
-    platform::Check(platform::Open(frame.get(), name, platform::OpenMode::BinaryRead), "open",
-                    name);
-    return ReadAt(frame.get(), platform::Lof(frame.get()) - kPaletteSize, palette);
+    const std::optional<std::int64_t> length = OpenFrame(frame, name);
+    return length && ReadAt(frame.get(), *length, palette);
 }
 
-void CopyFrame(ContainerWriter& container, const std::string& name, std::int64_t length) {
-    FileNumber frame(TakeFreeFile(name));
-    platform::Check(platform::Open(frame.get(), name, platform::OpenMode::BinaryRead), "open",
-                    name);
+void CopyFrame(ContainerWriter& container, int frame, const std::string& name,
+               std::int64_t length) {
     std::array<std::uint8_t, kPiece> buffer{};
     for (std::int64_t left = length; left > 0;) {
         const std::span<std::uint8_t> piece(buffer.data(), std::size_t(std::min(left, kPiece)));
-        if (platform::Get(frame.get(), piece) != piece.size())
+        if (platform::Get(frame, piece) != piece.size())
             container.Fail("read", name, "the file became shorter while it was packed");
         container.Put(piece);
         left -= std::int64_t(piece.size());
@@ -115,11 +115,12 @@ void PackFrames(std::string_view base, int digits) {
     std::int32_t n = 1;
     for (;; ++n) {
         const std::string name = FrameName(base, n, digits);
-        const std::optional<std::int64_t> length = FrameLength(name);
+        FileNumber frame(TakeFreeFile(name));
+        const std::optional<std::int64_t> length = OpenFrame(frame, name);
         if (!length) break;
         const std::string field = LengthField(*length);
         container.Put(Bytes(field));
-        CopyFrame(container, name, *length);
+        CopyFrame(container, frame.get(), name, *length);
         container.Put(Bytes(field));
     }
     container.Put(Bytes(kEndMarker));

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <unordered_map>
 
@@ -77,9 +78,17 @@ bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-DirEntries* Entries(const fs::path& dir) {
+
+
+// The entries of a directory; `known` is its status when the caller has just taken it.
+DirEntries* Entries(const fs::path& dir, const struct stat* known = nullptr) {
     struct stat st{};
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    if (known) {
+        st = *known;
+    } else if (::stat(dir.c_str(), &st) != 0) {
+        return nullptr;
+    }
+    if (!S_ISDIR(st.st_mode)) return nullptr;
     auto& cache = DirCache();
     auto it = cache.find(dir.native());
     if (it != cache.end() && SameTime(it->second.mtime, st.st_mtim)) return &it->second;
@@ -96,6 +105,9 @@ DirEntries* Entries(const fs::path& dir) {
 }
 
 // After this program changed a directory: keep its entries current without a new scan.
+// The directory's new time is taken at once, so that a change behind the program's back
+// afterwards still shows as a time the entries do not know (the file system gives a change
+// after a look at the time a time of its own).
 void NoteChange(const fs::path& dir, const std::string& leaf, bool added) {
     auto& cache = DirCache();
     auto it = cache.find(dir.native());
@@ -105,28 +117,39 @@ void NoteChange(const fs::path& dir, const std::string& leaf, bool added) {
         cache.erase(it);
         return;
     }
+    it->second.mtime = st.st_mtim;
     if (added) {
         it->second.byLower.emplace(Lower(leaf), leaf);
     } else {
         auto e = it->second.byLower.find(Lower(leaf));
         if (e != it->second.byLower.end() && e->second == leaf) it->second.byLower.erase(e);
     }
-    it->second.mtime = st.st_mtim;
 }
 
 void NoteChange(const fs::path& path, bool added) {
     NoteChange(path.parent_path(), path.filename().native(), added);
 }
 
-std::string MatchPart(const fs::path& dir, const std::string& part) {
-    struct stat st{};
-    if (::lstat((dir / part).c_str(), &st) == 0) return part;
-    if (DirEntries* entries = Entries(dir)) {
+// A part of a name as it exists in `dir`, in whatever case; as written when nothing matches.
+// `tryExact` is false when the name as written is known to be missing; `dirStatus` is the
+// directory's status when the caller has it. `found` receives the part's own status when
+// the exact name was there.
+std::string MatchPart(const fs::path& dir, const std::string& part, bool tryExact,
+                      const struct stat* dirStatus, struct stat* found) {
+    if (tryExact && ::lstat((dir / part).c_str(), found) == 0) return part;
+    if (DirEntries* entries = Entries(dir, dirStatus)) {
         auto it = entries->byLower.find(Lower(part));
         if (it != entries->byLower.end()) return it->second;
     }
     return part;
 }
+
+// Where a name leads, and what is there.
+struct Resolved {
+    fs::path path;
+    bool exists = false;
+    struct stat st{};
+};
 
 fs::path& Root() {
     static fs::path root = ".";
@@ -159,12 +182,18 @@ std::error_code Refused() { return std::make_error_code(std::errc::operation_not
 // ---------------------------------------------------------------------------------------
 // The file table
 
+// Bytes stdio keeps in hand per file.
+constexpr size_t kFileBuffer = 16 * 1024;
+
 struct OpenFile {
     std::FILE* f = nullptr;
+    // Given to stdio, which would otherwise ask the file system for a size on every open.
+    std::unique_ptr<char[]> buffer;
     OpenMode mode = OpenMode::Input;
     std::string name;       // as the program gave it
     fs::path path;          // where it lives
-    fs::path temporary;     // Output: where it is written until it is closed
+    fs::path temporary;     // Output: where it is written until it is closed, or
+    bool anonymous = false; // Output: written as a file without a name until it is closed
     bool lastWasWrite = false;
 };
 
@@ -214,6 +243,50 @@ fs::path TemporaryBeside(const fs::path& path) {
     return path.parent_path() / (".zat-" + std::string(tag) + ".tmp");
 }
 
+// A file without a name in `dir`; nullptr with no error where the file system has none.
+std::FILE* CreateAnonymous(const fs::path& dir, std::error_code& ec) {
+    if (FaultNow(FaultKind::Create)) {
+        ec = DiskFull();
+        return nullptr;
+    }
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == EROFS ||
+            errno == ENOSPC || errno == EDQUOT)
+            ec = Errno();
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        ec = Errno();
+        ::close(fd);
+    }
+    return f;
+}
+
+// Gives a file without a name its name; an existing file of that name is replaced.
+std::error_code PlaceAnonymous(int fd, const fs::path& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    auto link = [&](const fs::path& to) {
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
+            return ::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH);
+        return -1;
+    };
+    if (link(path) == 0) return {};
+    if (errno != EEXIST) return Errno();
+    // Replacing: named beside it first, then renamed over it in one step.
+    const fs::path beside = TemporaryBeside(path);
+    if (link(beside) != 0) return Errno();
+    if (::rename(beside.c_str(), path.c_str()) != 0) {
+        const std::error_code error = Errno();
+        ::unlink(beside.c_str());
+        return error;
+    }
+    return {};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -225,31 +298,63 @@ void SetWorkingDirectory(const fs::path& directory) {
 
 const fs::path& WorkingDirectory() { return Root(); }
 
-std::optional<fs::path> ResolveName(std::string_view name) {
+namespace {
+
+// Most names are written as they exist, so the whole path is tried first; only when it is
+// not there are the parts matched one by one without regard to case.
+std::optional<Resolved> Resolve(std::string_view name) {
     const std::vector<std::string> parts = SplitName(name);
     if (parts.empty()) return std::nullopt;
-    fs::path path = Root();
-    for (const std::string& part : parts) path /= MatchPart(path, part);
-    return path;
+    Resolved r;
+    r.path = Root();
+    for (const std::string& part : parts) r.path /= part;
+    if (::stat(r.path.c_str(), &r.st) == 0) {
+        r.exists = true;
+        return r;
+    }
+    r.path = Root();
+    bool asWritten = true;
+    // The status of the directory reached so far, when the walk just took it.
+    struct stat dirStatus{};
+    bool haveDirStatus = false;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        struct stat partStatus{};
+        partStatus.st_mode = 0;
+        // The exact name of the last part was just found missing, if all before it matched.
+        const std::string matched = MatchPart(r.path, parts[i], !(last && asWritten),
+                                              haveDirStatus ? &dirStatus : nullptr, &partStatus);
+        haveDirStatus = matched == parts[i] && S_ISDIR(partStatus.st_mode);
+        if (haveDirStatus) dirStatus = partStatus;
+        asWritten = asWritten && matched == parts[i];
+        r.path /= matched;
+    }
+    if (!asWritten) r.exists = ::stat(r.path.c_str(), &r.st) == 0;
+    return r;
+}
+
+}  // namespace
+
+std::optional<fs::path> ResolveName(std::string_view name) {
+    auto r = Resolve(name);
+    if (!r) return std::nullopt;
+    return r->path;
 }
 
 bool FileExists(std::string_view name) {
-    auto path = ResolveName(name);
-    std::error_code ec;
-    return path && fs::is_regular_file(*path, ec);
+    auto r = Resolve(name);
+    return r && r->exists && S_ISREG(r->st.st_mode);
 }
 
 bool DirectoryExists(std::string_view name) {
-    auto path = ResolveName(name);
-    std::error_code ec;
-    return path && fs::is_directory(*path, ec);
+    auto r = Resolve(name);
+    return r && r->exists && S_ISDIR(r->st.st_mode);
 }
 
 std::int64_t FileSize(std::string_view name) {
-    auto path = ResolveName(name);
-    struct stat st{};
-    if (!path || ::stat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    return std::int64_t(st.st_size);
+    auto r = Resolve(name);
+    if (!r || !r->exists || !S_ISREG(r->st.st_mode)) return -1;
+    return std::int64_t(r->st.st_size);
 }
 
 int FreeFile() {
@@ -262,16 +367,17 @@ std::error_code Open(int number, std::string_view name, OpenMode mode) {
     if (number < 1 || number > kMaxFileNumber) return std::make_error_code(std::errc::bad_file_descriptor);
     OpenFile& entry = Table()[size_t(number)];
     if (entry.f) return std::make_error_code(std::errc::device_or_resource_busy);
-    auto path = ResolveName(name);
-    if (!path) return Refused();
+    auto resolved = Resolve(name);
+    if (!resolved) return Refused();
     CurrentBackend().KeepAlive();
 
     std::error_code ec;
     std::FILE* f = nullptr;
     fs::path temporary;
-    struct stat st{};
-    const bool exists = ::stat(path->c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+    bool anonymous = false;
+    const fs::path* path = &resolved->path;
+    const bool exists = resolved->exists;
+    if (exists && S_ISDIR(resolved->st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
     switch (mode) {
         case OpenMode::Input:
         case OpenMode::BinaryRead:
@@ -299,18 +405,27 @@ std::error_code Open(int number, std::string_view name, OpenMode mode) {
             }
             break;
         case OpenMode::Output:
-            // Written beside the file and put in its place on Close, so that a reader never
-            // finds it half written.
-            temporary = TemporaryBeside(*path);
-            f = CreateFile(temporary, O_WRONLY | O_CREAT | O_EXCL, "wb", ec);
+            // Written as a file without a name (or beside the file, where the file system
+            // has no such files) and put in its place on Close, so that a reader never finds
+            // it half written and a program that stops leaves nothing behind.
+            f = CreateAnonymous(path->parent_path(), ec);
+            if (f) {
+                anonymous = true;
+            } else if (!ec) {
+                temporary = TemporaryBeside(*path);
+                f = CreateFile(temporary, O_WRONLY | O_CREAT | O_EXCL, "wb", ec);
+            }
             break;
     }
     if (!f) return ec ? ec : std::make_error_code(std::errc::io_error);
+    entry.buffer = std::make_unique<char[]>(kFileBuffer);
+    std::setvbuf(f, entry.buffer.get(), _IOFBF, kFileBuffer);
     entry.f = f;
     entry.mode = mode;
     entry.name = std::string(name);
     entry.path = *path;
     entry.temporary = temporary;
+    entry.anonymous = anonymous;
     entry.lastWasWrite = false;
     return {};
 }
@@ -322,17 +437,16 @@ std::error_code Close(int number) {
     if (!f) return {};
     std::error_code result;
     if (std::fflush(f->f) != 0) result = Errno();
+    if (f->anonymous && !result) {
+        result = PlaceAnonymous(::fileno(f->f), f->path);
+        if (!result) NoteChange(f->path, true);
+    }
     if (std::fclose(f->f) != 0 && !result) result = Errno();
-    f->f = nullptr;
     if (!f->temporary.empty()) {
         if (!result && ::rename(f->temporary.c_str(), f->path.c_str()) != 0) result = Errno();
-        if (result) {
-            ::unlink(f->temporary.c_str());
-            NoteChange(f->temporary, false);
-        } else {
-            NoteChange(f->temporary, false);
-            NoteChange(f->path, true);
-        }
+        if (result) ::unlink(f->temporary.c_str());
+        NoteChange(f->temporary, false);
+        if (!result) NoteChange(f->path, true);
     }
     *f = OpenFile{};
     return result;
@@ -341,13 +455,15 @@ std::error_code Close(int number) {
 void Discard(int number) {
     OpenFile* f = Entry(number);
     if (!f) return;
-    if (f->temporary.empty()) {
+    if (f->temporary.empty() && !f->anonymous) {
         Close(number);
         return;
     }
     std::fclose(f->f);
-    ::unlink(f->temporary.c_str());
-    NoteChange(f->temporary, false);
+    if (!f->temporary.empty()) {
+        ::unlink(f->temporary.c_str());
+        NoteChange(f->temporary, false);
+    }
     *f = OpenFile{};
 }
 
@@ -443,14 +559,22 @@ std::error_code PrintLine(int number, std::string_view text) {
 }
 
 std::error_code DeleteFile(std::string_view name) {
-    auto path = ResolveName(name);
-    if (!path) return Refused();
+    const std::vector<std::string> parts = SplitName(name);
+    if (parts.empty()) return Refused();
     CurrentBackend().KeepAlive();
-    struct stat st{};
-    if (::lstat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return std::make_error_code(std::errc::is_a_directory);
-    if (::unlink(path->c_str()) != 0) return Errno();
-    NoteChange(*path, false);
+    // The name as written first; only a name not there is matched without regard to case.
+    fs::path path = Root();
+    for (const std::string& part : parts) path /= part;
+    if (::unlink(path.c_str()) != 0) {
+        if (errno != ENOENT) return errno == EISDIR ? std::make_error_code(std::errc::is_a_directory)
+                                                    : Errno();
+        auto r = Resolve(name);
+        if (!r->exists) return std::make_error_code(std::errc::no_such_file_or_directory);
+        if (S_ISDIR(r->st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+        if (::unlink(r->path.c_str()) != 0) return Errno();
+        path = r->path;
+    }
+    NoteChange(path, false);
     return {};
 }
 
@@ -464,13 +588,16 @@ std::error_code MakeDirectory(std::string_view name) {
 }
 
 std::error_code RenameFile(std::string_view from, std::string_view to) {
-    auto source = ResolveName(from);
-    auto target = ResolveName(to);
-    if (!source || !target) return Refused();
+    auto resolvedSource = Resolve(from);
+    auto resolvedTarget = Resolve(to);
+    if (!resolvedSource || !resolvedTarget) return Refused();
+    const fs::path* source = &resolvedSource->path;
+    const fs::path* target = &resolvedTarget->path;
     struct stat st{};
     if (::lstat(source->c_str(), &st) != 0) return Errno();
     // The target resolves to any existing file of that name in any letter case.
-    if (::lstat(target->c_str(), &st) == 0) return std::make_error_code(std::errc::file_exists);
+    if (resolvedTarget->exists || ::lstat(target->c_str(), &st) == 0)
+        return std::make_error_code(std::errc::file_exists);
     if (FaultNow(FaultKind::Rename)) return DiskFull();
     if (::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) != 0) {
         if (errno != EINVAL && errno != ENOSYS) return Errno();

@@ -78,11 +78,9 @@ bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-
-
 // The entries of a directory; `known` is its status when the caller has just taken it.
 DirEntries* Entries(const fs::path& dir, const struct stat* known = nullptr) {
-    struct stat st{};
+    struct stat st {};
     if (known) {
         st = *known;
     } else if (::stat(dir.c_str(), &st) != 0) {
@@ -112,7 +110,7 @@ void NoteChange(const fs::path& dir, const std::string& leaf, bool added) {
     auto& cache = DirCache();
     auto it = cache.find(dir.native());
     if (it == cache.end()) return;
-    struct stat st{};
+    struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) {
         cache.erase(it);
         return;
@@ -148,7 +146,7 @@ std::string MatchPart(const fs::path& dir, const std::string& part, bool tryExac
 struct Resolved {
     fs::path path;
     bool exists = false;
-    struct stat st{};
+    struct stat st {};
 };
 
 fs::path& Root() {
@@ -175,9 +173,15 @@ bool FaultNow(FaultKind kind) {
     return false;
 }
 
-std::error_code DiskFull() { return std::make_error_code(std::errc::no_space_on_device); }
-std::error_code Errno() { return std::error_code(errno, std::generic_category()); }
-std::error_code Refused() { return std::make_error_code(std::errc::operation_not_permitted); }
+std::error_code DiskFull() {
+    return std::make_error_code(std::errc::no_space_on_device);
+}
+std::error_code Errno() {
+    return std::error_code(errno, std::generic_category());
+}
+std::error_code Refused() {
+    return std::make_error_code(std::errc::operation_not_permitted);
+}
 
 // ---------------------------------------------------------------------------------------
 // The file table
@@ -190,10 +194,10 @@ struct OpenFile {
     // Given to stdio, which would otherwise ask the file system for a size on every open.
     std::unique_ptr<char[]> buffer;
     OpenMode mode = OpenMode::Input;
-    std::string name;       // as the program gave it
-    fs::path path;          // where it lives
-    fs::path temporary;     // Output: where it is written until it is closed, or
-    bool anonymous = false; // Output: written as a file without a name until it is closed
+    std::string name;        // as the program gave it
+    fs::path path;           // where it lives
+    fs::path temporary;      // Output: where it is written until it is closed, or
+    bool anonymous = false;  // Output: written as a file without a name until it is closed
     bool lastWasWrite = false;
 };
 
@@ -243,8 +247,14 @@ fs::path TemporaryBeside(const fs::path& path) {
     return path.parent_path() / (".zat-" + std::string(tag) + ".tmp");
 }
 
+bool& NamedTemporaries() {
+    static bool named = false;
+    return named;
+}
+
 // A file without a name in `dir`; nullptr with no error where the file system has none.
 std::FILE* CreateAnonymous(const fs::path& dir, std::error_code& ec) {
+    if (NamedTemporaries()) return nullptr;
     if (FaultNow(FaultKind::Create)) {
         ec = DiskFull();
         return nullptr;
@@ -296,7 +306,9 @@ void SetWorkingDirectory(const fs::path& directory) {
     DirCache().clear();
 }
 
-const fs::path& WorkingDirectory() { return Root(); }
+const fs::path& WorkingDirectory() {
+    return Root();
+}
 
 namespace {
 
@@ -315,11 +327,11 @@ std::optional<Resolved> Resolve(std::string_view name) {
     r.path = Root();
     bool asWritten = true;
     // The status of the directory reached so far, when the walk just took it.
-    struct stat dirStatus{};
+    struct stat dirStatus {};
     bool haveDirStatus = false;
     for (size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
-        struct stat partStatus{};
+        struct stat partStatus {};
         partStatus.st_mode = 0;
         // The exact name of the last part was just found missing, if all before it matched.
         const std::string matched = MatchPart(r.path, parts[i], !(last && asWritten),
@@ -364,7 +376,8 @@ int FreeFile() {
 }
 
 std::error_code Open(int number, std::string_view name, OpenMode mode) {
-    if (number < 1 || number > kMaxFileNumber) return std::make_error_code(std::errc::bad_file_descriptor);
+    if (number < 1 || number > kMaxFileNumber)
+        return std::make_error_code(std::errc::bad_file_descriptor);
     OpenFile& entry = Table()[size_t(number)];
     if (entry.f) return std::make_error_code(std::errc::device_or_resource_busy);
     auto resolved = Resolve(name);
@@ -377,7 +390,8 @@ std::error_code Open(int number, std::string_view name, OpenMode mode) {
     bool anonymous = false;
     const fs::path* path = &resolved->path;
     const bool exists = resolved->exists;
-    if (exists && S_ISDIR(resolved->st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+    if (exists && S_ISDIR(resolved->st.st_mode))
+        return std::make_error_code(std::errc::is_a_directory);
     switch (mode) {
         case OpenMode::Input:
         case OpenMode::BinaryRead:
@@ -430,7 +444,9 @@ std::error_code Open(int number, std::string_view name, OpenMode mode) {
     return {};
 }
 
-bool IsOpen(int number) { return Entry(number) != nullptr; }
+bool IsOpen(int number) {
+    return Entry(number) != nullptr;
+}
 
 std::error_code Close(int number) {
     OpenFile* f = Entry(number);
@@ -488,7 +504,7 @@ std::int64_t Lof(int number) {
     OpenFile* f = Entry(number);
     if (!f) return 0;
     if (f->lastWasWrite) std::fflush(f->f);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(::fileno(f->f), &st) != 0) return 0;
     return std::int64_t(st.st_size);
 }
@@ -566,8 +582,8 @@ std::error_code DeleteFile(std::string_view name) {
     fs::path path = Root();
     for (const std::string& part : parts) path /= part;
     if (::unlink(path.c_str()) != 0) {
-        if (errno != ENOENT) return errno == EISDIR ? std::make_error_code(std::errc::is_a_directory)
-                                                    : Errno();
+        if (errno != ENOENT)
+            return errno == EISDIR ? std::make_error_code(std::errc::is_a_directory) : Errno();
         auto r = Resolve(name);
         if (!r->exists) return std::make_error_code(std::errc::no_such_file_or_directory);
         if (S_ISDIR(r->st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
@@ -593,7 +609,7 @@ std::error_code RenameFile(std::string_view from, std::string_view to) {
     if (!resolvedSource || !resolvedTarget) return Refused();
     const fs::path* source = &resolvedSource->path;
     const fs::path* target = &resolvedTarget->path;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(source->c_str(), &st) != 0) return Errno();
     // The target resolves to any existing file of that name in any letter case.
     if (resolvedTarget->exists || ::lstat(target->c_str(), &st) == 0)
@@ -658,7 +674,14 @@ void Check(std::error_code error, std::string_view operation, std::string_view n
     if (error) Fatal(operation, name, error.message());
 }
 
-void InjectFault(FaultKind kind, int n) { F().countdown[size_t(kind)] = std::max(n, 0); }
-void ClearFaults() { F().countdown.fill(0); }
+void InjectFault(FaultKind kind, int n) {
+    F().countdown[size_t(kind)] = std::max(n, 0);
+}
+void ClearFaults() {
+    F().countdown.fill(0);
+}
+void UseNamedTemporaries(bool named) {
+    NamedTemporaries() = named;
+}
 
 }  // namespace platform

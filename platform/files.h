@@ -26,7 +26,7 @@ const std::filesystem::path& WorkingDirectory();
 // cannot hold.
 std::optional<std::filesystem::path> ResolveName(std::string_view name);
 
-bool FileExists(std::string_view name);       // a regular file
+bool FileExists(std::string_view name);  // a regular file
 bool DirectoryExists(std::string_view name);
 // Size in bytes, or -1 when the file does not exist.
 std::int64_t FileSize(std::string_view name);
@@ -84,5 +84,8 @@ void Check(std::error_code error, std::string_view operation, std::string_view n
 enum class FaultKind { Create, Write, Rename, MakeDirectory };
 void InjectFault(FaultKind kind, int n);
 void ClearFaults();
+// Test hook: write Output files under a temporary name beside their own, as on file systems
+// that have no files without a name (true), or as usual (false).
+void UseNamedTemporaries(bool named);
 
 }  // namespace platform

@@ -12,7 +12,7 @@ using testsupport::ReadText;
 using testsupport::WriteText;
 
 class FilesTest : public testsupport::HeadlessTest {
-protected:
+  protected:
     std::span<const std::uint8_t> Bytes(std::string_view s) {
         return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
     }
@@ -31,7 +31,7 @@ TEST_F(FilesTest, NamesResolveInsideTheWorkingDirectoryWithoutRegardToCase) {
         {"TITLE.PAL", "title.pal"},
         {"foo\\foo.zat", "FOO/Foo.ZAT"},
         {"FOO/FOO.ZAT", "FOO/Foo.ZAT"},
-        {"foo\\t00.zat", "FOO/t00.zat"},      // nothing matches: kept as written
+        {"foo\\t00.zat", "FOO/t00.zat"},  // nothing matches: kept as written
         {"NEW.SET", "NEW.SET"},
         {"", nullptr},
         {"\\etc\\passwd", nullptr},
@@ -103,6 +103,19 @@ TEST_F(FilesTest, OpenModesCreateOnlyWhereTheyShould) {
 }
 
 TEST_F(FilesTest, TextLinesEndInCrLfAndReadBackEitherWay) {
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named ? "written under a temporary name" : "written without a name");
+        platform::UseNamedTemporaries(named);
+        std::filesystem::remove(dir() / "FOO.set");
+        ASSERT_FALSE(platform::Open(1, "FOO.set", platform::OpenMode::Output));
+        EXPECT_FALSE(platform::PrintLine(1, "My, title"));
+        EXPECT_FALSE(fs::exists(dir() / "FOO.set"));
+        platform::Close(1);
+        EXPECT_EQ(ReadText(dir() / "FOO.set"), "My, title\r\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 1);
+        std::filesystem::remove(dir() / "FOO.set");
+    }
+    platform::UseNamedTemporaries(false);
     ASSERT_FALSE(platform::Open(1, "FOO.set", platform::OpenMode::Output));
     EXPECT_FALSE(platform::PrintLine(1, "My, title"));
     EXPECT_FALSE(platform::PrintLine(1, "FOO"));
@@ -122,27 +135,37 @@ TEST_F(FilesTest, TextLinesEndInCrLfAndReadBackEitherWay) {
 }
 
 TEST_F(FilesTest, OutputReplacesAnExistingFileOfAnyCase) {
-    WriteText(dir() / "temp.TXT", "old contents that are longer");
-    ASSERT_FALSE(platform::Open(1, "TEMP.txt", platform::OpenMode::Output));
-    EXPECT_FALSE(platform::PrintLine(1, "new"));
-    platform::Close(1);
-    EXPECT_EQ(ReadText(dir() / "temp.TXT"), "new\r\n");
-    EXPECT_EQ(platform::ListFiles("*.txt"), std::vector<std::string>{"temp.TXT"});
+    for (bool named : {false, true}) {
+        platform::UseNamedTemporaries(named);
+        WriteText(dir() / "temp.TXT", "old contents that are longer");
+        ASSERT_FALSE(platform::Open(1, "TEMP.txt", platform::OpenMode::Output));
+        EXPECT_FALSE(platform::PrintLine(1, named ? "named" : "anonymous"));
+        EXPECT_FALSE(platform::Close(1));
+        EXPECT_EQ(ReadText(dir() / "temp.TXT"), named ? "named\r\n" : "anonymous\r\n");
+        EXPECT_EQ(platform::ListFiles("*.txt"), std::vector<std::string>{"temp.TXT"});
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 1);
+    }
+    platform::UseNamedTemporaries(false);
 }
 
 TEST_F(FilesTest, AnOutputFileNotFinishedLeavesTheOldOneAlone) {
-    WriteText(dir() / "FOO.set", "old\r\nFOO\r\n");
-    ASSERT_FALSE(platform::Open(1, "FOO.set", platform::OpenMode::Output));
-    EXPECT_FALSE(platform::PrintLine(1, "half"));
-    platform::Discard(1);
-    EXPECT_EQ(ReadText(dir() / "FOO.set"), "old\r\nFOO\r\n");
-    // A program that stops with the file open does not put it in place either.
-    ASSERT_FALSE(platform::Open(2, "FOO.set", platform::OpenMode::Output));
-    EXPECT_FALSE(platform::PrintLine(2, "half"));
-    platform::CloseAllFiles();
-    EXPECT_EQ(ReadText(dir() / "FOO.set"), "old\r\nFOO\r\n");
-    // Nothing is left lying beside it.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 1);
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named ? "written under a temporary name" : "written without a name");
+        platform::UseNamedTemporaries(named);
+        WriteText(dir() / "FOO.set", "old\r\nFOO\r\n");
+        ASSERT_FALSE(platform::Open(1, "FOO.set", platform::OpenMode::Output));
+        EXPECT_FALSE(platform::PrintLine(1, "half"));
+        platform::Discard(1);
+        EXPECT_EQ(ReadText(dir() / "FOO.set"), "old\r\nFOO\r\n");
+        // A program that stops with the file open does not put it in place either.
+        ASSERT_FALSE(platform::Open(2, "FOO.set", platform::OpenMode::Output));
+        EXPECT_FALSE(platform::PrintLine(2, "half"));
+        platform::CloseAllFiles();
+        EXPECT_EQ(ReadText(dir() / "FOO.set"), "old\r\nFOO\r\n");
+        // Nothing is left lying beside it.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 1);
+        platform::UseNamedTemporaries(false);
+    }
 }
 
 TEST_F(FilesTest, RenameMovesIntoADirectoryAndNeverReplaces) {
@@ -171,7 +194,8 @@ TEST_F(FilesTest, DeleteRemovesFilesOnly) {
 }
 
 TEST_F(FilesTest, ListingsMatchWithoutRegardToCaseAndAreSorted) {
-    for (const char* name : {"b.zat", "A.ZAT", "c.Zat", "x.set", "notzat.txt", "zat", ".hidden.zat"})
+    for (const char* name :
+         {"b.zat", "A.ZAT", "c.Zat", "x.set", "notzat.txt", "zat", ".hidden.zat"})
         WriteText(dir() / name, "x");
     fs::create_directory(dir() / "dir.zat");
     EXPECT_EQ(platform::ListFiles("*.zat"), (std::vector<std::string>{"A.ZAT", "b.zat", "c.Zat"}));

@@ -52,6 +52,7 @@ std::string ReadText(const std::filesystem::path& path) {
 HeadlessTest::HeadlessTest() : backend_(std::make_unique<platform::HeadlessBackend>()) {
     platform::CloseAllFiles();
     platform::ClearFaults();
+    platform::UseNamedTemporaries(false);
     platform::SetWorkingDirectory(dir_.path());
     platform::SetAdapterInfo(platform::AdapterInfo{});
     platform::SetVideoMode(platform::VideoMode::Text80x25);

@@ -12,13 +12,6 @@
 namespace gamestest {
 namespace {
 
-// The colour table after fade weight k from the saved colours to black.
-std::array<std::uint8_t, 768> Faded(const graphics::Palette768& saved, int k) {
-    std::array<std::uint8_t, 768> out{};
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = std::uint8_t(saved[i] * (256 - k) / 256);
-    return out;
-}
-
 class FinaleTest : public GamesTest {
   protected:
     // The tiles set up, stepped on `steps` frames as game passes would, and put home.

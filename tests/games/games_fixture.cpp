@@ -68,6 +68,12 @@ graphics::Palette768 AnimationPalette() {
     return p;
 }
 
+std::array<std::uint8_t, 768> Faded(const graphics::Palette768& saved, int k) {
+    std::array<std::uint8_t, 768> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = std::uint8_t(saved[i] * (256 - k) / 256);
+    return out;
+}
+
 TileView TileIn(const std::vector<std::uint8_t>& pixels, int cell) {
     const int left = zatpuzzl::TileX(cell % kColumns);
     const int top = zatpuzzl::TileY(cell / kColumns);
@@ -346,8 +352,10 @@ Board RowShifted(Board board, int row) {
 GamesTest::GamesTest() {
     graphics::DetectAdapter();
     backend().SetTimeLimit(600);
-    backend().SetPollHook(
-        [this](platform::HeadlessBackend&) { polls.push_back(Look(keepPixels)); });
+    backend().SetPollHook([this](platform::HeadlessBackend&) {
+        polls.push_back(Look(keepPixels));
+        if (onPoll) onPoll();
+    });
     backend().SetWaitHook([this](platform::HeadlessBackend&, bool retrace) {
         if (retrace) return;
         Moment m = Look(keepPixels);

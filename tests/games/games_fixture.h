@@ -34,6 +34,9 @@ std::uint8_t FullPixel(int frame, int x, int y);
 // The colour table the animation was made in (6-bit values).
 graphics::Palette768 AnimationPalette();
 
+// The colour table after fade weight k (in 256ths) from `saved` to black.
+std::array<std::uint8_t, 768> Faded(const graphics::Palette768& saved, int k);
+
 // What one cell of the screen shows: the tile and its frame, or tile -1 when the cell
 // holds no whole tile.
 struct TileView {
@@ -127,6 +130,8 @@ class GamesTest : public testsupport::HeadlessTest {
     // Every file operation, without pixels, once WatchFileWork was called.
     std::vector<Moment> fileWork;
     void WatchFileWork();
+    // Called on every key poll after it was recorded.
+    std::function<void()> onPoll;
 
   private:
     Moment Look(bool withPixels) const;

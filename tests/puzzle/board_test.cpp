@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <ostream>
 #include <random>
 
@@ -159,6 +160,25 @@ TEST_F(BoardTest, ACellOutsideTheGridChangesNothing) {
         EXPECT_EQ(board, before) << c1 << "," << r1 << " with " << c2 << "," << r2;
     }
     ExpectBoardOnScreen();
+}
+
+// A tile container that is missing shows nothing, yet its slot still takes part in every
+// exchange, so the board and the positions stay whole.
+TEST_F(BoardTest, AMissingTileContainerStillHasItsPlaceOnTheBoard) {
+    std::filesystem::remove(dir() / "ANIM" / "t05.ZAT");
+    platform::FixRandomSeed(7);
+    SetUpBoard();
+    EXPECT_EQ(board, ShuffleBySeed(7));
+    EXPECT_EQ(platform::OpenFileCount(), kCells - 1);
+    for (int c = 0; c < kCells; ++c) {
+        const int slot = board[std::size_t(c)];
+        EXPECT_EQ(zat2::PlayerX(slot), TileX(c % 4));
+        EXPECT_EQ(zat2::PlayerY(slot), TileY(c / 4));
+        // The cell of the missing tile keeps whatever was drawn there last.
+        if (slot != 5) {
+            EXPECT_EQ(TileShownAt(TileX(c % 4), TileY(c / 4)), slot) << "cell " << c;
+        }
+    }
 }
 
 // Two slots that overlap on the screen show which was drawn last: the one now in the second

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -204,12 +205,14 @@ std::optional<Shot> X11Session::Screenshot(unsigned long window) {
     return shot;
 }
 
-std::optional<int> X11Session::WaitForExit(double seconds) {
+std::optional<int> X11Session::WaitForExit(double seconds, long* peakKB) {
     const auto start = std::chrono::steady_clock::now();
     while (Since(start) < seconds) {
         int status = 0;
-        if (::waitpid(program_, &status, WNOHANG) == program_) {
+        rusage usage{};
+        if (::wait4(program_, &status, WNOHANG, &usage) == program_) {
             program_ = -1;
+            if (peakKB) *peakKB = usage.ru_maxrss;
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

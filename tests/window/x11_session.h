@@ -38,8 +38,10 @@ public:
     bool Key(unsigned long window, const std::string& keys);
     bool Type(unsigned long window, const std::string& text);
     std::optional<Shot> Screenshot(unsigned long window);
-    // Waits for the program to end; its exit code, or nullopt on timeout (it is killed).
-    std::optional<int> WaitForExit(double seconds);
+    // Waits for the program to end; its exit code, or nullopt when it has not ended by then.
+    // `peakKB` receives the most memory it held at once.
+    std::optional<int> WaitForExit(double seconds, long* peakKB = nullptr);
+    pid_t pid() const { return program_; }
 
 private:
     bool available_ = false;

@@ -89,7 +89,7 @@ void CutTiles(const std::string& fileName) {
         if (f < count && zat2::PlayerFrame(0) == 1) break;
     }
 
-    // Counted in 32 bits: 12 files per frame passes 32,767 from 2,731 frames on.
+    // Counted wider than 16 bits: 12 files per frame pass 32,767 from 2,731 frames on.
     const long long total = static_cast<long long>(kCells) * frames;
     graphics::DrawText(graphics::kDrawSet, ink, 0, "Deleting temporary frame", kTextLeft,
                        kProgressTop);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "ZAT2/ZAT2.h"
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
     }
     const fs::path out = fs::absolute(argv[1]);
     const fs::path work = out / "work";
-    for (const char* sub : {"pcx", "container", "palette", "work"}) fs::create_directories(out / sub);
+    for (const char* sub : {"pcx", "container", "palette", "chooser", "work"})
+        fs::create_directories(out / sub);
 
     platform::HeadlessBackend backend;
     platform::SetWorkingDirectory(work);
@@ -79,6 +81,21 @@ int main(int argc, char** argv) {
         shortOne << "jasc-pal\n0100\n4\n0 0 0\n255 255 255\n17\n";
         std::ofstream odd(out / "palette" / "odd.pal", std::ios::binary);
         odd << "  JASC-PAL  \r\n0100\r\n3\r\n 1 2 3 \r\n300 -4 12.5\r\n1 2\r\n";
+    }
+    // Working directories for the chooser: a registered animation and a loose container,
+    // each as the chooser's input format (answer byte, then name 0x01 bytes, 0x00 between).
+    {
+        std::ifstream c1(out / "container" / "c1.zat", std::ios::binary);
+        const std::string container{std::istreambuf_iterator<char>(c1), {}};
+        const std::string sep(1, '\0'), part(1, '\x01');
+        std::ofstream(out / "chooser" / "loose", std::ios::binary)
+            << char(1) << "FOO.ZAT" << part << container;
+        std::ofstream(out / "chooser" / "registered", std::ios::binary)
+            << char(1) << "FOO.set" << part << "My title\r\nFOO\r\n" << sep << "BAR.zat" << part
+            << container;
+        std::ofstream(out / "chooser" / "hostile", std::ios::binary)
+            << char(2) << "A.set" << part << "t\r\n..\\x\r\n" << sep << "B.set" << part << "only one line"
+            << sep << "C.set" << part << "\r\n\r\n";
     }
     fs::remove_all(work);
     return 0;

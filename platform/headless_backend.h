@@ -41,6 +41,7 @@ public:
     void Script(std::initializer_list<std::string> keys);
     void ScriptText(std::string_view text);
     bool ScriptDone() const { return script_.empty(); }
+    void ClearScript() { script_.clear(); }
 
     // The clock starts at this time of day (seconds since midnight).
     void SetTimeOfDay(double secondsSinceMidnight) { startOfDay_ = secondsSinceMidnight - clock_; }

@@ -12,7 +12,8 @@ namespace zatpuzzl {
 
 namespace {
 
-// The full animation plays in the slot of the tile that was first on the board.
+// Tile 0's slot: it tells where the tiles stand, and plays the whole picture once they are
+// closed.
 constexpr int kFullSlot = 0;
 
 // The share of black in 256ths, from none to nearly all in 11 steps.

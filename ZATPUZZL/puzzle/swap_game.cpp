@@ -15,11 +15,8 @@ namespace {
 struct Cell {
     int col;
     int row;
+    bool operator==(const Cell&) const = default;
 };
-
-bool operator!=(Cell a, Cell b) {
-    return a.col != b.col || a.row != b.row;
-}
 
 void MoveCursor(GameKey key, Cell& cursor, Cell& last);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 #include <ctime>
 #include <vector>
 
@@ -146,14 +147,10 @@ void SdlBackend::WaitUntil(double deadline, bool retrace) {
         PresentIfDue();
         const double left = deadline - Now();
         if (left <= 0) break;
-        if (left > 0.002) {
-            // Sleep on the event queue so that input still wakes us.
-            const int ms = std::clamp(int(left * 1000.0) - 1, 1, 10);
-            SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, ms)) HandleEvent(event);
-        } else {
-            SDL_Delay(0);
-        }
+        // The program reads no key while it waits here, so a plain sleep serves: at most
+        // 10 ms, so that the window keeps answering, and to the deadline itself at the end
+        // (the host's sleeps are accurate to a fraction of a millisecond).
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::min(left, 0.010)));
     }
     if (retrace) Present(false);
 }

@@ -419,8 +419,8 @@ TEST_F(WholeGameTest, RegisterCutPlayAndLeaveInARealWindow) {
     auto thanks = AwaitText(30, 1, 1, "Thank you for playing!", why);
     ASSERT_TRUE(thanks) << why;
     EXPECT_EQ(ReadCell(Area(*thanks, 640, 480), 1, 1).ink, platform::TextColourRgb(2));
-    // A key ends the exit screen's pause.
-    ASSERT_TRUE(x.Key(window, "space"));
+    // A key ends the exit screen's pause (unless the pause is over by the time it comes).
+    x.Key(window, "space");
     const auto code = x.WaitForExit(60);
     ASSERT_TRUE(code.has_value()) << "the program did not end";
     EXPECT_EQ(*code, 0) << testsupport::ReadText(err);

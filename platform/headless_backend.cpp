@@ -52,7 +52,8 @@ bool HeadlessBackend::SaveScreenshot(const std::string& pngPath) const {
 }
 
 void HeadlessBackend::Present() {
-    if (renderer_.Update()) ++presents_;
+    // Only counted: the picture itself is drawn when a test asks for a screenshot.
+    if (renderer_.Changed()) ++presents_;
 }
 
 void HeadlessBackend::CheckLimit() const {

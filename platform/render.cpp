@@ -61,16 +61,25 @@ void RenderBlank(Picture& out) {
 
 }  // namespace
 
-bool Renderer::Update() {
+bool Renderer::Changed() {
     const std::uint64_t generation = DisplayGeneration();
     auto pixels = Pixels();
     const bool pixelsSame =
         pixels.size() == lastPixels_.size() &&
         (pixels.empty() || std::memcmp(pixels.data(), lastPixels_.data(), pixels.size()) == 0);
     if (generation == generation_ && pixelsSame) return false;
-    if (generation != generation_ && IsGraphicsMode()) BuildLookup(lookup_);
+    if (generation != generation_) lookupStale_ = true;
     generation_ = generation;
     if (!pixelsSame) lastPixels_.assign(pixels.begin(), pixels.end());
+    return true;
+}
+
+bool Renderer::Update() {
+    if (!Changed()) return false;
+    if (lookupStale_ && IsGraphicsMode()) {
+        BuildLookup(lookup_);
+        lookupStale_ = false;
+    }
     if (IsBlanked()) {
         RenderBlank(picture_);
     } else if (IsGraphicsMode()) {

@@ -19,8 +19,10 @@ struct Picture {
 // Keeps the last picture and redraws it only when the display changed since.
 class Renderer {
 public:
-    // Returns true when the picture changed since the last call.
+    // Redraws the picture; true when the display changed since the last call.
     bool Update();
+    // Only notes whether the display changed since the last call, without drawing.
+    bool Changed();
     const Picture& picture() const { return picture_; }
 
 private:
@@ -28,6 +30,7 @@ private:
     std::uint64_t generation_ = ~std::uint64_t{0};
     std::vector<std::uint8_t> lastPixels_;
     std::array<std::uint32_t, 256> lookup_{};
+    bool lookupStale_ = true;
 };
 
 // Renders the display as it is now.

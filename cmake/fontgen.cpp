@@ -17,8 +17,8 @@ namespace {
 struct Psf {
     int height = 0;
     int count = 0;
-    std::vector<uint8_t> glyphs;                 // count * height bytes
-    std::map<uint32_t, int> glyphOfCodePoint;    // from the font's unicode table, if any
+    std::vector<uint8_t> glyphs;               // count * height bytes
+    std::map<uint32_t, int> glyphOfCodePoint;  // from the font's unicode table, if any
 };
 
 std::vector<uint8_t> ReadGzip(const std::string& path) {

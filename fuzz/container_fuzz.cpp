@@ -21,13 +21,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const int arg = data[i] >> 3;
             switch (op) {
                 case 0:
-                case 1: zat2::PlayerNext(slot); break;
-                case 2: zat2::PlayerSeek(slot, 1 + arg % (zat2::PlayerFrameCount(slot) + 1)); break;
-                case 3: zat2::PlayerBack(slot); break;
-                case 4: zat2::PlayerMove(slot, arg * 11 - 60, arg * 7 - 40); break;
-                case 5: zat2::PlayerFrameCount(slot); break;
-                case 6: zat2::PlayerRedraw(slot); break;
-                default: zat2::PlayerSeek(slot, arg); break;
+                case 1:
+                    zat2::PlayerNext(slot);
+                    break;
+                case 2:
+                    zat2::PlayerSeek(slot, 1 + arg % (zat2::PlayerFrameCount(slot) + 1));
+                    break;
+                case 3:
+                    zat2::PlayerBack(slot);
+                    break;
+                case 4:
+                    zat2::PlayerMove(slot, arg * 11 - 60, arg * 7 - 40);
+                    break;
+                case 5:
+                    zat2::PlayerFrameCount(slot);
+                    break;
+                case 6:
+                    zat2::PlayerRedraw(slot);
+                    break;
+                default:
+                    zat2::PlayerSeek(slot, arg);
+                    break;
             }
         }
     }

@@ -23,7 +23,9 @@ void Picture(int seed) {
     for (size_t i = 0; i < pixels.size(); ++i) {
         const int x = int(i) % width, y = int(i) / width;
         // Flat stretches (runs), ramps (singles) and high values (count bytes) all appear.
-        pixels[i] = std::uint8_t(seed % 3 == 0 ? (x / 7 + y / 5) * seed : seed % 3 == 1 ? 200 + (x ^ y) % 56 : x + y);
+        pixels[i] = std::uint8_t(seed % 3 == 0   ? (x / 7 + y / 5) * seed
+                                 : seed % 3 == 1 ? 200 + (x ^ y) % 56
+                                                 : x + y);
     }
 }
 
@@ -49,9 +51,7 @@ int main(int argc, char** argv) {
     graphics::SetMode320x200();
 
     // Pictures: a tile-sized one, an odd-width one, a whole screen.
-    const struct {
-        int x2, y2;
-    } sizes[] = {{77, 64}, {20, 9}, {319, 199}};
+    const struct { int x2, y2; } sizes[] = {{77, 64}, {20, 9}, {319, 199}};
     int n = 0;
     for (auto s : sizes) {
         Picture(++n);
@@ -69,14 +69,16 @@ int main(int argc, char** argv) {
             graphics::SavePcx(0, 0, 15, 9, name);
         }
         zat2::PackFrames("c" + std::to_string(frames), 5);
-        Copy(work / ("c" + std::to_string(frames) + ".ZAT"), out / "container" / ("c" + std::to_string(frames) + ".zat"));
+        Copy(work / ("c" + std::to_string(frames) + ".ZAT"),
+             out / "container" / ("c" + std::to_string(frames) + ".zat"));
     }
 
     // Palette files: 256 colours, a short one, one with odd spacing.
     {
         std::ofstream full(out / "palette" / "full.pal", std::ios::binary);
         full << "JASC-PAL\r\n0100\r\n256\r\n";
-        for (int i = 0; i < 256; ++i) full << i << ' ' << (255 - i) << ' ' << (i * 7 % 256) << "\r\n";
+        for (int i = 0; i < 256; ++i)
+            full << i << ' ' << (255 - i) << ' ' << (i * 7 % 256) << "\r\n";
         std::ofstream shortOne(out / "palette" / "short.pal", std::ios::binary);
         shortOne << "jasc-pal\n0100\n4\n0 0 0\n255 255 255\n17\n";
         std::ofstream odd(out / "palette" / "odd.pal", std::ios::binary);
@@ -91,11 +93,11 @@ int main(int argc, char** argv) {
         std::ofstream(out / "chooser" / "loose", std::ios::binary)
             << char(1) << "FOO.ZAT" << part << container;
         std::ofstream(out / "chooser" / "registered", std::ios::binary)
-            << char(1) << "FOO.set" << part << "My title\r\nFOO\r\n" << sep << "BAR.zat" << part
-            << container;
+            << char(1) << "FOO.set" << part << "My title\r\nFOO\r\n"
+            << sep << "BAR.zat" << part << container;
         std::ofstream(out / "chooser" / "hostile", std::ios::binary)
-            << char(2) << "A.set" << part << "t\r\n..\\x\r\n" << sep << "B.set" << part << "only one line"
-            << sep << "C.set" << part << "\r\n\r\n";
+            << char(2) << "A.set" << part << "t\r\n..\\x\r\n"
+            << sep << "B.set" << part << "only one line" << sep << "C.set" << part << "\r\n\r\n";
     }
     fs::remove_all(work);
     return 0;

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int x = int(size % 37) - 18;
         const int y = int(size % 23) - 11;
         graphics::ShowPcx(graphics::kDrawSet, x, y, "in.pcx");
-        graphics::ShowPcx(graphics::kDrawXor, graphics::GetMaxX() - 5, graphics::GetMaxY() - 3, "in.pcx");
+        graphics::ShowPcx(graphics::kDrawXor, graphics::GetMaxX() - 5, graphics::GetMaxY() - 3,
+                          "in.pcx");
     }
     return 0;
 }

@@ -56,11 +56,15 @@ void WriteColourTable(const Palette768& palette, int first, int last) {
     for (int i = firstHalf; i < count; ++i) platform::OutPort(platform::kDacData, bytes[i]);
 }
 
-int FloorDiv256(int value) { return value >= 0 ? value / 256 : -((-value + 255) / 256); }
+int FloorDiv256(int value) {
+    return value >= 0 ? value / 256 : -((-value + 255) / 256);
+}
 
 }  // namespace
 
-const ScreenState& Screen() { return State(); }
+const ScreenState& Screen() {
+    return State();
+}
 
 void ForgetAdapterForTesting() {
     Adapter().reset();
@@ -100,8 +104,12 @@ int SetTextMode() {
     return 1;
 }
 
-void ScreenOff() { platform::SetBlanked(true); }
-void ScreenOn() { platform::SetBlanked(false); }
+void ScreenOff() {
+    platform::SetBlanked(true);
+}
+void ScreenOn() {
+    platform::SetBlanked(false);
+}
 
 int GetPalette(Palette768& palette, int first, int last) {
     if (!ValidRange(first, last)) return 0;
@@ -158,7 +166,11 @@ int FillScreen(int colour) {
     return 1;
 }
 
-int GetMaxX() { return State().maxX; }
-int GetMaxY() { return State().maxY; }
+int GetMaxX() {
+    return State().maxX;
+}
+int GetMaxY() {
+    return State().maxY;
+}
 
 }  // namespace graphics

@@ -11,7 +11,7 @@ struct ScreenState {
     ScreenMode mode = ScreenMode::Text;
     int maxX = 0;
     int maxY = 0;
-    int width = 0;        // written into saved PCX headers
+    int width = 0;  // written into saved PCX headers
     int height = 0;
     int bytesPerRow = 0;
     // The clipping window, inclusive; every mode set makes it the whole screen.
@@ -26,11 +26,16 @@ const ScreenState& Screen();
 // Combines a drawn pixel with the one on the screen by the raster operation.
 inline std::uint8_t Combine(int mode, std::uint8_t screen, std::uint8_t drawn) {
     switch (mode) {
-        case 0: return screen;
-        case 1: return drawn;
-        case 2: return std::uint8_t(screen ^ drawn);
-        case 3: return std::uint8_t(screen | drawn);
-        default: return std::uint8_t(screen & drawn);
+        case 0:
+            return screen;
+        case 1:
+            return drawn;
+        case 2:
+            return std::uint8_t(screen ^ drawn);
+        case 3:
+            return std::uint8_t(screen | drawn);
+        default:
+            return std::uint8_t(screen & drawn);
     }
 }
 

@@ -9,7 +9,9 @@ namespace {
 Backend* installed = nullptr;
 }
 
-void SetBackend(Backend* backend) { installed = backend; }
+void SetBackend(Backend* backend) {
+    installed = backend;
+}
 
 Backend& CurrentBackend() {
     if (!installed) {

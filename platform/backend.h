@@ -9,7 +9,7 @@
 namespace platform {
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // Seconds on a clock that never runs backwards.

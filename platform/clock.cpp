@@ -22,17 +22,27 @@ RandomSource& R() {
 
 }  // namespace
 
-double Timer() { return CurrentBackend().TimeOfDay(); }
-double Now() { return CurrentBackend().Now(); }
-void WaitUntil(double deadline) { CurrentBackend().WaitUntil(deadline, false); }
-void Delay(double seconds) { WaitUntil(Now() + seconds); }
+double Timer() {
+    return CurrentBackend().TimeOfDay();
+}
+double Now() {
+    return CurrentBackend().Now();
+}
+void WaitUntil(double deadline) {
+    CurrentBackend().WaitUntil(deadline, false);
+}
+void Delay(double seconds) {
+    WaitUntil(Now() + seconds);
+}
 
 double Random() {
     // 53 random bits make a double in [0, 1) with every value equally likely.
     return double(R().engine() >> 11) * 0x1.0p-53;
 }
 
-void SeedRandom(std::uint64_t seed) { R().engine.seed(seed); }
+void SeedRandom(std::uint64_t seed) {
+    R().engine.seed(seed);
+}
 
 void SeedRandomFromClock() {
     if (R().fixedSeed) {
@@ -42,7 +52,11 @@ void SeedRandomFromClock() {
     }
 }
 
-void FixRandomSeed(std::uint64_t seed) { R().fixedSeed = seed; }
-void UnfixRandomSeed() { R().fixedSeed.reset(); }
+void FixRandomSeed(std::uint64_t seed) {
+    R().fixedSeed = seed;
+}
+void UnfixRandomSeed() {
+    R().fixedSeed.reset();
+}
 
 }  // namespace platform

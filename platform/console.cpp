@@ -44,9 +44,15 @@ void SetConsoleMode(VideoMode mode) {
 
 }  // namespace
 
-void ConsoleMenuScreen() { SetConsoleMode(VideoMode::Menu640x480x16); }
-void ConsoleTextMode() { SetConsoleMode(VideoMode::Text80x25); }
-void ConsoleMode13h() { SetConsoleMode(VideoMode::Graphics320x200); }
+void ConsoleMenuScreen() {
+    SetConsoleMode(VideoMode::Menu640x480x16);
+}
+void ConsoleTextMode() {
+    SetConsoleMode(VideoMode::Text80x25);
+}
+void ConsoleMode13h() {
+    SetConsoleMode(VideoMode::Graphics320x200);
+}
 
 void ConsoleClear() {
     for (int r = 1; r <= TextRows(); ++r)
@@ -62,7 +68,9 @@ void ConsoleLocate(int row, int column) {
     C().column = std::clamp(column, 1, TextColumns());
 }
 
-void ConsoleColour(int foreground) { C().foreground = foreground & 15; }
+void ConsoleColour(int foreground) {
+    C().foreground = foreground & 15;
+}
 
 void ConsolePrint(std::string_view text, bool lineBreak) {
     Console& c = C();
@@ -77,8 +85,14 @@ void ConsolePrint(std::string_view text, bool lineBreak) {
     NoteDisplayChanged();
 }
 
-int ConsoleRow() { return C().row; }
-int ConsoleColumn() { return std::min(C().column, TextColumns()); }
-int ConsoleForeground() { return C().foreground; }
+int ConsoleRow() {
+    return C().row;
+}
+int ConsoleColumn() {
+    return std::min(C().column, TextColumns());
+}
+int ConsoleForeground() {
+    return C().foreground;
+}
 
 }  // namespace platform

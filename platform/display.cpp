@@ -81,8 +81,12 @@ const ColourTable& DefaultPalette() {
     return palette;
 }
 
-AdapterInfo ProbeAdapter() { return A().info; }
-void SetAdapterInfo(const AdapterInfo& info) { A().info = info; }
+AdapterInfo ProbeAdapter() {
+    return A().info;
+}
+void SetAdapterInfo(const AdapterInfo& info) {
+    A().info = info;
+}
 
 void SetVideoMode(VideoMode mode) {
     Adapter& a = A();
@@ -94,7 +98,9 @@ void SetVideoMode(VideoMode mode) {
     NoteDisplayChanged();
 }
 
-VideoMode CurrentVideoMode() { return A().mode; }
+VideoMode CurrentVideoMode() {
+    return A().mode;
+}
 
 bool IsGraphicsMode() {
     return A().mode == VideoMode::Graphics320x200 || A().mode == VideoMode::Graphics640x480;
@@ -102,17 +108,23 @@ bool IsGraphicsMode() {
 
 int PixelWidth() {
     switch (A().mode) {
-        case VideoMode::Graphics320x200: return 320;
-        case VideoMode::Graphics640x480: return 640;
-        default: return 0;
+        case VideoMode::Graphics320x200:
+            return 320;
+        case VideoMode::Graphics640x480:
+            return 640;
+        default:
+            return 0;
     }
 }
 
 int PixelHeight() {
     switch (A().mode) {
-        case VideoMode::Graphics320x200: return 200;
-        case VideoMode::Graphics640x480: return 480;
-        default: return 0;
+        case VideoMode::Graphics320x200:
+            return 200;
+        case VideoMode::Graphics640x480:
+            return 480;
+        default:
+            return 0;
     }
 }
 
@@ -120,8 +132,12 @@ std::span<std::uint8_t> Pixels() {
     return std::span<std::uint8_t>(A().pixels.data(), size_t(PixelWidth() * PixelHeight()));
 }
 
-int TextRows() { return A().mode == VideoMode::Menu640x480x16 ? 30 : 25; }
-int TextColumns() { return kTextColumns; }
+int TextRows() {
+    return A().mode == VideoMode::Menu640x480x16 ? 30 : 25;
+}
+int TextColumns() {
+    return kTextColumns;
+}
 
 TextCell& CellAt(int row, int column) {
     row = std::clamp(row, 1, TextRows());
@@ -190,9 +206,13 @@ void SetBlanked(bool blanked) {
     }
 }
 
-bool IsBlanked() { return A().blanked; }
+bool IsBlanked() {
+    return A().blanked;
+}
 
-const ColourTable& DacTable() { return A().dac; }
+const ColourTable& DacTable() {
+    return A().dac;
+}
 
 std::span<const std::uint8_t, 16> Glyph8x16(std::uint8_t ch) {
     return std::span<const std::uint8_t, 16>(kRomFont8x16.data() + size_t(ch) * 16, 16);
@@ -209,7 +229,11 @@ std::uint32_t TextColourRgb(int colour) {
     return (widen(p[i]) << 16) | (widen(p[i + 1]) << 8) | widen(p[i + 2]);
 }
 
-std::uint64_t DisplayGeneration() { return A().generation; }
-void NoteDisplayChanged() { ++A().generation; }
+std::uint64_t DisplayGeneration() {
+    return A().generation;
+}
+void NoteDisplayChanged() {
+    ++A().generation;
+}
 
 }  // namespace platform

@@ -29,8 +29,8 @@ struct TextCell {
 };
 
 struct AdapterInfo {
-    bool present = true;     // a VGA answered at all
-    bool mode640x480 = true; // the 640 x 480 x 256 mode can be set
+    bool present = true;      // a VGA answered at all
+    bool mode640x480 = true;  // the 640 x 480 x 256 mode can be set
     int memoryKB = 1024;
 };
 

@@ -10,7 +10,9 @@
 
 namespace platform {
 
-void EndProgram(int exitCode) { throw ProgramEnd{exitCode}; }
+void EndProgram(int exitCode) {
+    throw ProgramEnd{exitCode};
+}
 
 void Fatal(std::string_view operation, std::string_view file, std::string_view reason) {
     std::string message = "Cannot ";

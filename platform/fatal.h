@@ -22,8 +22,7 @@ struct FatalError {
 
 // Ends the program with "Cannot <operation> <file>: <reason>", shown in the window and on
 // standard error, after the display is restored.
-[[noreturn]] void Fatal(std::string_view operation, std::string_view file,
-                        std::string_view reason);
+[[noreturn]] void Fatal(std::string_view operation, std::string_view file, std::string_view reason);
 
 // Runs the program's body on the installed backend and returns its exit code: the code
 // given to EndProgram, 0 when the body returns, 1 after a fatal error. Files left open are

@@ -11,13 +11,17 @@ namespace {
 constexpr double kPollTime = 0.001;
 }  // namespace
 
-HeadlessBackend::HeadlessBackend() { SetBackend(this); }
+HeadlessBackend::HeadlessBackend() {
+    SetBackend(this);
+}
 
 HeadlessBackend::~HeadlessBackend() {
     if (&CurrentBackend() == this) SetBackend(nullptr);
 }
 
-double HeadlessBackend::TimeOfDay() { return std::fmod(startOfDay_ + clock_, 86400.0); }
+double HeadlessBackend::TimeOfDay() {
+    return std::fmod(startOfDay_ + clock_, 86400.0);
+}
 
 void HeadlessBackend::WaitUntil(double deadline, bool retrace) {
     if (waitHook_) waitHook_(*this, retrace);

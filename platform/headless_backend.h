@@ -17,7 +17,7 @@ struct HeadlessTimeout {
 };
 
 class HeadlessBackend : public Backend {
-public:
+  public:
     // Installs itself as the current backend; the destructor uninstalls it.
     HeadlessBackend();
     ~HeadlessBackend() override;
@@ -58,7 +58,7 @@ public:
     Picture Screenshot() const { return RenderNow(); }
     bool SaveScreenshot(const std::string& pngPath) const;
 
-private:
+  private:
     void Present();
     void CheckLimit() const;
 

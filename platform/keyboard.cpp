@@ -23,8 +23,12 @@ void PushKey(const std::string& key) {
     Buffer().push_back(key);
 }
 
-bool KeyWaiting() { return !Buffer().empty(); }
-void ClearKeyBuffer() { Buffer().clear(); }
+bool KeyWaiting() {
+    return !Buffer().empty();
+}
+void ClearKeyBuffer() {
+    Buffer().clear();
+}
 
 std::string PollKey() {
     CurrentBackend().PollInput();
@@ -48,7 +52,9 @@ std::string WaitKey() {
     }
 }
 
-void Beep() { CurrentBackend().Beep(); }
+void Beep() {
+    CurrentBackend().Beep();
+}
 
 void Pause(double seconds) {
     Backend& b = CurrentBackend();

@@ -10,7 +10,9 @@ namespace platform {
 
 namespace {
 
-std::uint32_t Widen(std::uint8_t v) { return std::uint32_t((v << 2) | (v >> 4)); }
+std::uint32_t Widen(std::uint8_t v) {
+    return std::uint32_t((v << 2) | (v >> 4));
+}
 
 void BuildLookup(std::array<std::uint32_t, 256>& lookup) {
     const ColourTable& dac = DacTable();
@@ -31,8 +33,9 @@ void RenderText(Picture& out) {
             const std::uint32_t bg = 0xFF000000u | TextColourRgb((cell.attr >> 4) & 7);
             auto glyph = Glyph8x16(cell.ch);
             for (int y = 0; y < 16; ++y) {
-                std::uint32_t* row =
-                    out.argb.data() + size_t((r - 1) * 16 + y) * size_t(out.width) + size_t((c - 1) * 8);
+                std::uint32_t* row = out.argb.data() +
+                                     size_t((r - 1) * 16 + y) * size_t(out.width) +
+                                     size_t((c - 1) * 8);
                 const std::uint8_t bits = glyph[size_t(y)];
                 for (int x = 0; x < 8; ++x) row[x] = (bits & (0x80 >> x)) ? fg : bg;
             }

@@ -18,14 +18,14 @@ struct Picture {
 
 // Keeps the last picture and redraws it only when the display changed since.
 class Renderer {
-public:
+  public:
     // Redraws the picture; true when the display changed since the last call.
     bool Update();
     // Only notes whether the display changed since the last call, without drawing.
     bool Changed();
     const Picture& picture() const { return picture_; }
 
-private:
+  private:
     Picture picture_;
     std::uint64_t generation_ = ~std::uint64_t{0};
     std::vector<std::uint8_t> lastPixels_;

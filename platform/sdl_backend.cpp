@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #include "cp437.h"
@@ -20,7 +20,9 @@ namespace {
 constexpr double kPresentInterval = 1.0 / 70.0;
 constexpr int kBeepRate = 22050;
 
-std::string Extended(int scan) { return std::string(1, '\0') + char(scan); }
+std::string Extended(int scan) {
+    return std::string(1, '\0') + char(scan);
+}
 
 // Scan codes of the letter keys, for Alt combinations.
 int LetterScanCode(char letter) {
@@ -35,40 +37,68 @@ std::optional<std::string> KeyFromKeyDown(int scancode, int keycode, unsigned mo
     const bool numLock = (modifiers & KMOD_NUM) != 0;
     switch (scancode) {
         case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER: return std::string(1, '\r');
-        case SDL_SCANCODE_BACKSPACE: return std::string(1, '\b');
-        case SDL_SCANCODE_ESCAPE: return std::string(1, '\x1B');
-        case SDL_SCANCODE_TAB: return std::string(1, '\t');
-        case SDL_SCANCODE_UP: return Extended(72);
-        case SDL_SCANCODE_DOWN: return Extended(80);
-        case SDL_SCANCODE_LEFT: return Extended(75);
-        case SDL_SCANCODE_RIGHT: return Extended(77);
-        case SDL_SCANCODE_HOME: return Extended(71);
-        case SDL_SCANCODE_END: return Extended(79);
-        case SDL_SCANCODE_PAGEUP: return Extended(73);
-        case SDL_SCANCODE_PAGEDOWN: return Extended(81);
-        case SDL_SCANCODE_INSERT: return Extended(82);
-        case SDL_SCANCODE_DELETE: return Extended(83);
-        case SDL_SCANCODE_F11: return Extended(133);
-        case SDL_SCANCODE_F12: return Extended(134);
-        default: break;
+        case SDL_SCANCODE_KP_ENTER:
+            return std::string(1, '\r');
+        case SDL_SCANCODE_BACKSPACE:
+            return std::string(1, '\b');
+        case SDL_SCANCODE_ESCAPE:
+            return std::string(1, '\x1B');
+        case SDL_SCANCODE_TAB:
+            return std::string(1, '\t');
+        case SDL_SCANCODE_UP:
+            return Extended(72);
+        case SDL_SCANCODE_DOWN:
+            return Extended(80);
+        case SDL_SCANCODE_LEFT:
+            return Extended(75);
+        case SDL_SCANCODE_RIGHT:
+            return Extended(77);
+        case SDL_SCANCODE_HOME:
+            return Extended(71);
+        case SDL_SCANCODE_END:
+            return Extended(79);
+        case SDL_SCANCODE_PAGEUP:
+            return Extended(73);
+        case SDL_SCANCODE_PAGEDOWN:
+            return Extended(81);
+        case SDL_SCANCODE_INSERT:
+            return Extended(82);
+        case SDL_SCANCODE_DELETE:
+            return Extended(83);
+        case SDL_SCANCODE_F11:
+            return Extended(133);
+        case SDL_SCANCODE_F12:
+            return Extended(134);
+        default:
+            break;
     }
     if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10)
         return Extended(59 + (scancode - SDL_SCANCODE_F1));
     if (!numLock) {
         // The keypad without Num Lock is a second set of cursor keys.
         switch (scancode) {
-            case SDL_SCANCODE_KP_8: return Extended(72);
-            case SDL_SCANCODE_KP_2: return Extended(80);
-            case SDL_SCANCODE_KP_4: return Extended(75);
-            case SDL_SCANCODE_KP_6: return Extended(77);
-            case SDL_SCANCODE_KP_7: return Extended(71);
-            case SDL_SCANCODE_KP_1: return Extended(79);
-            case SDL_SCANCODE_KP_9: return Extended(73);
-            case SDL_SCANCODE_KP_3: return Extended(81);
-            case SDL_SCANCODE_KP_0: return Extended(82);
-            case SDL_SCANCODE_KP_PERIOD: return Extended(83);
-            default: break;
+            case SDL_SCANCODE_KP_8:
+                return Extended(72);
+            case SDL_SCANCODE_KP_2:
+                return Extended(80);
+            case SDL_SCANCODE_KP_4:
+                return Extended(75);
+            case SDL_SCANCODE_KP_6:
+                return Extended(77);
+            case SDL_SCANCODE_KP_7:
+                return Extended(71);
+            case SDL_SCANCODE_KP_1:
+                return Extended(79);
+            case SDL_SCANCODE_KP_9:
+                return Extended(73);
+            case SDL_SCANCODE_KP_3:
+                return Extended(81);
+            case SDL_SCANCODE_KP_0:
+                return Extended(82);
+            case SDL_SCANCODE_KP_PERIOD:
+                return Extended(83);
+            default:
+                break;
         }
     }
     if (keycode >= 'a' && keycode <= 'z') {
@@ -91,7 +121,8 @@ SdlBackend::SdlBackend(const std::string& title) {
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960,
                                720, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (window_ && !sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (window_ && !sdlRenderer_)
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!window_ || !sdlRenderer_) {
         std::string error = SDL_GetError();
         if (window_) SDL_DestroyWindow(window_);
@@ -135,8 +166,8 @@ double SdlBackend::TimeOfDay() {
     const std::time_t t = system_clock::to_time_t(now);
     std::tm local{};
     localtime_r(&t, &local);
-    const double fraction =
-        duration<double>(now.time_since_epoch()).count() - std::floor(duration<double>(now.time_since_epoch()).count());
+    const double fraction = duration<double>(now.time_since_epoch()).count() -
+                            std::floor(duration<double>(now.time_since_epoch()).count());
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
 }
 
@@ -264,7 +295,8 @@ void SdlBackend::Present(bool force) {
         texture = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888,
                                     SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height);
     if (!texture) return;
-    if (changed || force || fresh) SDL_UpdateTexture(texture, nullptr, picture.argb.data(), picture.width * 4);
+    if (changed || force || fresh)
+        SDL_UpdateTexture(texture, nullptr, picture.argb.data(), picture.width * 4);
 
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);

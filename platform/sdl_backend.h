@@ -22,7 +22,7 @@ namespace platform {
 std::optional<std::string> KeyFromKeyDown(int scancode, int keycode, unsigned modifiers);
 
 class SdlBackend : public Backend {
-public:
+  public:
     // Opens the window and installs itself as the current backend. Throws FatalError when
     // no window can be opened.
     explicit SdlBackend(const std::string& title = "ZAT puzzle");
@@ -41,7 +41,7 @@ public:
     // Takes one host event as the event loop would (public for tests).
     void HandleEvent(const SDL_Event& event);
 
-private:
+  private:
     void PumpEvents();
     void Present(bool force);
     void PresentIfDue();

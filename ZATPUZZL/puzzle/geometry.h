@@ -12,13 +12,19 @@ inline constexpr int kCellHeight = 66;  // pitch down
 inline constexpr int kTileWidth = kCellWidth - 1;
 inline constexpr int kTileHeight = kCellHeight - 1;
 // The right and bottom grid lines.
-inline constexpr int kGridRight = kColumns * kCellWidth;   // 316
-inline constexpr int kGridBottom = kRows * kCellHeight;    // 198
+inline constexpr int kGridRight = kColumns * kCellWidth;  // 316
+inline constexpr int kGridBottom = kRows * kCellHeight;   // 198
 
 // Cell k = row * 4 + col, row-major from the top left.
-constexpr int CellNumber(int col, int row) { return row * kColumns + col; }
+constexpr int CellNumber(int col, int row) {
+    return row * kColumns + col;
+}
 // Where the tile of a cell has its top-left corner.
-constexpr int TileX(int col) { return col * kCellWidth + 1; }
-constexpr int TileY(int row) { return row * kCellHeight + 1; }
+constexpr int TileX(int col) {
+    return col * kCellWidth + 1;
+}
+constexpr int TileY(int row) {
+    return row * kCellHeight + 1;
+}
 
 }  // namespace zatpuzzl

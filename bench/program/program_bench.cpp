@@ -19,7 +19,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 bool AnyLit(const windowtest::Shot& shot) {
     for (auto p : shot.rgb)
@@ -72,11 +74,12 @@ void BM_GameInARealWindow(benchmark::State& state) {
             state.SkipWithError("the virtual display did not start");
             return;
         }
-        const fs::path work = fs::temp_directory_path() / ("zat-program-bench-" + std::to_string(::getpid()));
+        const fs::path work =
+            fs::temp_directory_path() / ("zat-program-bench-" + std::to_string(::getpid()));
         fs::remove_all(work);
         fs::create_directories(work);
-        const std::string prepare = std::string(MAKE_TITLE_BINARY) + " '" + work.string() + "' && " +
-                                    MAKE_DEMO_BINARY + " '" + work.string() + "'";
+        const std::string prepare = std::string(MAKE_TITLE_BINARY) + " '" + work.string() +
+                                    "' && " + MAKE_DEMO_BINARY + " '" + work.string() + "'";
         if (std::system(prepare.c_str()) != 0) {
             state.SkipWithError("the demo content could not be made");
             return;
@@ -114,7 +117,8 @@ void BM_GameInARealWindow(benchmark::State& state) {
         x.Type(window, "Bench");
         x.Key(window, "Return");
         std::this_thread::sleep_for(std::chrono::seconds(8));
-        for (const char* keys : {"Right", "Down", "space", "Right", "space", "Left", "Down", "space", "Up", "space"}) {
+        for (const char* keys :
+             {"Right", "Down", "space", "Right", "space", "Left", "Down", "space", "Up", "space"}) {
             x.Key(window, keys);
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }

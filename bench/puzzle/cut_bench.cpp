@@ -102,7 +102,8 @@ void BM_FfmpegCrop300Frames(benchmark::State& state) {
         for (int row = 0; row < 3; ++row) {
             const int k = row * 4 + col;
             char crop[96];
-            std::snprintf(crop, sizeof crop, ";[s%d]crop=78:65:%d:%d[o%d]", k, col * 79 + 1, row * 66 + 1, k);
+            std::snprintf(crop, sizeof crop, ";[s%d]crop=78:65:%d:%d[o%d]", k, col * 79 + 1,
+                          row * 66 + 1, k);
             graph += crop;
             char map[96];
             std::snprintf(map, sizeof map, " -map '[o%d]' -c:v pcx out/t%02d%%05d.pcx", k, k);
@@ -110,7 +111,8 @@ void BM_FfmpegCrop300Frames(benchmark::State& state) {
         }
     const std::string command = "cd '" + g.frames.string() +
                                 "' && ffmpeg -loglevel error -y -start_number 1 -i ANIM%05d.PCX "
-                                "-filter_complex '" + graph + "'" + maps;
+                                "-filter_complex '" +
+                                graph + "'" + maps;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(g.frames / "out");

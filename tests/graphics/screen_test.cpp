@@ -1,6 +1,6 @@
 // Screen modes, the screen state and the colour table with its fades and blends.
-#include "graphics/graphics.h"
 #include "graphics/screen.h"
+#include "graphics/graphics.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "tests/support/test_support.h"
@@ -10,7 +10,7 @@ namespace {
 using graphics::Palette768;
 
 class ScreenTest : public testsupport::HeadlessTest {
-protected:
+  protected:
     void SetUp() override {
         graphics::DetectAdapter();
         graphics::SetMode320x200();
@@ -42,8 +42,10 @@ TEST_F(ScreenTest, ModesSetTheScreenState) {
         platform::VideoMode mode;
     };
     const Case cases[] = {
-        {"320 x 200", graphics::SetMode320x200, 319, 199, 320, 200, platform::VideoMode::Graphics320x200},
-        {"640 x 480", graphics::SetMode640x480, 639, 479, 640, 480, platform::VideoMode::Graphics640x480},
+        {"320 x 200", graphics::SetMode320x200, 319, 199, 320, 200,
+         platform::VideoMode::Graphics320x200},
+        {"640 x 480", graphics::SetMode640x480, 639, 479, 640, 480,
+         platform::VideoMode::Graphics640x480},
         {"text", graphics::SetTextMode, 0, 0, 0, 0, platform::VideoMode::Text80x25},
     };
     for (const Case& c : cases) {
@@ -106,7 +108,8 @@ TEST_F(ScreenTest, FadesTakeCeil256OverSpeedStepsAndEndOnTheTarget) {
         int result;
         long writes;
     };
-    const Case cases[] = {{5, 1, 52}, {128, 1, 2}, {1, 1, 256}, {3, 1, 86}, {0, 0, 0}, {129, 0, 0}, {-5, 0, 0}};
+    const Case cases[] = {{5, 1, 52}, {128, 1, 2}, {1, 1, 256}, {3, 1, 86},
+                          {0, 0, 0},  {129, 0, 0}, {-5, 0, 0}};
     const Palette768 from = Ramp();
     const Palette768 to = Filled(7);
     for (const Case& c : cases) {
@@ -208,7 +211,8 @@ TEST_F(ScreenTest, StepPaletteBlendsWithBsWeightIn256ths) {
         int k;
         int result;
     };
-    for (Case c : {Case{0, 1}, Case{256, 1}, Case{250, 1}, Case{128, 1}, Case{257, 0}, Case{-1, 0}}) {
+    for (Case c :
+         {Case{0, 1}, Case{256, 1}, Case{250, 1}, Case{128, 1}, Case{257, 0}, Case{-1, 0}}) {
         SCOPED_TRACE(c.k);
         graphics::SetPalette(Filled(5), 0, 255);
         EXPECT_EQ(graphics::StepPalette(a, black, 0, 255, c.k), c.result);

@@ -6,7 +6,7 @@
 namespace {
 
 class ConsoleTest : public testsupport::HeadlessTest {
-protected:
+  protected:
     void SetUp() override { platform::ConsoleMenuScreen(); }
     std::string Row(int row) {
         std::string s;
@@ -76,7 +76,7 @@ TEST_F(ConsoleTest, TextIsDrawnWithTheGlyphsAndColours) {
     ASSERT_EQ(shot.height, 480);
     EXPECT_EQ(shot.argb[0], 0xFF000000u | platform::TextColourRgb(14));
     EXPECT_EQ(shot.argb[size_t(15 * 640 + 7)], 0xFFFFFF55u);  // yellow to the cell's corner
-    EXPECT_EQ(shot.argb[size_t(8)], 0xFF000000u);              // the next cell is blank
+    EXPECT_EQ(shot.argb[size_t(8)], 0xFF000000u);             // the next cell is blank
 }
 
 }  // namespace

@@ -26,32 +26,83 @@ struct DacCase {
 TEST_F(DisplayTest, DacPortSequences) {
     const std::vector<DacCase> cases = {
         {"write then read back one entry",
-         {{true, 0x3C8, 5}, {true, 0x3C9, 10}, {true, 0x3C9, 20}, {true, 0x3C9, 30},
-          {true, 0x3C7, 5}, {false, 0x3C9, 10}, {false, 0x3C9, 20}, {false, 0x3C9, 30}}},
+         {{true, 0x3C8, 5},
+          {true, 0x3C9, 10},
+          {true, 0x3C9, 20},
+          {true, 0x3C9, 30},
+          {true, 0x3C7, 5},
+          {false, 0x3C9, 10},
+          {false, 0x3C9, 20},
+          {false, 0x3C9, 30}}},
         {"only the low six bits are kept",
-         {{true, 0x3C8, 7}, {true, 0x3C9, 0xFF}, {true, 0x3C9, 64}, {true, 0x3C9, 0x4A},
-          {true, 0x3C7, 7}, {false, 0x3C9, 63}, {false, 0x3C9, 0}, {false, 0x3C9, 10}}},
+         {{true, 0x3C8, 7},
+          {true, 0x3C9, 0xFF},
+          {true, 0x3C9, 64},
+          {true, 0x3C9, 0x4A},
+          {true, 0x3C7, 7},
+          {false, 0x3C9, 63},
+          {false, 0x3C9, 0},
+          {false, 0x3C9, 10}}},
         {"the write index moves on after three components",
-         {{true, 0x3C8, 1}, {true, 0x3C9, 1}, {true, 0x3C9, 2}, {true, 0x3C9, 3},
-          {true, 0x3C9, 4}, {true, 0x3C9, 5}, {true, 0x3C9, 6},
-          {true, 0x3C7, 2}, {false, 0x3C9, 4}, {false, 0x3C9, 5}, {false, 0x3C9, 6},
+         {{true, 0x3C8, 1},
+          {true, 0x3C9, 1},
+          {true, 0x3C9, 2},
+          {true, 0x3C9, 3},
+          {true, 0x3C9, 4},
+          {true, 0x3C9, 5},
+          {true, 0x3C9, 6},
+          {true, 0x3C7, 2},
+          {false, 0x3C9, 4},
+          {false, 0x3C9, 5},
+          {false, 0x3C9, 6},
           {false, 0x3C8, 3}}},
         {"the read index moves on after three components",
-         {{true, 0x3C8, 200}, {true, 0x3C9, 9}, {true, 0x3C9, 8}, {true, 0x3C9, 7},
-          {true, 0x3C9, 6}, {true, 0x3C9, 5}, {true, 0x3C9, 4},
-          {true, 0x3C7, 200}, {false, 0x3C9, 9}, {false, 0x3C9, 8}, {false, 0x3C9, 7},
-          {false, 0x3C9, 6}, {false, 0x3C9, 5}, {false, 0x3C9, 4}}},
+         {{true, 0x3C8, 200},
+          {true, 0x3C9, 9},
+          {true, 0x3C9, 8},
+          {true, 0x3C9, 7},
+          {true, 0x3C9, 6},
+          {true, 0x3C9, 5},
+          {true, 0x3C9, 4},
+          {true, 0x3C7, 200},
+          {false, 0x3C9, 9},
+          {false, 0x3C9, 8},
+          {false, 0x3C9, 7},
+          {false, 0x3C9, 6},
+          {false, 0x3C9, 5},
+          {false, 0x3C9, 4}}},
         {"index 255 wraps to 0",
-         {{true, 0x3C8, 255}, {true, 0x3C9, 1}, {true, 0x3C9, 1}, {true, 0x3C9, 1},
-          {true, 0x3C9, 2}, {true, 0x3C9, 3}, {true, 0x3C9, 4},
-          {true, 0x3C7, 0}, {false, 0x3C9, 2}, {false, 0x3C9, 3}, {false, 0x3C9, 4}}},
+         {{true, 0x3C8, 255},
+          {true, 0x3C9, 1},
+          {true, 0x3C9, 1},
+          {true, 0x3C9, 1},
+          {true, 0x3C9, 2},
+          {true, 0x3C9, 3},
+          {true, 0x3C9, 4},
+          {true, 0x3C7, 0},
+          {false, 0x3C9, 2},
+          {false, 0x3C9, 3},
+          {false, 0x3C9, 4}}},
         {"a new write index drops a half-written entry",
-         {{true, 0x3C7, 9}, {false, 0x3C9, 21}, {true, 0x3C8, 9}, {true, 0x3C9, 50},
-          {true, 0x3C8, 9}, {true, 0x3C9, 1}, {true, 0x3C9, 2}, {true, 0x3C9, 3},
-          {true, 0x3C7, 9}, {false, 0x3C9, 1}, {false, 0x3C9, 2}, {false, 0x3C9, 3}}},
+         {{true, 0x3C7, 9},
+          {false, 0x3C9, 21},
+          {true, 0x3C8, 9},
+          {true, 0x3C9, 50},
+          {true, 0x3C8, 9},
+          {true, 0x3C9, 1},
+          {true, 0x3C9, 2},
+          {true, 0x3C9, 3},
+          {true, 0x3C7, 9},
+          {false, 0x3C9, 1},
+          {false, 0x3C9, 2},
+          {false, 0x3C9, 3}}},
         {"other ports do nothing",
-         {{true, 0x3C7, 15}, {true, 0x3DA, 1}, {false, 0x3C9, 63}, {false, 0x3C9, 63},
-          {false, 0x3C9, 63}, {false, 0x3C0, 0xFF}}},
+         {{true, 0x3C7, 15},
+          {true, 0x3DA, 1},
+          {false, 0x3C9, 63},
+          {false, 0x3C9, 63},
+          {false, 0x3C9, 63},
+          {false, 0x3C0, 0xFF}}},
     };
     for (const DacCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -83,13 +134,13 @@ TEST_F(DisplayTest, DefaultPaletteHasTheStandardLandmarks) {
     auto entry = [&p](int i) { return std::array<int, 3>{p[i * 3], p[i * 3 + 1], p[i * 3 + 2]}; };
     EXPECT_EQ(entry(0), (std::array<int, 3>{0, 0, 0}));
     EXPECT_EQ(entry(1), (std::array<int, 3>{0, 0, 42}));
-    EXPECT_EQ(entry(6), (std::array<int, 3>{42, 21, 0}));    // brown, not dark yellow
+    EXPECT_EQ(entry(6), (std::array<int, 3>{42, 21, 0}));  // brown, not dark yellow
     EXPECT_EQ(entry(15), (std::array<int, 3>{63, 63, 63}));
-    EXPECT_EQ(entry(16), (std::array<int, 3>{0, 0, 0}));     // the grey ramp
+    EXPECT_EQ(entry(16), (std::array<int, 3>{0, 0, 0}));  // the grey ramp
     EXPECT_EQ(entry(31), (std::array<int, 3>{63, 63, 63}));
-    EXPECT_EQ(entry(32), (std::array<int, 3>{0, 0, 63}));    // the first hue: blue
-    EXPECT_EQ(entry(40), (std::array<int, 3>{63, 0, 0}));    // red
-    EXPECT_EQ(entry(104), (std::array<int, 3>{0, 0, 28}));   // the darker wheel
+    EXPECT_EQ(entry(32), (std::array<int, 3>{0, 0, 63}));   // the first hue: blue
+    EXPECT_EQ(entry(40), (std::array<int, 3>{63, 0, 0}));   // red
+    EXPECT_EQ(entry(104), (std::array<int, 3>{0, 0, 28}));  // the darker wheel
     EXPECT_EQ(entry(247), (std::array<int, 3>{11, 12, 16}));
     EXPECT_EQ(entry(248), (std::array<int, 3>{0, 0, 0}));
 }
@@ -102,7 +153,8 @@ TEST_F(DisplayTest, RetracesComeSeventyTimesASecondOnTheVirtualClock) {
     EXPECT_NEAR(platform::Now() - start, 104.0 / 70.0, 1e-9);
     EXPECT_NEAR(platform::Now() - start, 1.486, 0.0005);
     // The virtual clock takes no real time to move.
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count(), 0.5);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count(),
+              0.5);
 }
 
 TEST_F(DisplayTest, TextMemoryFollowsTheMode) {

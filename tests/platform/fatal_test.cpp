@@ -10,7 +10,7 @@
 namespace {
 
 class FatalTest : public testsupport::HeadlessTest {
-protected:
+  protected:
     std::string ScreenText() {
         std::string s;
         for (int r = 1; r <= platform::TextRows(); ++r)

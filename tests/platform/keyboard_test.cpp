@@ -1,6 +1,6 @@
 // The key buffer, the pause a key ends, and the headless clock's scripted keys.
-#include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/clock.h"
 #include "tests/support/test_support.h"
 
 namespace {

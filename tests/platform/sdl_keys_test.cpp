@@ -12,10 +12,12 @@
 
 namespace {
 
-std::string Ext(int scan) { return std::string(1, '\0') + char(scan); }
+std::string Ext(int scan) {
+    return std::string(1, '\0') + char(scan);
+}
 
 class SdlKeysTest : public ::testing::Test {
-public:
+  public:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -58,13 +60,31 @@ TEST_F(SdlKeysTest, HostEventsGiveTheProgramsKeyCodes) {
     };
     const std::vector<Case> cases = {
         {"a letter: its key-down gives nothing, its text the letter",
-         [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_A, SDLK_a); t.Text("a"); }, {"a"}},
-        {"shifted letter", [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT); t.Text("A"); }, {"A"}},
-        {"space", [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_SPACE, SDLK_SPACE); t.Text(" "); }, {" "}},
+         [](SdlKeysTest& t) {
+             t.KeyDown(SDL_SCANCODE_A, SDLK_a);
+             t.Text("a");
+         },
+         {"a"}},
+        {"shifted letter",
+         [](SdlKeysTest& t) {
+             t.KeyDown(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT);
+             t.Text("A");
+         },
+         {"A"}},
+        {"space",
+         [](SdlKeysTest& t) {
+             t.KeyDown(SDL_SCANCODE_SPACE, SDLK_SPACE);
+             t.Text(" ");
+         },
+         {" "}},
         {"a dot", [](SdlKeysTest& t) { t.Text("."); }, {"."}},
         {"Enter", [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_RETURN, SDLK_RETURN); }, {"\r"}},
-        {"keypad Enter", [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER); }, {"\r"}},
-        {"Backspace", [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE); }, {"\b"}},
+        {"keypad Enter",
+         [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER); },
+         {"\r"}},
+        {"Backspace",
+         [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE); },
+         {"\b"}},
         {"Esc", [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE); }, {"\x1B"}},
         {"Tab", [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_TAB, SDLK_TAB); }, {"\t"}},
         {"arrows",
@@ -76,10 +96,17 @@ TEST_F(SdlKeysTest, HostEventsGiveTheProgramsKeyCodes) {
          },
          {Ext(72), Ext(80), Ext(75), Ext(77)}},
         {"keypad arrows without Num Lock",
-         [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_KP_8, SDLK_KP_8); t.KeyDown(SDL_SCANCODE_KP_6, SDLK_KP_6); },
+         [](SdlKeysTest& t) {
+             t.KeyDown(SDL_SCANCODE_KP_8, SDLK_KP_8);
+             t.KeyDown(SDL_SCANCODE_KP_6, SDLK_KP_6);
+         },
          {Ext(72), Ext(77)}},
         {"keypad digits with Num Lock come as text",
-         [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM); t.Text("8"); }, {"8"}},
+         [](SdlKeysTest& t) {
+             t.KeyDown(SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM);
+             t.Text("8");
+         },
+         {"8"}},
         {"function keys",
          [](SdlKeysTest& t) {
              t.KeyDown(SDL_SCANCODE_F1, SDLK_F1);
@@ -98,17 +125,36 @@ TEST_F(SdlKeysTest, HostEventsGiveTheProgramsKeyCodes) {
          },
          {Ext(71), Ext(79), Ext(73), Ext(81), Ext(82), Ext(83)}},
         {"Ctrl+C is a control character, its text dropped",
-         [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL); t.Text("c"); }, {"\x03"}},
+         [](SdlKeysTest& t) {
+             t.KeyDown(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL);
+             t.Text("c");
+         },
+         {"\x03"}},
         {"Alt+X is an extended key, its text dropped",
-         [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_X, SDLK_x, KMOD_LALT); t.Text("x"); t.Text("y"); },
+         [](SdlKeysTest& t) {
+             t.KeyDown(SDL_SCANCODE_X, SDLK_x, KMOD_LALT);
+             t.Text("x");
+             t.Text("y");
+         },
          {Ext(45), "y"}},
         {"Alt+Enter switches the screen and gives no key",
-         [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT); }, {}},
+         [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT); },
+         {}},
         {"text beyond ASCII in code page 437",
-         [](SdlKeysTest& t) { t.Text("é"); t.Text("ß£"); }, {"\x82", "\xE1", "\x9C"}},
+         [](SdlKeysTest& t) {
+             t.Text("é");
+             t.Text("ß£");
+         },
+         {"\x82", "\xE1", "\x9C"}},
         {"text without a code page 437 character is dropped",
-         [](SdlKeysTest& t) { t.Text("€"); t.Text("漢"); }, {}},
-        {"shift alone gives nothing", [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT); }, {}},
+         [](SdlKeysTest& t) {
+             t.Text("€");
+             t.Text("漢");
+         },
+         {}},
+        {"shift alone gives nothing",
+         [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT); },
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -16,7 +16,7 @@ namespace testsupport {
 
 // A directory under the system's temporary folder, removed again with its contents.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -24,7 +24,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -36,14 +36,14 @@ std::string ReadText(const std::filesystem::path& path);
 // Fixture: a HeadlessBackend installed, the working directory a new TempDir, the display
 // in text mode with the default palette, no keys waiting, no files open, no faults armed.
 class HeadlessTest : public ::testing::Test {
-protected:
+  protected:
     HeadlessTest();
     ~HeadlessTest() override;
 
     platform::HeadlessBackend& backend() { return *backend_; }
     const std::filesystem::path& dir() const { return dir_.path(); }
 
-private:
+  private:
     TempDir dir_;
     std::unique_ptr<platform::HeadlessBackend> backend_;
 };

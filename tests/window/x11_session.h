@@ -20,7 +20,7 @@ struct Shot {
 };
 
 class X11Session {
-public:
+  public:
     // Finds Xvfb and xdotool; available() is false when either is missing.
     X11Session();
     ~X11Session();
@@ -43,7 +43,7 @@ public:
     std::optional<int> WaitForExit(double seconds, long* peakKB = nullptr);
     pid_t pid() const { return program_; }
 
-private:
+  private:
     bool available_ = false;
     std::string whyNot_;
     std::string xvfb_;

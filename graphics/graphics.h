@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace graphics {
 
@@ -57,6 +58,8 @@ void DrawRect(DrawMode mode, int colour, int x1, int y1, int x2, int y2);
 int DrawText(DrawMode mode, int ink, int background, std::string_view text, int x, int y);
 // 1 written; 0 the file cannot be created; -1 invalid rectangle (no file).
 int SavePcx(int x1, int y1, int x2, int y2, std::string_view fileName);
+// As above; when the result is 0, `error` says why the file could not be created.
+int SavePcx(int x1, int y1, int x2, int y2, std::string_view fileName, std::error_code& error);
 // 1 drawn; 0 the file cannot be opened; -1 not a version-5 PCX file; -2 not run-length encoded.
 int ShowPcx(DrawMode mode, int x, int y, std::string_view fileName);
 // 1; 0, -1 and -2 as for ShowPcx; -3 no palette at the end of the file (width, height and

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <string>
+#include <system_error>
 
 #include "graphics/graphics.h"
 #include "graphics/pcx_codec.h"
@@ -33,18 +35,32 @@ std::array<std::uint8_t, kWidestSavedRow> savedRow;
 // Room for a full piece plus one encoded row, so that a row never has to be split.
 std::array<std::uint8_t, kWritePiece + pcx::MaxEncodedSize(kWidestSavedRow)> writeBuffer;
 
-// A file number opened here and closed when the routine leaves, however it leaves.
+// A file number opened here and closed when the routine leaves. A file being written anew
+// that is left by a window closed half way is dropped, not put in place half written.
 class OpenFile {
   public:
-    OpenFile(std::string_view name, platform::OpenMode mode) {
+    OpenFile(std::string_view name, platform::OpenMode mode)
+        : unwinding_(std::uncaught_exceptions()) {
         const int number = platform::FreeFile();
-        if (number != 0 && !platform::Open(number, name, mode)) number_ = number;
+        if (number == 0) {
+            error_ = std::make_error_code(std::errc::too_many_files_open);
+            return;
+        }
+        error_ = platform::Open(number, name, mode);
+        if (!error_) number_ = number;
     }
-    ~OpenFile() { Close(); }
+    ~OpenFile() {
+        if (std::uncaught_exceptions() > unwinding_)
+            Discard();
+        else
+            Close();
+    }
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
 
     bool IsOpen() const { return number_ != 0; }
+    // Why the file could not be opened.
+    std::error_code error() const { return error_; }
     int number() const { return number_; }
     std::error_code Close() {
         std::error_code error;
@@ -60,6 +76,8 @@ class OpenFile {
 
   private:
     int number_ = 0;
+    int unwinding_ = 0;
+    std::error_code error_;
 };
 
 // The file's bytes, a piece at a time; bytes not yet used stay at the front of the buffer
@@ -163,6 +181,12 @@ class PieceWriter {
 }  // namespace
 
 int SavePcx(int x1, int y1, int x2, int y2, std::string_view fileName) {
+    std::error_code error;
+    return SavePcx(x1, y1, x2, y2, fileName, error);
+}
+
+int SavePcx(int x1, int y1, int x2, int y2, std::string_view fileName, std::error_code& error) {
+    error.clear();
     const Canvas canvas = CurrentCanvas();
     if (canvas.Empty() || x1 < canvas.left || x1 >= x2 || x2 > canvas.right || y1 < canvas.top ||
         y1 >= y2 || y2 > canvas.bottom)
@@ -173,7 +197,10 @@ int SavePcx(int x1, int y1, int x2, int y2, std::string_view fileName) {
     if (bytesPerRow > savedRow.size()) return -1;
 
     OpenFile file(fileName, platform::OpenMode::Output);
-    if (!file.IsOpen()) return 0;
+    if (!file.IsOpen()) {
+        error = file.error();
+        return 0;
+    }
     PieceWriter out(file, fileName);
 
     const ScreenState& screen = Screen();

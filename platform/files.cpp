@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "backend.h"
 #include "fatal.h"
@@ -159,6 +161,7 @@ fs::path& Root() {
 
 struct Faults {
     std::array<int, 4> countdown{};  // 0: disarmed
+    std::array<int, 4> made{};       // operations of each kind since ClearFaults
 };
 
 Faults& F() {
@@ -167,6 +170,7 @@ Faults& F() {
 }
 
 bool FaultNow(FaultKind kind) {
+    ++F().made[size_t(kind)];
     int& n = F().countdown[size_t(kind)];
     if (n == 0) return false;
     if (--n == 0) return true;
@@ -240,11 +244,43 @@ std::FILE* CreateFile(const fs::path& path, int flags, const char* stdioMode, st
     return f;
 }
 
+// A temporary carries the number of the process that writes it, so that one left behind
+// by a program that was killed can be told from one still being written.
 fs::path TemporaryBeside(const fs::path& path) {
     static std::mt19937 gen{std::random_device{}()};
-    char tag[16];
-    std::snprintf(tag, sizeof tag, "%08x", unsigned(gen()));
-    return path.parent_path() / (".zat-" + std::string(tag) + ".tmp");
+    char leaf[64];
+    std::snprintf(leaf, sizeof leaf, ".zat-%ld-%08x.tmp", long(::getpid()), unsigned(gen()));
+    return path.parent_path() / leaf;
+}
+
+// The process that wrote a temporary of ours, by its name; 0 for any other name.
+pid_t TemporaryOwner(const std::string& leaf) {
+    long pid = 0;
+    unsigned tag = 0;
+    int end = 0;
+    if (std::sscanf(leaf.c_str(), ".zat-%ld-%8x.tmp%n", &pid, &tag, &end) != 2 ||
+        std::size_t(end) != leaf.size() || pid <= 0)
+        return 0;
+    return pid_t(pid);
+}
+
+std::unordered_set<std::string>& SweptDirectories() {
+    static std::unordered_set<std::string> swept;
+    return swept;
+}
+
+// Removes the temporaries that programs no longer running left in a directory (one killed
+// while it wrote a file), before this program writes there. Each directory is looked at
+// once per working directory.
+void SweepTemporaries(const fs::path& dir) {
+    if (!SweptDirectories().insert(dir.native()).second) return;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        const pid_t owner = TemporaryOwner(e.path().filename().native());
+        if (owner == 0 || owner == ::getpid()) continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        if (::unlink(e.path().c_str()) == 0) NoteChange(e.path(), false);
+    }
 }
 
 bool& NamedTemporaries() {
@@ -304,6 +340,7 @@ std::error_code PlaceAnonymous(int fd, const fs::path& path) {
 void SetWorkingDirectory(const fs::path& directory) {
     Root() = directory;
     DirCache().clear();
+    SweptDirectories().clear();
 }
 
 const fs::path& WorkingDirectory() {
@@ -422,6 +459,7 @@ std::error_code Open(int number, std::string_view name, OpenMode mode) {
             // Written as a file without a name (or beside the file, where the file system
             // has no such files) and put in its place on Close, so that a reader never finds
             // it half written and a program that stops leaves nothing behind.
+            SweepTemporaries(path->parent_path());
             f = CreateAnonymous(path->parent_path(), ec);
             if (f) {
                 anonymous = true;
@@ -679,6 +717,10 @@ void InjectFault(FaultKind kind, int n) {
 }
 void ClearFaults() {
     F().countdown.fill(0);
+    F().made.fill(0);
+}
+int FaultableOperations(FaultKind kind) {
+    return F().made[size_t(kind)];
 }
 void UseNamedTemporaries(bool named) {
     NamedTemporaries() = named;

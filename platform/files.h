@@ -84,6 +84,9 @@ void Check(std::error_code error, std::string_view operation, std::string_view n
 enum class FaultKind { Create, Write, Rename, MakeDirectory };
 void InjectFault(FaultKind kind, int n);
 void ClearFaults();
+// Test hook: how many operations of a kind (each one a fault of that kind could fail) were
+// made since the last ClearFaults, so that a test can arm a fault at every one in turn.
+int FaultableOperations(FaultKind kind);
 // Test hook: write Output files under a temporary name beside their own, as on file systems
 // that have no files without a name (true), or as usual (false).
 void UseNamedTemporaries(bool named);

@@ -11,6 +11,7 @@
 #include "ZATPUZZL/puzzle/geometry.h"
 #include "ZATPUZZL/shared.h"
 #include "graphics/graphics.h"
+#include "platform/fatal.h"
 #include "platform/files.h"
 
 namespace zatpuzzl {
@@ -48,12 +49,18 @@ std::string TileFrameFile(int cell, int frame) {
     return TileBase(cell) + Padded(frame, kFrameDigits) + ".pcx";
 }
 
+// A tile frame that cannot be saved would leave a gap at which its tile container ends,
+// and the short tile would pass for a whole one ever after; so, like a failed write, a
+// failed create ends the program.
 void SaveTiles(int frame) {
     for (int col = 0; col < kColumns; ++col)
-        for (int row = 0; row < kRows; ++row)
-            graphics::SavePcx(TileX(col), TileY(row), TileX(col) + kTileWidth - 1,
-                              TileY(row) + kTileHeight - 1,
-                              TileFrameFile(CellNumber(col, row), frame));
+        for (int row = 0; row < kRows; ++row) {
+            const std::string name = TileFrameFile(CellNumber(col, row), frame);
+            std::error_code error;
+            if (graphics::SavePcx(TileX(col), TileY(row), TileX(col) + kTileWidth - 1,
+                                  TileY(row) + kTileHeight - 1, name, error) == 0)
+                platform::Fatal("create", name, error.message());
+        }
 }
 
 // A file that is already gone (its save failed, say on a full disk) has nothing left to

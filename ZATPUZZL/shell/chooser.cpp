@@ -5,9 +5,11 @@
 #include "ZATPUZZL/shell/chooser.h"
 
 #include <array>
+#include <exception>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "ZATPUZZL/puzzle/tiles.h"
@@ -182,6 +184,33 @@ constexpr int kChosen = 1;
 constexpr int kRefused = 0;        // nothing changed; the report says why
 constexpr int kRefusedLater = -1;  // as kRefused, but the page was drawn over
 
+// A container moved into its directory, whose set file is not written yet: nothing else
+// lets it be chosen again. Should the program end before (the window closed at the title
+// question, say), it goes back where the player put it.
+class MovedContainer {
+  public:
+    MovedContainer(std::string from, std::string to)
+        : from_(std::move(from)), to_(std::move(to)), unwinding_(std::uncaught_exceptions()) {}
+    ~MovedContainer() {
+        if (!kept_ && std::uncaught_exceptions() > unwinding_) platform::RenameFile(to_, from_);
+    }
+    MovedContainer(const MovedContainer&) = delete;
+    MovedContainer& operator=(const MovedContainer&) = delete;
+
+    // Its set file is written: it stays.
+    void Keep() { kept_ = true; }
+    void MoveBack() {
+        kept_ = true;
+        if (const std::error_code error = platform::RenameFile(to_, from_))
+            platform::Fatal("move back", to_, error.message());
+    }
+
+  private:
+    std::string from_, to_;
+    int unwinding_;
+    bool kept_ = false;
+};
+
 // Registers a loose container: a directory named for its base, the container moved into
 // it, a title asked for and the set file written; then the tiles are cut. The user's
 // container is never replaced: whatever cannot be done leaves it where it was.
@@ -211,17 +240,17 @@ int Register(const std::string& file, std::string& chosen, std::string& report) 
         report = "Cannot move " + Shortened(file) + ": " + error.message();
         return kRefused;
     }
+    MovedContainer container(file, moved);
 
     ShowMessageLine(kQuestionRow, "This animation has not been set..");
     ShowMessageLine(kAnswerRow, "what would you like to call it?");
     const std::string title = ReadLine(kTitleRow, kTitleLength);
     if (const std::error_code error = WriteSetFile(base, title)) {
-        // Without its set file the container could never be chosen again: it goes back.
-        if (const std::error_code back = platform::RenameFile(moved, file))
-            platform::Fatal("move back", moved, back.message());
+        container.MoveBack();
         report = "Cannot write " + Shortened(base) + ".set: " + error.message();
         return kRefusedLater;
     }
+    container.Keep();
     animDir = base;
     CutInGraphics(file);
     chosen = file;

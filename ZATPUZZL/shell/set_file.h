@@ -32,7 +32,8 @@ bool BaseAllowed(std::string_view base);
 // the frame count is above 0.
 bool ContainerSound(std::string_view name);
 
-// Whether all 12 tile containers of an animation's directory are sound.
+// Whether all 12 tile containers of an animation's directory are sound and their cut was
+// finished: no tile frame file of it is left.
 bool TilesSound(const std::string& directory);
 
 }  // namespace zatpuzzl

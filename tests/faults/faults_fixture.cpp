@@ -1,0 +1,359 @@
+#include "tests/faults/faults_fixture.h"
+
+#include <algorithm>
+
+#include "ZAT2/ZAT2.h"
+#include "ZATPUZZL/main.h"
+#include "ZATPUZZL/puzzle/board.h"
+#include "ZATPUZZL/puzzle/geometry.h"
+#include "ZATPUZZL/shared.h"
+#include "graphics/graphics.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+
+namespace faultstest {
+
+namespace fs = std::filesystem;
+using zatpuzzl::kCells;
+
+namespace {
+
+constexpr int kFrameWidth = 320;
+constexpr int kFrameHeight = 200;
+const std::string kEsc = "\x1b";
+
+std::string Padded(int value, int width) {
+    std::string text = std::to_string(value);
+    return std::string(std::size_t(std::max(0, width - int(text.size()))), '0') + text;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return text;
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// 6-bit colours with no pure white, so that the cutter's ink is an entry of their own.
+graphics::Palette768 AnimationPalette() {
+    graphics::Palette768 p{};
+    for (int i = 0; i < 256; ++i) {
+        p[std::size_t(3 * i)] = std::uint8_t(i % 62);
+        p[std::size_t(3 * i + 1)] = std::uint8_t((i * 3) % 61);
+        p[std::size_t(3 * i + 2)] = std::uint8_t((i * 7) % 60);
+    }
+    return p;
+}
+
+// Blocks that differ from tile to tile and move from frame to frame.
+void PaintFrame(int f) {
+    const auto pixels = platform::Pixels();
+    const int width = platform::PixelWidth();
+    for (int y = 0; y < kFrameHeight; ++y)
+        for (int x = 0; x < kFrameWidth; ++x)
+            pixels[std::size_t(y * width + x)] =
+                std::uint8_t(16 + (x / 13 * 5 + y / 11 * 3 + f * 7) % 200);
+}
+
+std::string RowText(int row) {
+    std::string s;
+    for (int c = 1; c <= 80; ++c) s += char(platform::CellAt(row, c).ch);
+    return s;
+}
+
+std::string Trimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+std::string TileContainerName(int cell) {
+    return kBase + "/t" + Padded(cell, 2) + ".ZAT";
+}
+
+std::string TileFrameName(int cell, int frame) {
+    return kBase + "/t" + Padded(cell, 2) + Padded(frame, 5) + ".pcx";
+}
+
+// A name as the program writes it, with "\", read as a relative path.
+std::string Relative(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+bool IsTileContainer(const std::string& programName) {
+    const std::string name = Upper(Relative(programName));
+    return StartsWith(name, kBase + "/T") && name.size() == kBase.size() + 8 &&
+           name.substr(name.size() - 4) == ".ZAT";
+}
+
+bool IsTileFrameFile(const std::string& programName) {
+    const std::string name = Upper(Relative(programName));
+    return StartsWith(name, kBase + "/T") && name.size() == kBase.size() + 14 &&
+           name.substr(name.size() - 4) == ".PCX";
+}
+
+// Where tile cutting stands, judged by the files it has open and has made. A file being
+// written is not on disk under its name until it is closed; one being read is.
+CutPhase PhaseNow() {
+    bool frameRead = false, frameWritten = false;
+    for (int n = 1; n <= platform::kMaxFileNumber; ++n) {
+        if (!platform::IsOpen(n)) continue;
+        const std::string name = platform::OpenFileName(n);
+        if (IsTileContainer(name)) return CutPhase::Packing;
+        if (IsTileFrameFile(name)) (platform::FileExists(name) ? frameRead : frameWritten) = true;
+    }
+    if (frameWritten) return CutPhase::Saving;
+    bool containerMade = false;
+    for (int cell = 0; cell < kCells && !containerMade; ++cell)
+        containerMade = platform::FileExists(TileContainerName(cell));
+    if (!containerMade) return frameRead ? CutPhase::Packing : CutPhase::Saving;
+    return frameRead ? CutPhase::Packing : CutPhase::Deleting;
+}
+
+}  // namespace
+
+const char* KindName(platform::FaultKind kind) {
+    switch (kind) {
+        case platform::FaultKind::Create:
+            return "create";
+        case platform::FaultKind::Write:
+            return "write";
+        case platform::FaultKind::Rename:
+            return "rename";
+        case platform::FaultKind::MakeDirectory:
+            return "make directory";
+    }
+    return "?";
+}
+
+const char* PhaseName(CutPhase phase) {
+    switch (phase) {
+        case CutPhase::Saving:
+            return "saving tile frames";
+        case CutPhase::Packing:
+            return "packing tile containers";
+        case CutPhase::Deleting:
+            return "deleting tile frames";
+    }
+    return "?";
+}
+
+FaultsTest::FaultsTest() {
+    MakeReference();
+}
+
+FaultsTest::~FaultsTest() {
+    for (int slot = 0; slot < zat2::kSlotCount; ++slot) zat2::PlayerClose(slot);
+    // The fixture's own backend serves the rest of the tear-down.
+    platform::SetBackend(&testsupport::HeadlessTest::backend());
+}
+
+// The container and a clean cut of it, made through the graphics layer and the packer the
+// way the chooser's tests make them, then taken off the disk again.
+void FaultsTest::MakeReference() {
+    using namespace zatpuzzl;
+    graphics::DetectAdapter();
+    graphics::SetMode320x200();
+    graphics::SetPalette(AnimationPalette(), 0, 255);
+    for (int f = 1; f <= kFrames; ++f) {
+        PaintFrame(f);
+        const std::string name = kBase + Padded(f, 3) + ".PCX";
+        ASSERT_EQ(graphics::SavePcx(0, 0, kFrameWidth - 1, kFrameHeight - 1, name), 1);
+        framePictures_.push_back(Read(name));
+    }
+    zat2::PackFrames(kBase, 3);
+    container_ = Read(kFile);
+    ASSERT_GT(container_.size(), 789u);
+
+    ASSERT_FALSE(platform::MakeDirectory("REF"));
+    ASSERT_EQ(graphics::SetMode640x480(), 1);
+    graphics::SetPalette(AnimationPalette(), 0, 255);
+    for (int f = 1; f <= kFrames; ++f) {
+        PaintFrame(f);
+        for (int col = 0; col < kColumns; ++col)
+            for (int row = 0; row < kRows; ++row) {
+                const int cell = CellNumber(col, row);
+                const std::string name = "REF\\t" + Padded(cell, 2) + Padded(f, 5) + ".pcx";
+                ASSERT_EQ(graphics::SavePcx(TileX(col), TileY(row), TileX(col) + kTileWidth - 1,
+                                            TileY(row) + kTileHeight - 1, name),
+                          1);
+                cleanFrameFiles_[TileFrameName(cell, f)] = Read(Relative(name));
+            }
+    }
+    for (int cell = 0; cell < kCells; ++cell) {
+        zat2::PackFrames("REF\\t" + Padded(cell, 2), 5);
+        cleanTiles_[TileContainerName(cell)] = Read("REF/t" + Padded(cell, 2) + ".ZAT");
+        ASSERT_GT(cleanTiles_[TileContainerName(cell)].size(), 789u);
+    }
+    for (const auto& e : fs::directory_iterator(dir())) fs::remove_all(e.path());
+    platform::SetVideoMode(platform::VideoMode::Text80x25);
+    platform::SetWorkingDirectory(dir());
+}
+
+void FaultsTest::StartWithLooseContainer() {
+    for (const auto& e : fs::directory_iterator(dir())) fs::remove_all(e.path());
+    testsupport::WriteBytes(dir() / kFile, container_);
+}
+
+Outcome FaultsTest::RunGame(std::optional<Fault> fault, std::function<void(int)> atCutOperation) {
+    Outcome run;
+    // As a new process finds things: no slot open, no key waiting, no name looked up yet.
+    for (int slot = 0; slot < zat2::kSlotCount; ++slot) zat2::PlayerClose(slot);
+    platform::ClearKeyBuffer();
+    backend_.ClearScript();
+    backend_.fatal.clear();
+    zatpuzzl::animFile.clear();
+    zatpuzzl::animDir.clear();
+    platform::SetWorkingDirectory(dir());
+    platform::ClearFaults();
+    if (fault) platform::InjectFault(fault->kind, fault->n);
+    // A run takes some seconds of the virtual clock (fades, the exit screen's pause); one
+    // that waits for ever stops here.
+    backend_.SetTimeLimit(backend_.Now() + 600);
+
+    int titlePolls = 0;
+    backend_.SetPollHook([&](platform::HeadlessBackend&) { PlayerAtPoll(run, titlePolls); });
+    backend_.onKeepAlive = [&] {
+        const platform::VideoMode mode = platform::CurrentVideoMode();
+        // The chooser has returned and the board is being set up: the registration is over.
+        if (mode == platform::VideoMode::Graphics320x200 && run.menus > 0 && !run.chosenSeen) {
+            run.chosenSeen = true;
+            for (std::size_t k = 0; k < kFaultKinds.size(); ++k)
+                run.operationsByChoice[k] = platform::FaultableOperations(kFaultKinds[k]);
+            // A fault still armed here belongs to no registration.
+            platform::ClearFaults();
+        }
+        if (mode != platform::VideoMode::Graphics640x480) return;
+        run.cutOperations.push_back(PhaseNow());
+        if (atCutOperation) atCutOperation(int(run.cutOperations.size()));
+    };
+    try {
+        run.exitCode = zatpuzzl::RunGame();
+    } catch (const platform::HeadlessTimeout& timeout) {
+        std::string screen;
+        if (!platform::IsGraphicsMode())
+            for (int row = 1; row <= platform::TextRows(); ++row) screen += RowText(row) + "\n";
+        ADD_FAILURE() << "the program still waited after " << timeout.virtualSeconds
+                      << " s, in mode " << int(platform::CurrentVideoMode()) << "\n"
+                      << screen;
+        platform::CloseAllFiles();
+    }
+    run.fatal = backend_.fatal;
+    backend_.SetPollHook(nullptr);
+    backend_.onKeepAlive = nullptr;
+    platform::ClearFaults();
+    EXPECT_EQ(platform::OpenFileCount(), 0) << "files left open";
+    return run;
+}
+
+// The player: a key for the title, 1 at the menu, the first entry at the chooser (Esc when
+// the chooser asks again with a reason), the title when asked, Esc on the board, and 3 at
+// the next menu to leave.
+void FaultsTest::PlayerAtPoll(Outcome& run, int& titlePolls) {
+    if (!backend_.ScriptDone() || platform::KeyWaiting()) return;
+    const platform::VideoMode mode = platform::CurrentVideoMode();
+    if (mode == platform::VideoMode::Graphics320x200) {
+        if (run.menus == 0) {
+            // Every other poll, so that the title's discarding of early keys is over.
+            if (++titlePolls % 2 == 0) platform::PushKey("x");
+            return;
+        }
+        if (!run.boardUp) {
+            run.boardUp = true;
+            run.chosen = zatpuzzl::animFile;
+            run.openFilesAtBoard = platform::OpenFileCount();
+            platform::PushKey(kEsc);
+        }
+        return;
+    }
+    if (mode != platform::VideoMode::Menu640x480x16) return;
+    if (StartsWith(RowText(3), "Please choose")) {
+        ++run.menus;
+        backend_.ScriptText(run.menus == 1 ? "1\r" : "3\r");
+    } else if (RowText(22).find("what would you like to call it?") != std::string::npos) {
+        run.titleAsked = true;
+        if (atTitleQuestion) atTitleQuestion();
+        backend_.ScriptText(kTitle + "\r");
+    } else if (RowText(3).substr(4, 4) == " 1) ") {
+        const std::string report = Trimmed(RowText(23).substr(4, 72));
+        if (report.empty()) {
+            backend_.ScriptText("1\r");
+        } else {
+            run.reports.push_back(report);
+            backend_.Script({kEsc});
+        }
+    }
+}
+
+void FaultsTest::ExpectNothingHalfWritten(bool killed) {
+    const bool loose = fs::exists(dir() / kFile);
+    const bool moved = fs::exists(dir() / kBase / kFile);
+    EXPECT_NE(loose, moved) << "the container is in exactly one place";
+    for (const std::string& name : Tree()) {
+        SCOPED_TRACE(name);
+        const std::string leaf = fs::path(name).filename().string();
+        if (StartsWith(leaf, ".")) {
+            // Only a process killed while it wrote leaves its temporary; the next start
+            // removes it.
+            EXPECT_TRUE(killed) << "a temporary file is left";
+        } else if (name == kBase) {
+            EXPECT_TRUE(fs::is_directory(dir() / name));
+        } else if (name == kFile || name == kBase + "/" + kFile) {
+            EXPECT_TRUE(Read(name) == container_) << "the container is not whole";
+        } else if (name == kBase + ".set") {
+            // A set file is trusted: it stands only beside its container, and whole.
+            EXPECT_TRUE(moved) << "a set file without its container";
+            EXPECT_EQ(testsupport::ReadText(dir() / name), kTitle + "\r\n" + kBase + "\r\n");
+        } else if (name == "temp.txt") {
+            const std::string list = testsupport::ReadText(dir() / name);
+            EXPECT_TRUE(list == kFile + "\r\n" || list == kBase + ".set\r\n") << list;
+        } else if (name == std::string(zat2::kFrameScratch)) {
+            const Bytes scratch = Read(name);
+            EXPECT_TRUE(std::find(framePictures_.begin(), framePictures_.end(), scratch) !=
+                        framePictures_.end())
+                << "the frame scratch file is not a whole frame";
+        } else if (cleanTiles_.count(name) != 0) {
+            EXPECT_TRUE(Read(name) == cleanTiles_.at(name)) << "a tile container is not whole";
+        } else if (cleanFrameFiles_.count(name) != 0) {
+            EXPECT_TRUE(Read(name) == cleanFrameFiles_.at(name)) << "a tile frame is not whole";
+        } else {
+            ADD_FAILURE() << "a file nobody made on purpose";
+        }
+    }
+}
+
+void FaultsTest::ExpectRegisteredAndPlayed(const Outcome& run) {
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.fatal, "");
+    EXPECT_TRUE(run.reports.empty()) << run.reports.front();
+    EXPECT_TRUE(run.boardUp) << "no game board came up";
+    EXPECT_EQ(Upper(run.chosen), Upper(kFile));
+    EXPECT_EQ(run.openFilesAtBoard, kCells) << "the tile slots at the board";
+    std::vector<std::string> expected = {kBase, kBase + ".set", kBase + "/" + kFile, "temp.txt"};
+    for (const auto& [name, bytes] : cleanTiles_) expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Tree(), expected);
+    EXPECT_TRUE(Read(kBase + "/" + kFile) == container_) << "the container is not whole";
+    EXPECT_EQ(testsupport::ReadText(dir() / (kBase + ".set")), kTitle + "\r\n" + kBase + "\r\n");
+    for (const auto& [name, bytes] : cleanTiles_)
+        EXPECT_TRUE(Read(name) == bytes) << name << " differs from a clean cut";
+}
+
+std::vector<std::string> FaultsTest::Tree() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir()))
+        names.push_back(fs::relative(e.path(), dir()).generic_string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Bytes FaultsTest::Read(const std::string& relative) const {
+    return testsupport::ReadBytes(dir() / relative);
+}
+
+}  // namespace faultstest

@@ -1,0 +1,118 @@
+// Ground for the tests of disk faults and interruptions: a loose container of a known
+// animation, the whole program run on the headless backend by a player who registers it and
+// leaves the board with Esc, and the checks of what a run leaves on disk.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/headless_backend.h"
+#include "tests/support/test_support.h"
+
+namespace faultstest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The animation the player brings: FOO.ZAT, two 320 x 200 frames.
+inline constexpr int kFrames = 2;
+inline const std::string kBase = "FOO";
+inline const std::string kFile = "FOO.ZAT";
+inline const std::string kTitle = "Sunset";
+
+inline constexpr std::array<platform::FaultKind, 4> kFaultKinds = {
+    platform::FaultKind::Create, platform::FaultKind::Write, platform::FaultKind::Rename,
+    platform::FaultKind::MakeDirectory};
+const char* KindName(platform::FaultKind kind);
+
+// The n-th operation of a kind fails with "No space left on device".
+struct Fault {
+    platform::FaultKind kind;
+    int n;
+};
+
+// Where tile cutting stands at one of its file operations.
+enum class CutPhase { Saving, Packing, Deleting };
+const char* PhaseName(CutPhase phase);
+
+// A headless backend that tells the test of every file operation (the moments a closed
+// window is noticed during long work) and keeps the fatal message of each run apart.
+class FaultsBackend : public platform::HeadlessBackend {
+  public:
+    std::function<void()> onKeepAlive;
+    void KeepAlive() override {
+        if (onKeepAlive) onKeepAlive();
+    }
+    void ShowFatal(const std::string& message) override { fatal = message; }
+    std::string fatal;
+};
+
+// What one run of the program was seen to do.
+struct Outcome {
+    int exitCode = -1;
+    std::string fatal;                 // the fatal message; empty when there was none
+    std::vector<std::string> reports;  // the chooser's reasons for asking again
+    int menus = 0;
+    bool titleAsked = false;
+    bool boardUp = false;                     // a game board came up
+    std::string chosen;                       // animFile when it did
+    int openFilesAtBoard = 0;                 // the tile slots' files
+    bool chosenSeen = false;                  // the chooser returned an animation
+    std::array<int, 4> operationsByChoice{};  // FaultableOperations of each kind by then
+    std::vector<CutPhase> cutOperations;      // every file operation of tile cutting
+};
+
+class FaultsTest : public testsupport::HeadlessTest {
+  protected:
+    FaultsTest();
+    ~FaultsTest() override;
+
+    FaultsBackend& backend() { return backend_; }
+
+    // FOO.ZAT in an empty working directory, as the player brings it.
+    void StartWithLooseContainer();
+
+    // Runs the whole program once, from a state as a new process has it, with `fault` armed.
+    // `atCutOperation`, when set, is called at every file operation of tile cutting with its
+    // number (counted from 1); it may end the program there.
+    Outcome RunGame(std::optional<Fault> fault = std::nullopt,
+                    std::function<void(int)> atCutOperation = nullptr);
+
+    // Called when the title of a new animation is asked, before it is typed.
+    std::function<void()> atTitleQuestion;
+
+    // After a run that failed or was interrupted: the container is whole, loose or in its
+    // directory, and whatever else is on disk is whole and in its place, nothing that a
+    // later run would trust wrongly, and nothing temporary unless the process was `killed`.
+    void ExpectNothingHalfWritten(bool killed = false);
+    // After a run that was to register the animation and reach the board: it did, and the
+    // working directory holds the registration as a clean cut leaves it.
+    void ExpectRegisteredAndPlayed(const Outcome& run);
+
+    // The container's bytes, and what a clean cut writes, by relative name.
+    const Bytes& container() const { return container_; }
+    const std::map<std::string, Bytes>& cleanTiles() const { return cleanTiles_; }
+    const std::map<std::string, Bytes>& cleanFrameFiles() const { return cleanFrameFiles_; }
+
+    // Every path under the working directory, relative with "/" and sorted.
+    std::vector<std::string> Tree() const;
+    Bytes Read(const std::string& relative) const;
+
+  private:
+    void MakeReference();
+    void PlayerAtPoll(Outcome& run, int& titlePolls);
+
+    FaultsBackend backend_;
+    Bytes container_;
+    std::vector<Bytes> framePictures_;  // each frame as one PCX file, palette included
+    std::map<std::string, Bytes> cleanTiles_;
+    std::map<std::string, Bytes> cleanFrameFiles_;
+};
+
+}  // namespace faultstest

@@ -102,7 +102,8 @@ std::vector<std::string> MakeList() {
     for (const std::string_view pattern : {"*.set", "*.zat"})
         for (const std::string& name : platform::ListFiles(pattern))
             platform::Check(platform::PrintLine(file, name), "write", kListFile);
-    platform::Close(file);
+    // The last lines reach the disk only now.
+    platform::Check(platform::Close(file), "write", kListFile);
 
     std::vector<std::string> names;
     platform::Check(platform::Open(file, kListFile, platform::OpenMode::Input), "open", kListFile);

@@ -57,15 +57,20 @@ std::error_code WriteSetFile(const std::string& base, const std::string& title) 
         return error;
     std::error_code error = platform::PrintLine(file, title);
     if (!error) error = platform::PrintLine(file, base);
-    // Closing puts the new file in place whatever was written, so a file that lost a line
-    // on its way out is removed again rather than left half written.
-    platform::Close(file);
+    // A file that lost a line on its way out is never put in place, not even for a moment;
+    // the last bytes may only fail to reach the disk when it is closed.
+    if (error)
+        platform::Discard(file);
+    else
+        error = platform::Close(file);
+    if (error) return error;
     std::string titleRead, baseRead;
-    if (!error && (ReadSetFile(name, titleRead, baseRead) != kSetFileRead || titleRead != title ||
-                   baseRead != base))
-        error = std::make_error_code(std::errc::io_error);
-    if (error) platform::DeleteFile(name);
-    return error;
+    if (ReadSetFile(name, titleRead, baseRead) != kSetFileRead || titleRead != title ||
+        baseRead != base) {
+        platform::DeleteFile(name);
+        return std::make_error_code(std::errc::io_error);
+    }
+    return {};
 }
 
 bool BaseAllowed(std::string_view base) {

@@ -38,6 +38,11 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
 }
 
+bool EndsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() &&
+           s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 // 6-bit colours with no pure white, so that the cutter's ink is an entry of their own.
 graphics::Palette768 AnimationPalette() {
     graphics::Palette768 p{};
@@ -93,7 +98,7 @@ bool IsTileContainer(const std::string& programName) {
 
 bool IsTileFrameFile(const std::string& programName) {
     const std::string name = Upper(Relative(programName));
-    return StartsWith(name, kBase + "/T") && name.size() == kBase.size() + 14 &&
+    return StartsWith(name, kBase + "/T") && name.size() == kBase.size() + 13 &&
            name.substr(name.size() - 4) == ".PCX";
 }
 
@@ -325,6 +330,41 @@ void FaultsTest::ExpectNothingHalfWritten(bool killed) {
             ADD_FAILURE() << "a file nobody made on purpose";
         }
     }
+}
+
+std::string FaultsTest::ExpectFailureShown(const Outcome& failed,
+                                           const std::vector<std::string>& operations,
+                                           const std::string& reason) {
+    EXPECT_FALSE(failed.boardUp) << "the failure went by unreported";
+    if (failed.fatal.empty()) {
+        // The chooser reports a directory it cannot make and a container it cannot move or
+        // register, asks again and is left with Esc.
+        EXPECT_EQ(failed.exitCode, 0);
+        EXPECT_EQ(failed.reports.size(), 1u) << "neither a fatal message nor a report";
+        if (!failed.reports.empty()) {
+            EXPECT_TRUE(EndsWith(failed.reports[0], reason)) << failed.reports[0];
+        }
+        EXPECT_TRUE(fs::exists(dir() / kFile)) << "the container is no longer loose";
+        EXPECT_FALSE(fs::exists(dir() / (kBase + ".set")));
+        return "reported by the chooser";
+    }
+    EXPECT_EQ(failed.exitCode, 1);
+    const std::string tail = "\": " + reason;
+    std::string file;
+    for (const std::string& operation : operations) {
+        const std::string head = "Cannot " + operation + " \"";
+        if (StartsWith(failed.fatal, head) && EndsWith(failed.fatal, tail) &&
+            failed.fatal.size() > head.size() + tail.size())
+            file =
+                failed.fatal.substr(head.size(), failed.fatal.size() - head.size() - tail.size());
+    }
+    EXPECT_NE(file, "") << "the message names no operation and file as expected: " << failed.fatal;
+    if (file.empty()) return "an unclear message";
+    // What failed to be written is not there under its name.
+    EXPECT_FALSE(fs::exists(dir() / Relative(file))) << file << " is left";
+    if (IsTileFrameFile(file)) return "fatal, a tile frame file named";
+    if (IsTileContainer(file)) return "fatal, a tile container named";
+    return "fatal, " + file + " named";
 }
 
 void FaultsTest::ExpectRegisteredAndPlayed(const Outcome& run) {

@@ -25,6 +25,7 @@ inline constexpr int kFrames = 2;
 inline const std::string kBase = "FOO";
 inline const std::string kFile = "FOO.ZAT";
 inline const std::string kTitle = "Sunset";
+inline const std::string kDiskFull = "No space left on device";
 
 inline constexpr std::array<platform::FaultKind, 4> kFaultKinds = {
     platform::FaultKind::Create, platform::FaultKind::Write, platform::FaultKind::Rename,
@@ -91,6 +92,15 @@ class FaultsTest : public testsupport::HeadlessTest {
     // directory, and whatever else is on disk is whole and in its place, nothing that a
     // later run would trust wrongly, and nothing temporary unless the process was `killed`.
     void ExpectNothingHalfWritten(bool killed = false);
+    // How a run that a failure ended before the board showed it: through the fatal path
+    // (exit code 1, "Cannot <operation> "<file>": <reason>" with one of `operations`, and
+    // nothing left under the file's name), or by the chooser's report of the reason when it
+    // asked again, the container still loose. Returns what kind of file the message named,
+    // or that the chooser reported it.
+    std::string ExpectFailureShown(const Outcome& failed,
+                                   const std::vector<std::string>& operations,
+                                   const std::string& reason = kDiskFull);
+
     // After a run that was to register the animation and reach the board: it did, and the
     // working directory holds the registration as a clean cut leaves it.
     void ExpectRegisteredAndPlayed(const Outcome& run);

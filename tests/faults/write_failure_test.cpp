@@ -4,9 +4,7 @@
 // the file named, or the chooser reports the failure and asks again; either way the
 // container is whole and nothing half-made is left, and the next start registers it (or
 // cuts its tiles again) and the board comes up.
-#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
@@ -15,15 +13,6 @@
 
 namespace faultstest {
 namespace {
-
-namespace fs = std::filesystem;
-
-const std::string kDiskFull = "No space left on device";
-
-bool EndsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() &&
-           s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 struct WriteFailureCase {
     platform::FaultKind kind;
@@ -52,17 +41,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, WriteFailureTest,
                              return name + (param.param.namedTemporaries ? "_named" : "");
                          });
 
-// The file a fatal message names, when it reads "Cannot <operation> "<file>": <reason>".
-std::string FileNamed(const std::string& message, const std::string& operation,
-                      const std::string& reason) {
-    const std::string head = "Cannot " + operation + " \"";
-    const std::string tail = "\": " + reason;
-    if (message.compare(0, head.size(), head) != 0 || !EndsWith(message, tail) ||
-        message.size() <= head.size() + tail.size())
-        return {};
-    return message.substr(head.size(), message.size() - head.size() - tail.size());
-}
-
 TEST_P(WriteFailureTest, EveryFailureEndsClearlyAndTheNextStartRecovers) {
     const WriteFailureCase& c = GetParam();
     platform::UseNamedTemporaries(c.namedTemporaries);
@@ -75,36 +53,13 @@ TEST_P(WriteFailureTest, EveryFailureEndsClearlyAndTheNextStartRecovers) {
     const int count = clean.operationsByChoice[kind];
     ASSERT_GT(count, 0);
 
-    int fatalRuns = 0, reportedRuns = 0;
-    std::map<std::string, int> filesNamed;
+    std::map<std::string, int> shown;
     for (int n = 1; n <= count; ++n) {
         SCOPED_TRACE(std::string(KindName(c.kind)) + " " + std::to_string(n) + " of " +
                      std::to_string(count));
         StartWithLooseContainer();
         const Outcome failed = RunGame(Fault{c.kind, n});
-        EXPECT_FALSE(failed.boardUp) << "the failure went by unreported";
-        if (!failed.fatal.empty()) {
-            ++fatalRuns;
-            EXPECT_EQ(failed.exitCode, 1);
-            const std::string file = FileNamed(failed.fatal, KindName(c.kind), kDiskFull);
-            EXPECT_NE(file, "") << "the message names no operation and file: " << failed.fatal;
-            ++filesNamed[file.substr(0, file.find_first_of("0123456789."))];
-            // What failed to be written is not there under its name.
-            if (!file.empty()) {
-                std::string relative = file;
-                std::replace(relative.begin(), relative.end(), '\\', '/');
-                EXPECT_FALSE(fs::exists(dir() / relative)) << file << " is left";
-            }
-        } else {
-            // The chooser reports a directory it cannot make and a container it cannot
-            // move or register, asks again and is left with Esc; the container stays loose.
-            ++reportedRuns;
-            EXPECT_EQ(failed.exitCode, 0);
-            ASSERT_EQ(failed.reports.size(), 1u) << "neither a fatal message nor a report";
-            EXPECT_TRUE(EndsWith(failed.reports[0], kDiskFull)) << failed.reports[0];
-            EXPECT_TRUE(fs::exists(dir() / kFile)) << "the container is no longer loose";
-            EXPECT_FALSE(fs::exists(dir() / (kBase + ".set")));
-        }
+        ++shown[ExpectFailureShown(failed, {KindName(c.kind)})];
         ExpectNothingHalfWritten();
 
         const Outcome again = RunGame();
@@ -112,10 +67,8 @@ TEST_P(WriteFailureTest, EveryFailureEndsClearlyAndTheNextStartRecovers) {
         EXPECT_FALSE(again.cutOperations.empty()) << "the tiles were not cut again";
         if (HasFailure()) break;
     }
-    std::printf("%s: %d cases, %d ended through the fatal path, %d reported by the chooser\n",
-                KindName(c.kind), count, fatalRuns, reportedRuns);
-    for (const auto& [file, times] : filesNamed)
-        std::printf("  named %s... %d times\n", file.c_str(), times);
+    std::printf("%s: %d cases\n", KindName(c.kind), count);
+    for (const auto& [how, times] : shown) std::printf("  %s: %d\n", how.c_str(), times);
 }
 
 }  // namespace

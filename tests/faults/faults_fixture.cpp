@@ -202,7 +202,32 @@ void FaultsTest::MakeReference() {
 
 void FaultsTest::StartWithLooseContainer() {
     for (const auto& e : fs::directory_iterator(dir())) fs::remove_all(e.path());
+    olderTiles_.clear();
     testsupport::WriteBytes(dir() / kFile, container_);
+}
+
+void FaultsTest::StartRegisteredWithDamagedTiles() {
+    for (const auto& e : fs::directory_iterator(dir())) fs::remove_all(e.path());
+    olderTiles_.clear();
+    testsupport::WriteText(dir() / (kBase + ".set"), kTitle + "\r\n" + kBase + "\r\n");
+    fs::create_directory(dir() / kBase);
+    testsupport::WriteBytes(dir() / kBase / kFile, container_);
+    for (int cell = 0; cell < kCells; ++cell) {
+        // Sound for every reader check, though its frames are no pictures.
+        Bytes tile(zat2::kMagic.begin(), zat2::kMagic.end());
+        tile.resize(std::size_t(zat2::kFirstRecord), std::uint8_t(cell));
+        for (int f = 1; f <= 3; ++f) {
+            const std::string field = "5      ";
+            tile.insert(tile.end(), field.begin(), field.end());
+            for (int i = 0; i < 5; ++i) tile.push_back(std::uint8_t(cell + f + i));
+            tile.insert(tile.end(), field.begin(), field.end());
+        }
+        const std::string trailer = std::string(zat2::kEndMarker) + "00000003";
+        tile.insert(tile.end(), trailer.begin(), trailer.end());
+        if (cell == 5) tile.resize(800);
+        testsupport::WriteBytes(dir() / TileContainerName(cell), tile);
+        olderTiles_[TileContainerName(cell)] = tile;
+    }
 }
 
 Outcome FaultsTest::RunGame(std::optional<Fault> fault, std::function<void(int)> atCutOperation) {
@@ -323,7 +348,11 @@ void FaultsTest::ExpectNothingHalfWritten(bool killed) {
                         framePictures_.end())
                 << "the frame scratch file is not a whole frame";
         } else if (cleanTiles_.count(name) != 0) {
-            EXPECT_TRUE(Read(name) == cleanTiles_.at(name)) << "a tile container is not whole";
+            // New and whole, or as it was before.
+            const Bytes tile = Read(name);
+            EXPECT_TRUE(tile == cleanTiles_.at(name) ||
+                        (olderTiles_.count(name) != 0 && tile == olderTiles_.at(name)))
+                << "a tile container is not whole";
         } else if (cleanFrameFiles_.count(name) != 0) {
             EXPECT_TRUE(Read(name) == cleanFrameFiles_.at(name)) << "a tile frame is not whole";
         } else {
@@ -360,8 +389,12 @@ std::string FaultsTest::ExpectFailureShown(const Outcome& failed,
     }
     EXPECT_NE(file, "") << "the message names no operation and file as expected: " << failed.fatal;
     if (file.empty()) return "an unclear message";
-    // What failed to be written is not there under its name.
-    EXPECT_FALSE(fs::exists(dir() / Relative(file))) << file << " is left";
+    // What failed to be written anew is not there under its name, or still as it was.
+    const std::string relative = Relative(file);
+    if (fs::exists(dir() / relative)) {
+        EXPECT_TRUE(olderTiles_.count(relative) != 0 && Read(relative) == olderTiles_.at(relative))
+            << file << " is left";
+    }
     if (IsTileFrameFile(file)) return "fatal, a tile frame file named";
     if (IsTileContainer(file)) return "fatal, a tile container named";
     return "fatal, " + file + " named";

@@ -78,6 +78,9 @@ class FaultsTest : public testsupport::HeadlessTest {
 
     // FOO.ZAT in an empty working directory, as the player brings it.
     void StartWithLooseContainer();
+    // FOO registered under its title, with 12 tile containers of an older cut of other
+    // frames, one of them cut short: choosing it cuts the tiles again.
+    void StartRegisteredWithDamagedTiles();
 
     // Runs the whole program once, from a state as a new process has it, with `fault` armed.
     // `atCutOperation`, when set, is called at every file operation of tile cutting with its
@@ -122,6 +125,7 @@ class FaultsTest : public testsupport::HeadlessTest {
     Bytes container_;
     std::vector<Bytes> framePictures_;  // each frame as one PCX file, palette included
     std::map<std::string, Bytes> cleanTiles_;
+    std::map<std::string, Bytes> olderTiles_;  // what the tiles held at the start, if any
     std::map<std::string, Bytes> cleanFrameFiles_;
 };
 

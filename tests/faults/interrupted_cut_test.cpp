@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -40,6 +41,30 @@ class InterruptedCutTest : public FaultsTest, public ::testing::WithParamInterfa
         EXPECT_FALSE(again.cutOperations.empty()) << "the tiles were not cut again";
     }
 
+    // From `start` every time, the window closed at each file operation of the cut in turn.
+    void CloseTheWindowAtEveryOperation(const std::function<void()>& start) {
+        std::map<CutPhase, int> byPhase;
+        const int operations = int(cleanCut.size());
+        for (int k = 1; k <= operations; ++k) {
+            const CutPhase phase = cleanCut[std::size_t(k - 1)];
+            SCOPED_TRACE("closed at cut operation " + std::to_string(k) + " of " +
+                         std::to_string(operations) + ", " + PhaseName(phase));
+            start();
+            const Outcome closed = RunGame(std::nullopt, [k](int operation) {
+                if (operation == k) throw platform::ProgramEnd{0};
+            });
+            EXPECT_EQ(closed.exitCode, 0);
+            EXPECT_EQ(closed.fatal, "");
+            EXPECT_FALSE(closed.boardUp);
+            EXPECT_EQ(int(closed.cutOperations.size()), k);
+            ExpectRecovery();
+            ++byPhase[phase];
+            if (HasFailure()) break;
+        }
+        for (const auto& [phase, count] : byPhase)
+            std::printf("window closed while %s: %d cases\n", PhaseName(phase), count);
+    }
+
     // Cut operations of the clean cut, by phase, in order.
     std::vector<int> OperationsIn(CutPhase phase) const {
         std::vector<int> numbers;
@@ -57,25 +82,16 @@ INSTANTIATE_TEST_SUITE_P(Writing, InterruptedCutTest, ::testing::Values(false, t
                          });
 
 TEST_P(InterruptedCutTest, TheWindowClosedAtAnyFileOperation) {
-    std::map<CutPhase, int> byPhase;
-    const int operations = int(cleanCut.size());
-    for (int k = 1; k <= operations; ++k) {
-        SCOPED_TRACE("closed at cut operation " + std::to_string(k) + " of " +
-                     std::to_string(operations) + ", " + PhaseName(cleanCut[std::size_t(k - 1)]));
-        StartWithLooseContainer();
-        const Outcome closed = RunGame(std::nullopt, [k](int operation) {
-            if (operation == k) throw platform::ProgramEnd{0};
-        });
-        EXPECT_EQ(closed.exitCode, 0);
-        EXPECT_EQ(closed.fatal, "");
-        EXPECT_FALSE(closed.boardUp);
-        EXPECT_EQ(int(closed.cutOperations.size()), k);
-        ExpectRecovery();
-        ++byPhase[cleanCut[std::size_t(k - 1)]];
-        if (HasFailure()) break;
-    }
-    for (const auto& [phase, count] : byPhase)
-        std::printf("window closed while %s: %d cases\n", PhaseName(phase), count);
+    CloseTheWindowAtEveryOperation([this] { StartWithLooseContainer(); });
+}
+
+TEST_P(InterruptedCutTest, TheWindowClosedAtAnyFileOperationOfACutAgain) {
+    // The older tiles stay beside the new ones until each is replaced.
+    StartRegisteredWithDamagedTiles();
+    const Outcome clean = RunGame();
+    ExpectRegisteredAndPlayed(clean);
+    ASSERT_EQ(clean.cutOperations.size(), cleanCut.size());
+    CloseTheWindowAtEveryOperation([this] { StartRegisteredWithDamagedTiles(); });
 }
 
 TEST_P(InterruptedCutTest, TheWindowClosedAtTheTitleQuestion) {

@@ -17,28 +17,43 @@ namespace {
 struct WriteFailureCase {
     platform::FaultKind kind;
     bool namedTemporaries;  // files written anew under a temporary name, not without one
+    // The animation is registered already and its damaged tiles are cut again when it is
+    // chosen, instead of a loose container registered.
+    bool registered = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const WriteFailureCase& c) {
-    return out << KindName(c.kind) << (c.namedTemporaries ? ", named temporaries" : "");
+    return out << KindName(c.kind) << (c.namedTemporaries ? ", named temporaries" : "")
+               << (c.registered ? ", tiles cut again" : "");
 }
 
-class WriteFailureTest : public FaultsTest,
-                         public ::testing::WithParamInterface<WriteFailureCase> {};
+class WriteFailureTest : public FaultsTest, public ::testing::WithParamInterface<WriteFailureCase> {
+  protected:
+    void Start() {
+        if (GetParam().registered)
+            StartRegisteredWithDamagedTiles();
+        else
+            StartWithLooseContainer();
+    }
+};
+
+using platform::FaultKind;
 
 INSTANTIATE_TEST_SUITE_P(Kinds, WriteFailureTest,
-                         ::testing::Values(WriteFailureCase{platform::FaultKind::Create, false},
-                                           WriteFailureCase{platform::FaultKind::Write, false},
-                                           WriteFailureCase{platform::FaultKind::Rename, false},
-                                           WriteFailureCase{platform::FaultKind::MakeDirectory,
-                                                            false},
-                                           WriteFailureCase{platform::FaultKind::Create, true},
-                                           WriteFailureCase{platform::FaultKind::Write, true}),
+                         ::testing::Values(WriteFailureCase{FaultKind::Create, false},
+                                           WriteFailureCase{FaultKind::Write, false},
+                                           WriteFailureCase{FaultKind::Rename, false},
+                                           WriteFailureCase{FaultKind::MakeDirectory, false},
+                                           WriteFailureCase{FaultKind::Create, true},
+                                           WriteFailureCase{FaultKind::Write, true},
+                                           WriteFailureCase{FaultKind::Create, false, true},
+                                           WriteFailureCase{FaultKind::Write, false, true}),
                          [](const ::testing::TestParamInfo<WriteFailureCase>& param) {
                              std::string name = KindName(param.param.kind);
                              for (char& c : name)
                                  if (c == ' ') c = '_';
-                             return name + (param.param.namedTemporaries ? "_named" : "");
+                             return name + (param.param.namedTemporaries ? "_named" : "") +
+                                    (param.param.registered ? "_recut" : "");
                          });
 
 TEST_P(WriteFailureTest, EveryFailureEndsClearlyAndTheNextStartRecovers) {
@@ -46,8 +61,8 @@ TEST_P(WriteFailureTest, EveryFailureEndsClearlyAndTheNextStartRecovers) {
     platform::UseNamedTemporaries(c.namedTemporaries);
     const std::size_t kind = std::size_t(c.kind);
 
-    // A clean registration: how many operations of the kind it makes before the board.
-    StartWithLooseContainer();
+    // A clean run: how many operations of the kind it makes before the board.
+    Start();
     const Outcome clean = RunGame();
     ExpectRegisteredAndPlayed(clean);
     const int count = clean.operationsByChoice[kind];
@@ -57,7 +72,7 @@ TEST_P(WriteFailureTest, EveryFailureEndsClearlyAndTheNextStartRecovers) {
     for (int n = 1; n <= count; ++n) {
         SCOPED_TRACE(std::string(KindName(c.kind)) + " " + std::to_string(n) + " of " +
                      std::to_string(count));
-        StartWithLooseContainer();
+        Start();
         const Outcome failed = RunGame(Fault{c.kind, n});
         ++shown[ExpectFailureShown(failed, {KindName(c.kind)})];
         ExpectNothingHalfWritten();
@@ -67,7 +82,8 @@ TEST_P(WriteFailureTest, EveryFailureEndsClearlyAndTheNextStartRecovers) {
         EXPECT_FALSE(again.cutOperations.empty()) << "the tiles were not cut again";
         if (HasFailure()) break;
     }
-    std::printf("%s: %d cases\n", KindName(c.kind), count);
+    std::printf("%s%s: %d cases\n", KindName(c.kind), c.registered ? " (tiles cut again)" : "",
+                count);
     for (const auto& [how, times] : shown) std::printf("  %s: %d\n", how.c_str(), times);
 }
 

@@ -29,6 +29,11 @@ void Picture(int seed) {
     }
 }
 
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+}
+
 void Copy(const fs::path& from, const fs::path& to) {
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
@@ -69,8 +74,11 @@ int main(int argc, char** argv) {
             graphics::SavePcx(0, 0, 15, 9, name);
         }
         zat2::PackFrames("c" + std::to_string(frames), 5);
-        Copy(work / ("c" + std::to_string(frames) + ".ZAT"),
-             out / "container" / ("c" + std::to_string(frames) + ".zat"));
+        // The container target's input: eight operation bytes, then the container.
+        const std::string container = ReadAll(work / ("c" + std::to_string(frames) + ".ZAT"));
+        const char script[] = {0, 2 | (2 << 3), 3, 1, 4 | (9 << 3), 5, 6, 7 | (3 << 3)};
+        std::ofstream(out / "container" / ("c" + std::to_string(frames) + ".seed"), std::ios::binary)
+            << std::string(script, sizeof script) << container;
     }
 
     // Palette files: 256 colours, a short one, one with odd spacing.
@@ -87,8 +95,7 @@ int main(int argc, char** argv) {
     // Working directories for the chooser: a registered animation and a loose container,
     // each as the chooser's input format (answer byte, then name 0x01 bytes, 0x00 between).
     {
-        std::ifstream c1(out / "container" / "c1.zat", std::ios::binary);
-        const std::string container{std::istreambuf_iterator<char>(c1), {}};
+        const std::string container = ReadAll(work / "c1.ZAT");
         const std::string sep(1, '\0'), part(1, '\x01');
         std::ofstream(out / "chooser" / "loose", std::ios::binary)
             << char(1) << "FOO.ZAT" << part << container;

@@ -4,11 +4,9 @@
 
 #include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/main.h"
-#include "ZATPUZZL/puzzle/board.h"
 #include "ZATPUZZL/puzzle/geometry.h"
 #include "ZATPUZZL/shared.h"
 #include "graphics/graphics.h"
-#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 
@@ -148,6 +146,11 @@ const char* PhaseName(CutPhase phase) {
     return "?";
 }
 
+void FaultsBackend::ShowFatal(const std::string& message) {
+    fatal = message;
+    for (int row = 1; row <= platform::TextRows(); ++row) fatalScreen.push_back(RowText(row));
+}
+
 FaultsTest::FaultsTest() {
     MakeReference();
 }
@@ -237,6 +240,7 @@ Outcome FaultsTest::RunGame(std::optional<Fault> fault, std::function<void(int)>
     platform::ClearKeyBuffer();
     backend_.ClearScript();
     backend_.fatal.clear();
+    backend_.fatalScreen.clear();
     zatpuzzl::animFile.clear();
     zatpuzzl::animDir.clear();
     platform::SetWorkingDirectory(dir());
@@ -274,6 +278,7 @@ Outcome FaultsTest::RunGame(std::optional<Fault> fault, std::function<void(int)>
         platform::CloseAllFiles();
     }
     run.fatal = backend_.fatal;
+    run.fatalScreen = backend_.fatalScreen;
     backend_.SetPollHook(nullptr);
     backend_.onKeepAlive = nullptr;
     platform::ClearFaults();
@@ -378,6 +383,12 @@ std::string FaultsTest::ExpectFailureShown(const Outcome& failed,
         return "reported by the chooser";
     }
     EXPECT_EQ(failed.exitCode, 1);
+    // The player reads it on a plain text screen.
+    EXPECT_GE(failed.fatalScreen.size(), 2u);
+    if (failed.fatalScreen.size() >= 2) {
+        EXPECT_EQ(Trimmed(failed.fatalScreen[0]), "ZAT puzzle stopped:");
+        EXPECT_EQ(Trimmed(failed.fatalScreen[1]), failed.fatal.substr(0, 80));
+    }
     const std::string tail = "\": " + reason;
     std::string file;
     for (const std::string& operation : operations) {

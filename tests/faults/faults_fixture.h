@@ -1,6 +1,7 @@
-// Ground for the tests of disk faults and interruptions: a loose container of a known
-// animation, the whole program run on the headless backend by a player who registers it and
-// leaves the board with Esc, and the checks of what a run leaves on disk.
+// Ground for the tests of disk faults and interruptions: a known animation, loose or
+// registered with damaged tiles; the whole program run on the headless backend by a player
+// who registers it (or takes it again) and leaves the board with Esc; and the checks of
+// what a run leaves on disk.
 #pragma once
 
 #include <array>
@@ -50,14 +51,16 @@ class FaultsBackend : public platform::HeadlessBackend {
     void KeepAlive() override {
         if (onKeepAlive) onKeepAlive();
     }
-    void ShowFatal(const std::string& message) override { fatal = message; }
+    void ShowFatal(const std::string& message) override;
     std::string fatal;
+    std::vector<std::string> fatalScreen;  // the text rows on screen as it was shown
 };
 
 // What one run of the program was seen to do.
 struct Outcome {
     int exitCode = -1;
-    std::string fatal;                 // the fatal message; empty when there was none
+    std::string fatal;  // the fatal message; empty when there was none
+    std::vector<std::string> fatalScreen;
     std::vector<std::string> reports;  // the chooser's reasons for asking again
     int menus = 0;
     bool titleAsked = false;

@@ -258,38 +258,27 @@ int Register(const std::string& file, std::string& chosen, std::string& report) 
     return kChosen;
 }
 
+// Why a set file read with `status` cannot be taken, or the empty text when it can.
+// `missing` is what to say when it could not be read at all.
+std::string SetFileProblem(int status, const std::string& name, const char* missing) {
+    switch (status) {
+        case kSetFileMissing: return Shortened(name) + missing;
+        case kSetFileShort: return Shortened(name) + " holds no base name";
+        case kSetFileRefused: return Shortened(name) + " names a base that is refused";
+        default: return {};
+    }
+}
+
 // Takes a registered animation by its set file. Its tiles are cut again when any of them
 // is missing or damaged, as an interrupted cut leaves them.
 int TakeRegistered(const Page& page, int n, std::string& chosen, std::string& report) {
     const std::string& listed = page.file[size_t(n)];
-    switch (page.setFile[size_t(n)]) {
-        case kSetFileMissing:
-            report = Shortened(listed) + " cannot be read";
-            return kRefused;
-        case kSetFileShort:
-            report = Shortened(listed) + " holds no base name";
-            return kRefused;
-        case kSetFileRefused:
-            report = Shortened(listed) + " names a base that is refused";
-            return kRefused;
-        default:
-            break;
-    }
+    report = SetFileProblem(page.setFile[size_t(n)], listed, " cannot be read");
+    if (!report.empty()) return kRefused;
     const std::string named = page.base[size_t(n)] + ".set";
     std::string title, base;
-    switch (ReadSetFile(named, title, base)) {
-        case kSetFileMissing:
-            report = Shortened(named) + " is missing";
-            return kRefused;
-        case kSetFileShort:
-            report = Shortened(named) + " holds no base name";
-            return kRefused;
-        case kSetFileRefused:
-            report = Shortened(named) + " names a base that is refused";
-            return kRefused;
-        default:
-            break;
-    }
+    report = SetFileProblem(ReadSetFile(named, title, base), named, " is missing");
+    if (!report.empty()) return kRefused;
     const std::string file = base + ".zat";
     if (!ContainerSound(base + "\\" + file)) {
         report = Shortened(base) + "\\" + Shortened(file) + " is missing or damaged";

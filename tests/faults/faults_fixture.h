@@ -23,6 +23,18 @@ using Bytes = std::vector<std::uint8_t>;
 
 // The animation the player brings: FOO.ZAT, two 320 x 200 frames.
 inline constexpr int kFrames = 2;
+
+// Which steps a sweep over every operation tries. Under the sanitizers each run is several
+// times slower, so there the sweeps take every fifth step and the last, which still meets
+// every phase of the work; the plain build tries them all.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kSweepStride = 5;
+#else
+inline constexpr int kSweepStride = 1;
+#endif
+inline bool SweepTries(int step, int steps) {
+    return (step - 1) % kSweepStride == 0 || step == steps;
+}
 inline const std::string kBase = "FOO";
 inline const std::string kFile = "FOO.ZAT";
 inline const std::string kTitle = "Sunset";

@@ -46,6 +46,7 @@ class InterruptedCutTest : public FaultsTest, public ::testing::WithParamInterfa
         std::map<CutPhase, int> byPhase;
         const int operations = int(cleanCut.size());
         for (int k = 1; k <= operations; ++k) {
+            if (!SweepTries(k, operations)) continue;
             const CutPhase phase = cleanCut[std::size_t(k - 1)];
             SCOPED_TRACE("closed at cut operation " + std::to_string(k) + " of " +
                          std::to_string(operations) + ", " + PhaseName(phase));

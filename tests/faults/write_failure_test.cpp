@@ -70,6 +70,7 @@ TEST_P(WriteFailureTest, EveryFailureEndsClearlyAndTheNextStartRecovers) {
 
     std::map<std::string, int> shown;
     for (int n = 1; n <= count; ++n) {
+        if (!SweepTries(n, count)) continue;
         SCOPED_TRACE(std::string(KindName(c.kind)) + " " + std::to_string(n) + " of " +
                      std::to_string(count));
         Start();

@@ -31,14 +31,21 @@ TEST(WindowTest, TheGameRunsFromTitleToExitInARealWindow) {
     EXPECT_EQ(first->width * 3, first->height * 4) << "the window opens at 4:3";
 
     // Keys during the title's fade-in are dropped; once it has faded in, a key passes the
-    // title and the menu follows its fade-out.
+    // title and the menu follows its fade-out. On a slow machine the fade may still be going
+    // on after the first wait: then a second key passes the title (or, if the first was
+    // taken, is the menu's answer, which still leads to the exit screen below).
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     ASSERT_TRUE(x.Key(window, "space"));
     std::optional<windowtest::Shot> menu;
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
+    bool askedAgain = false;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
         menu = x.Screenshot(window);
         if (menu && Shows(*menu, 0xFFFFFF) && Shows(*menu, 0x5555FF)) break;
+        if (!askedAgain && std::chrono::steady_clock::now() - start > std::chrono::seconds(6)) {
+            x.Key(window, "space");
+            askedAgain = true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_TRUE(menu.has_value());

@@ -1,6 +1,7 @@
 #include "sdl_backend.h"
 
 #include <SDL.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -109,6 +110,9 @@ std::optional<std::string> KeyFromKeyDown(int scancode, int keycode, unsigned mo
 }
 
 SdlBackend::SdlBackend(const std::string& title) {
+    // Waits end on time to the tenth of a millisecond: the host may otherwise let a sleep
+    // run late by its default slack, which shows as uneven passes.
+    ::prctl(PR_SET_TIMERSLACK, 1000UL);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Scaling one small picture a frame is light work; SDL's own software renderer does it

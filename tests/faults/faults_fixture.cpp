@@ -7,6 +7,7 @@
 #include "ZATPUZZL/puzzle/geometry.h"
 #include "ZATPUZZL/shared.h"
 #include "graphics/graphics.h"
+#include "tests/support/test_support.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 
@@ -62,11 +63,7 @@ void PaintFrame(int f) {
                 std::uint8_t(16 + (x / 13 * 5 + y / 11 * 3 + f * 7) % 200);
 }
 
-std::string RowText(int row) {
-    std::string s;
-    for (int c = 1; c <= 80; ++c) s += char(platform::CellAt(row, c).ch);
-    return s;
-}
+using testsupport::RowText;
 
 std::string Trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(' ');

@@ -8,6 +8,7 @@
 #include "ZATPUZZL/main.h"
 #include "ZATPUZZL/puzzle/board.h"
 #include "graphics/graphics.h"
+#include "tests/support/test_support.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -24,11 +25,7 @@ constexpr std::uint64_t kSeed = 42;
 const std::string kEnter = "\r";
 const std::string kWelcome = std::string("Welcome to ZAT puzzle! ") + char(2) + " " + char(2);
 
-std::string RowText(int row) {
-    std::string s;
-    for (int c = 1; c <= 80; ++c) s += char(platform::CellAt(row, c).ch);
-    return s;
-}
+using testsupport::RowText;
 
 bool StartsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;

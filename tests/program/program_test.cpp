@@ -49,11 +49,7 @@ Row ScreenRow(int row) {
     return cells;
 }
 
-std::string RowText(int row) {
-    std::string s;
-    for (int c = 1; c <= 80; ++c) s += char(platform::CellAt(row, c).ch);
-    return s;
-}
+using testsupport::RowText;
 
 // A row holding the text from column 1 in one colour, untouched after it.
 Row TextRow(const std::string& text, int colour) {

@@ -18,11 +18,7 @@ const std::string kBackspace = "\b";
 const std::string kUp("\0H", 2);
 const std::string kF1("\0;", 2);
 
-std::string RowText(int row) {
-    std::string s;
-    for (int c = 1; c <= 80; ++c) s += char(platform::CellAt(row, c).ch);
-    return s;
-}
+using testsupport::RowText;
 
 // The row as ShowMessageLine leaves it for a text, on a row that showed `before`.
 std::string EchoedRow(const std::string& before, const std::string& text) {

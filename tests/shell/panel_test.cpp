@@ -45,11 +45,7 @@ std::vector<Cell> ScreenRow(int row) {
     return cells;
 }
 
-std::string RowText(int row) {
-    std::string s;
-    for (int c = 1; c <= 80; ++c) s += char(platform::CellAt(row, c).ch);
-    return s;
-}
+using testsupport::RowText;
 
 const std::vector<Cell> kTopBorder = Expand(
     {{3, ' ', 15}, {1, kTL, 15}, {1, kH, 7}, {70, kH, 8}, {1, kH, 7}, {1, kTR, 15}, {3, ' ', 15}});

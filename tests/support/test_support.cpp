@@ -49,6 +49,12 @@ std::string ReadText(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string RowText(int row) {
+    std::string s;
+    for (int c = 1; c <= 80; ++c) s += char(platform::CellAt(row, c).ch);
+    return s;
+}
+
 HeadlessTest::HeadlessTest() : backend_(std::make_unique<platform::HeadlessBackend>()) {
     platform::CloseAllFiles();
     platform::ClearFaults();

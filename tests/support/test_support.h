@@ -33,6 +33,9 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 void WriteText(const std::filesystem::path& path, const std::string& text);
 std::string ReadText(const std::filesystem::path& path);
 
+// The 80 characters of a text-screen row (1-based), as code page 437 bytes.
+std::string RowText(int row);
+
 // Fixture: a HeadlessBackend installed, the working directory a new TempDir, the display
 // in text mode with the default palette, no keys waiting, no files open, no faults armed.
 class HeadlessTest : public ::testing::Test {

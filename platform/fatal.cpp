@@ -24,6 +24,10 @@ void Fatal(std::string_view operation, std::string_view file, std::string_view r
     throw FatalError{message};
 }
 
+void Check(std::error_code error, std::string_view operation, std::string_view name) {
+    if (error) Fatal(operation, name, error.message());
+}
+
 namespace {
 
 void ReportFatal(const std::string& message) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace platform {
 
@@ -23,6 +24,9 @@ struct FatalError {
 // Ends the program with "Cannot <operation> <file>: <reason>", shown in the window and on
 // standard error, after the display is restored.
 [[noreturn]] void Fatal(std::string_view operation, std::string_view file, std::string_view reason);
+
+// Ends the program through Fatal ("Cannot <operation> <name>: <reason>") when `error` is set.
+void Check(std::error_code error, std::string_view operation, std::string_view name);
 
 // Runs the program's body on the installed backend and returns its exit code: the code
 // given to EndProgram, 0 when the body returns, 1 after a fatal error. Files left open are

@@ -76,19 +76,4 @@ std::error_code RenameFile(std::string_view from, std::string_view to);
 // "?" (without regard to case), sorted by name.
 std::vector<std::string> ListFiles(std::string_view pattern);
 
-// Ends the program through Fatal ("Cannot <operation> <name>: <reason>") when `error` is set.
-void Check(std::error_code error, std::string_view operation, std::string_view name);
-
-// Test hook: the n-th operation of a kind (counted from 1 after the call) fails with
-// "No space left on device". n = 0 disarms it.
-enum class FaultKind { Create, Write, Rename, MakeDirectory };
-void InjectFault(FaultKind kind, int n);
-void ClearFaults();
-// Test hook: how many operations of a kind (each one a fault of that kind could fail) were
-// made since the last ClearFaults, so that a test can arm a fault at every one in turn.
-int FaultableOperations(FaultKind kind);
-// Test hook: write Output files under a temporary name beside their own, as on file systems
-// that have no files without a name (true), or as usual (false).
-void UseNamedTemporaries(bool named);
-
 }  // namespace platform

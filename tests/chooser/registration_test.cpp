@@ -12,6 +12,7 @@
 #include "graphics/graphics.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/test_faults.h"
 #include "tests/chooser/chooser_fixture.h"
 
 namespace choosertest {

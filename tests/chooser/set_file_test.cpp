@@ -9,6 +9,7 @@
 #include "ZATPUZZL/shell/set_file.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/test_faults.h"
 #include "tests/chooser/chooser_fixture.h"
 
 namespace choosertest {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/test_faults.h"
 #include "platform/headless_backend.h"
 #include "tests/support/test_support.h"
 

@@ -11,6 +11,7 @@
 #include "ZATPUZZL/shared.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/fatal.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 

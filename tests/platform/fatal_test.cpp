@@ -5,6 +5,7 @@
 #include "platform/display.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "platform/test_faults.h"
 #include "tests/support/test_support.h"
 
 namespace {

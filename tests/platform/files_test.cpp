@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/files.h"
+#include "platform/test_faults.h"
 #include "tests/support/test_support.h"
 
 namespace {

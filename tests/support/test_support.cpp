@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/test_faults.h"
 #include "platform/keyboard.h"
 
 namespace testsupport {

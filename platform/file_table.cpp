@@ -1,0 +1,282 @@
+// The file-number table: files opened by number, read and written in binary or as text.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "backend.h"
+#include "files.h"
+#include "files_internal.h"
+
+namespace platform {
+
+using namespace files;
+
+namespace {
+
+// Bytes stdio keeps in hand per file.
+constexpr size_t kFileBuffer = 16 * 1024;
+
+struct OpenFile {
+    std::FILE* f = nullptr;
+    // Given to stdio, which would otherwise ask the file system for a size on every open.
+    std::unique_ptr<char[]> buffer;
+    OpenMode mode = OpenMode::Input;
+    std::string name;        // as the program gave it
+    fs::path path;           // where it lives
+    fs::path temporary;      // Output: where it is written until it is closed, or
+    bool anonymous = false;  // Output: written as a file without a name until it is closed
+    bool lastWasWrite = false;
+};
+
+std::array<OpenFile, kMaxFileNumber + 1>& Table() {
+    static std::array<OpenFile, kMaxFileNumber + 1> table;
+    return table;
+}
+
+OpenFile* Entry(int number) {
+    if (number < 1 || number > kMaxFileNumber) return nullptr;
+    OpenFile& f = Table()[size_t(number)];
+    return f.f ? &f : nullptr;
+}
+
+// stdio needs a seek between a read and a write in either order.
+void Turn(OpenFile& f, bool toWrite) {
+    if (f.lastWasWrite != toWrite) {
+        std::fseek(f.f, 0, SEEK_CUR);
+        f.lastWasWrite = toWrite;
+    }
+}
+
+// Creates a new file (O_CREAT | O_EXCL in `flags`) and gives it to stdio.
+std::FILE* CreateFile(const fs::path& path, int flags, const char* stdioMode, std::error_code& ec) {
+    if (FaultNow(FaultKind::Create)) {
+        ec = DiskFull();
+        return nullptr;
+    }
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        ec = Errno();
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, stdioMode);
+    if (!f) {
+        ec = Errno();
+        ::close(fd);
+        return nullptr;
+    }
+    NoteChange(path, true);
+    return f;
+}
+
+}  // namespace
+
+int FreeFile() {
+    for (int n = 1; n <= kMaxFileNumber; ++n)
+        if (!Table()[size_t(n)].f) return n;
+    return 0;
+}
+
+std::error_code Open(int number, std::string_view name, OpenMode mode) {
+    if (number < 1 || number > kMaxFileNumber)
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    OpenFile& entry = Table()[size_t(number)];
+    if (entry.f) return std::make_error_code(std::errc::device_or_resource_busy);
+    auto resolved = Resolve(name);
+    if (!resolved) return Refused();
+    CurrentBackend().KeepAlive();
+
+    std::error_code ec;
+    std::FILE* f = nullptr;
+    fs::path temporary;
+    bool anonymous = false;
+    const fs::path* path = &resolved->path;
+    const bool exists = resolved->exists;
+    if (exists && S_ISDIR(resolved->st.st_mode))
+        return std::make_error_code(std::errc::is_a_directory);
+    switch (mode) {
+        case OpenMode::Input:
+        case OpenMode::BinaryRead:
+            f = std::fopen(path->c_str(), "rbe");
+            if (!f) ec = Errno();
+            break;
+        case OpenMode::BinaryExisting:
+            f = std::fopen(path->c_str(), "r+be");
+            if (!f) ec = Errno();
+            break;
+        case OpenMode::Binary:
+            if (exists) {
+                f = std::fopen(path->c_str(), "r+be");
+                if (!f) ec = Errno();
+            } else {
+                f = CreateFile(*path, O_RDWR | O_CREAT | O_EXCL, "r+b", ec);
+            }
+            break;
+        case OpenMode::Append:
+            if (exists) {
+                f = std::fopen(path->c_str(), "abe");
+                if (!f) ec = Errno();
+            } else {
+                f = CreateFile(*path, O_WRONLY | O_CREAT | O_APPEND | O_EXCL, "ab", ec);
+            }
+            break;
+        case OpenMode::Output:
+            // Written as a file without a name (or beside the file, where the file system
+            // has no such files) and put in its place on Close, so that a reader never finds
+            // it half written and a program that stops leaves nothing behind.
+            SweepTemporaries(path->parent_path());
+            f = CreateAnonymous(path->parent_path(), ec);
+            if (f) {
+                anonymous = true;
+            } else if (!ec) {
+                temporary = TemporaryBeside(*path);
+                f = CreateFile(temporary, O_WRONLY | O_CREAT | O_EXCL, "wb", ec);
+            }
+            break;
+    }
+    if (!f) return ec ? ec : std::make_error_code(std::errc::io_error);
+    entry.buffer = std::make_unique<char[]>(kFileBuffer);
+    std::setvbuf(f, entry.buffer.get(), _IOFBF, kFileBuffer);
+    entry.f = f;
+    entry.mode = mode;
+    entry.name = std::string(name);
+    entry.path = *path;
+    entry.temporary = temporary;
+    entry.anonymous = anonymous;
+    entry.lastWasWrite = false;
+    return {};
+}
+
+bool IsOpen(int number) {
+    return Entry(number) != nullptr;
+}
+
+std::error_code Close(int number) {
+    OpenFile* f = Entry(number);
+    if (!f) return {};
+    std::error_code result;
+    if (std::fflush(f->f) != 0) result = Errno();
+    if (f->anonymous && !result) {
+        result = PlaceAnonymous(::fileno(f->f), f->path);
+        if (!result) NoteChange(f->path, true);
+    }
+    if (std::fclose(f->f) != 0 && !result) result = Errno();
+    if (!f->temporary.empty()) {
+        if (!result && ::rename(f->temporary.c_str(), f->path.c_str()) != 0) result = Errno();
+        if (result) ::unlink(f->temporary.c_str());
+        NoteChange(f->temporary, false);
+        if (!result) NoteChange(f->path, true);
+    }
+    *f = OpenFile{};
+    return result;
+}
+
+void Discard(int number) {
+    OpenFile* f = Entry(number);
+    if (!f) return;
+    if (f->temporary.empty() && !f->anonymous) {
+        Close(number);
+        return;
+    }
+    std::fclose(f->f);
+    if (!f->temporary.empty()) {
+        ::unlink(f->temporary.c_str());
+        NoteChange(f->temporary, false);
+    }
+    *f = OpenFile{};
+}
+
+void CloseAllFiles() {
+    // Files still open here were left by a program that stopped: a file being written
+    // anew is not put in place half done.
+    for (int n = 1; n <= kMaxFileNumber; ++n) Discard(n);
+}
+
+int OpenFileCount() {
+    int count = 0;
+    for (int n = 1; n <= kMaxFileNumber; ++n) count += Table()[size_t(n)].f ? 1 : 0;
+    return count;
+}
+
+std::string OpenFileName(int number) {
+    OpenFile* f = Entry(number);
+    return f ? f->name : std::string();
+}
+
+std::int64_t Lof(int number) {
+    OpenFile* f = Entry(number);
+    if (!f) return 0;
+    if (f->lastWasWrite) std::fflush(f->f);
+    struct stat st {};
+    if (::fstat(::fileno(f->f), &st) != 0) return 0;
+    return std::int64_t(st.st_size);
+}
+
+std::int64_t Position(int number) {
+    OpenFile* f = Entry(number);
+    if (!f) return 1;
+    return std::int64_t(std::ftell(f->f)) + 1;
+}
+
+void Seek(int number, std::int64_t position) {
+    OpenFile* f = Entry(number);
+    if (!f) return;
+    std::fseek(f->f, long(std::max<std::int64_t>(position, 1) - 1), SEEK_SET);
+    f->lastWasWrite = false;
+}
+
+std::size_t Get(int number, std::span<std::uint8_t> buffer) {
+    OpenFile* f = Entry(number);
+    if (!f || buffer.empty()) return 0;
+    CurrentBackend().KeepAlive();
+    Turn(*f, false);
+    return std::fread(buffer.data(), 1, buffer.size(), f->f);
+}
+
+std::error_code Put(int number, std::span<const std::uint8_t> bytes) {
+    OpenFile* f = Entry(number);
+    if (!f) return std::make_error_code(std::errc::bad_file_descriptor);
+    CurrentBackend().KeepAlive();
+    if (FaultNow(FaultKind::Write)) return DiskFull();
+    Turn(*f, true);
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f->f) != bytes.size())
+        return Errno();
+    return {};
+}
+
+bool Eof(int number) {
+    OpenFile* f = Entry(number);
+    if (!f) return true;
+    Turn(*f, false);
+    const int c = std::fgetc(f->f);
+    if (c == EOF) return true;
+    std::ungetc(c, f->f);
+    return false;
+}
+
+std::optional<std::string> LineInput(int number) {
+    // A line longer than this is cut; the rest of it is skipped.
+    constexpr size_t kLongestLine = 1 << 16;
+    OpenFile* f = Entry(number);
+    if (!f) return std::nullopt;
+    Turn(*f, false);
+    std::string line;
+    int c = std::fgetc(f->f);
+    if (c == EOF) return std::nullopt;
+    while (c != EOF && c != '\n') {
+        if (line.size() < kLongestLine) line += char(c);
+        c = std::fgetc(f->f);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+std::error_code PrintLine(int number, std::string_view text) {
+    std::string line(text);
+    line += "\r\n";
+    return Put(number, std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+// What the parts of the file layer share among themselves: names split into parts, the
+// lookup of a name in any letter case, the notes that keep that lookup current, the error
+// codes the layer answers with, and the test faults each operation asks about. Not for use
+// outside the file layer.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "test_faults.h"
+
+namespace platform::files {
+
+namespace fs = std::filesystem;
+
+// Names (file_names.cpp).
+std::string Lower(std::string_view s);
+// Splits a program name into its parts; empty when the name is refused.
+std::vector<std::string> SplitName(std::string_view name);
+// A bare host file name the program could write as a name of its own.
+bool ProgramCanName(std::string_view leaf);
+
+// Lookup (file_lookup.cpp).
+fs::path& Root();
+// Where a name leads, and what is there.
+struct Resolved {
+    fs::path path;
+    bool exists = false;
+    struct stat st {};
+};
+std::optional<Resolved> Resolve(std::string_view name);
+// After this program added or removed `path`: keeps the lookup's entries current.
+void NoteChange(const fs::path& path, bool added);
+
+// Safe replacement of output files (file_replace.cpp).
+// A temporary file name beside `path`, of this process.
+fs::path TemporaryBeside(const fs::path& path);
+// Removes the temporaries that programs no longer running left in a directory.
+void SweepTemporaries(const fs::path& dir);
+void ForgetSweeps();
+// A file without a name in `dir`; nullptr with no error where the file system has none.
+std::FILE* CreateAnonymous(const fs::path& dir, std::error_code& ec);
+// Gives a file without a name its name; an existing file of that name is replaced.
+std::error_code PlaceAnonymous(int fd, const fs::path& path);
+
+// Test faults (test_faults.cpp): counts the operation and says whether it fails now.
+bool FaultNow(FaultKind kind);
+bool NamedTemporaries();
+
+// The error codes the file layer answers with.
+inline std::error_code DiskFull() {
+    return std::make_error_code(std::errc::no_space_on_device);
+}
+inline std::error_code Errno() {
+    return std::error_code(errno, std::generic_category());
+}
+inline std::error_code Refused() {
+    return std::make_error_code(std::errc::operation_not_permitted);
+}
+
+}  // namespace platform::files

@@ -1,0 +1,55 @@
+// Listing the working directory by a pattern.
+#include <algorithm>
+
+#include "files.h"
+#include "files_internal.h"
+
+namespace platform {
+
+using namespace files;
+
+namespace {
+
+bool Matches(std::string_view pattern, std::string_view name) {
+    // Iterative glob match with backtracking to the last "*".
+    size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    auto eq = [&fold](char a, char b) { return fold(a) == fold(b); };
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || eq(pattern[p], name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+}  // namespace
+
+std::vector<std::string> ListFiles(std::string_view pattern) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(Root(), ec)) {
+        std::error_code typeError;
+        if (!e.is_regular_file(typeError)) continue;
+        std::string leaf = e.path().filename().native();
+        if (!ProgramCanName(leaf) || leaf.front() == '.') continue;
+        if (Matches(pattern, leaf)) names.push_back(std::move(leaf));
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const std::string la = Lower(a), lb = Lower(b);
+        return la != lb ? la < lb : a < b;
+    });
+    return names;
+}
+
+}  // namespace platform

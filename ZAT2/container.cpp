@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "ZAT2/ZAT2.h"
-#include "ZAT2/file_io.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
 

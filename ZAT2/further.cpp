@@ -4,7 +4,6 @@
 #include <array>
 
 #include "ZAT2/ZAT2.h"
-#include "ZAT2/file_io.h"
 #include "ZAT2/frame_file.h"
 #include "ZAT2/slot_tables.h"
 #include "graphics/graphics.h"

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "ZAT2/ZAT2.h"
-#include "ZAT2/file_io.h"
 #include "ZAT2/frame_file.h"
 #include "ZAT2/slot_tables.h"
 #include "graphics/graphics.h"

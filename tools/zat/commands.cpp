@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "ZAT2/ZAT2.h"
-#include "ZAT2/file_io.h"
 #include "graphics/graphics.h"
 #include "platform/fatal.h"
 #include "platform/files.h"

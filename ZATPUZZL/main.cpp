@@ -96,12 +96,13 @@ void ProgramMain() {
         if (animFile.size() < 2) platform::EndProgram(0);
 
         graphics::SetMode320x200();
-        SetUpBoard();
+        Board board{};
+        SetUpBoard(board);
         // Either game ends solved or on Esc; both lead back to the menu.
         if (menuChoice == 1)
-            PlaySwapGame();
+            PlaySwapGame(board);
         else
-            PlaySliderGame();
+            PlaySliderGame(board);
         graphics::SetTextMode();
     }
 }

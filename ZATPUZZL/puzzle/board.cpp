@@ -15,8 +15,6 @@
 
 namespace zatpuzzl {
 
-std::array<std::int16_t, 12> board{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-
 namespace {
 
 constexpr int kShuffleExchanges = 50;
@@ -37,7 +35,7 @@ bool InGrid(int col, int row) {
 
 }  // namespace
 
-void SetUpBoard() {
+void SetUpBoard(Board& board) {
     platform::SeedRandomFromClock();
     // The grid lines between the tiles are never drawn over, so they keep this colour.
     graphics::FillScreen(0);
@@ -54,11 +52,11 @@ void SetUpBoard() {
         const int r1 = Draw(kRows);
         const int c2 = Draw(kColumns);
         const int r2 = Draw(kRows);
-        SwapCells(c1, r1, c2, r2);
+        SwapCells(board, c1, r1, c2, r2);
     }
 }
 
-void SwapCells(int col1, int row1, int col2, int row2) {
+void SwapCells(Board& board, int col1, int row1, int col2, int row2) {
     // A cell outside the grid names no entry of the board.
     if (!InGrid(col1, row1) || !InGrid(col2, row2)) return;
     const auto a = std::size_t(CellNumber(col1, row1));
@@ -71,6 +69,16 @@ void SwapCells(int col1, int row1, int col2, int row2) {
     const int xB = zat2::PlayerX(slotA), yB = zat2::PlayerY(slotA);
     zat2::PlayerMove(slotA, xA, yA);
     zat2::PlayerMove(slotB, xB, yB);
+}
+
+Board BoardOnScreen() {
+    Board board{};
+    for (int slot = 0; slot < kCells; ++slot) {
+        const int col = (zat2::PlayerX(slot) - 1) / kCellWidth;
+        const int row = (zat2::PlayerY(slot) - 1) / kCellHeight;
+        if (InGrid(col, row)) board[std::size_t(CellNumber(col, row))] = std::int16_t(slot);
+    }
+    return board;
 }
 
 }  // namespace zatpuzzl

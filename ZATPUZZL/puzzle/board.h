@@ -5,17 +5,24 @@
 #include <array>
 #include <cstdint>
 
+#include "ZATPUZZL/puzzle/geometry.h"
+
 namespace zatpuzzl {
 
-// board[c] is the slot (tile) shown in cell c; always a permutation of 0 to 11.
-extern std::array<std::int16_t, 12> board;
+// board[c] is the slot (tile) shown in cell c; always a permutation of 0 to 11. It lives
+// from the set-up to the end of the game, handed from the main loop to the game it runs.
+using Board = std::array<std::int16_t, kCells>;
 
 // Opens the 12 tile containers of animDir in slots 0 to 11 at their home cells and mixes
 // them with 50 random exchanges.
-void SetUpBoard();
+void SetUpBoard(Board& board);
 
 // Exchanges the tiles shown in cells (col1, row1) and (col2, row2), in the board and on
 // screen; the two cells may be the same.
-void SwapCells(int col1, int row1, int col2, int row2);
+void SwapCells(Board& board, int col1, int row1, int col2, int row2);
+
+// The board as the tile slots stand on screen: tile k is in the cell whose tile origin slot
+// k stands at. For those who watch a game from outside (tests, the picture maker).
+Board BoardOnScreen();
 
 }  // namespace zatpuzzl

@@ -1,19 +1,40 @@
-// The pieces every pass of a game is made of.
+// The pass loop both games run, and the pieces every pass is made of.
 #include "ZATPUZZL/puzzle/pass.h"
 
 #include "ZAT2/ZAT2.h"
-#include "ZATPUZZL/puzzle/board.h"
+#include "ZATPUZZL/puzzle/games.h"
 #include "ZATPUZZL/puzzle/geometry.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 
 namespace zatpuzzl {
 
+void PlayPasses(Board& board, GameRules& rules) {
+    for (;;) {
+        const double passStart = platform::Now();
+        AdvanceTiles(board);
+        FinishPass(passStart);
+
+        const GameKey key = ReadGameKey();
+        if (key == GameKey::Esc) {
+            CloseTiles();
+            return;
+        }
+        rules.TakeKey(key, board);
+        rules.Draw(board);
+
+        if (AllTilesHome(board)) {
+            PlayFinale();
+            return;
+        }
+    }
+}
+
 void FinishPass(double passStart) {
     platform::WaitUntil(passStart + kPassSeconds);
 }
 
-void AdvanceTiles() {
+void AdvanceTiles(const Board& board) {
     for (int row = 0; row < kRows; ++row)
         for (int col = 0; col < kColumns; ++col)
             zat2::PlayerNext(board[std::size_t(CellNumber(col, row))]);
@@ -23,7 +44,7 @@ void CloseTiles() {
     for (int slot = 0; slot < kCells; ++slot) zat2::PlayerClose(slot);
 }
 
-bool AllTilesHome() {
+bool AllTilesHome(const Board& board) {
     int home = 0;
     for (int cell = 0; cell < kCells; ++cell)
         if (board[std::size_t(cell)] == cell) ++home;

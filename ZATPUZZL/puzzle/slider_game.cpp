@@ -5,7 +5,6 @@
 #include "ZATPUZZL/puzzle/games.h"
 #include "ZATPUZZL/puzzle/geometry.h"
 #include "ZATPUZZL/puzzle/pass.h"
-#include "platform/clock.h"
 
 namespace zatpuzzl {
 
@@ -17,78 +16,77 @@ enum class Selection { None, Column, Row };
 // A last column or row no cursor can have: the highlight is drawn again.
 constexpr int kRedraw = 5;
 
-void SelectWithKey(GameKey key, int& cursorCol, int& cursorRow, int& lastCol, int& lastRow);
-void ShiftColumnDown(int col);
-void ShiftRowRight(int row);
+class SliderRules : public GameRules {
+  public:
+    void TakeKey(GameKey key, Board& board) override;
+    void Draw(Board& board) override;
+
+  private:
+    void SelectWithKey(GameKey key);
+
+    int cursorCol_ = 0;
+    int cursorRow_ = 0;
+    // The first pass highlights the cursor column.
+    int lastCol_ = kColumns - 1;
+    int lastRow_ = 0;
+    Selection selected_ = Selection::None;
+};
+
+void ShiftColumnDown(Board& board, int col);
+void ShiftRowRight(Board& board, int row);
 
 }  // namespace
 
-void PlaySliderGame() {
-    int cursorCol = 0;
-    int cursorRow = 0;
-    // The first pass highlights the cursor column.
-    int lastCol = kColumns - 1;
-    int lastRow = 0;
-    Selection selected = Selection::None;
-
-    for (;;) {
-        const double passStart = platform::Now();
-        AdvanceTiles();
-        FinishPass(passStart);
-
-        const GameKey key = ReadGameKey();
-        if (key == GameKey::Esc) {
-            CloseTiles();
-            return;
-        }
-        if (key == GameKey::Space) {
-            if (selected == Selection::Column) ShiftColumnDown(cursorCol);
-            if (selected == Selection::Row) ShiftRowRight(cursorRow);
-        } else {
-            SelectWithKey(key, cursorCol, cursorRow, lastCol, lastRow);
-        }
-
-        // One highlight at a time: the grid is wiped before either is drawn. The tiles never
-        // cover the grid lines, so a shift leaves the highlight in place.
-        if (lastCol != cursorCol) {
-            BlackenGrid();
-            graphics::DrawRect(graphics::kDrawXor, kCursorColour, cursorCol * kCellWidth, 0,
-                               (cursorCol + 1) * kCellWidth, kGridBottom);
-            lastCol = cursorCol;
-            selected = Selection::Column;
-        }
-        if (lastRow != cursorRow) {
-            BlackenGrid();
-            graphics::DrawRect(graphics::kDrawXor, kCursorColour, 0, cursorRow * kCellHeight,
-                               kGridRight, (cursorRow + 1) * kCellHeight);
-            lastRow = cursorRow;
-            selected = Selection::Row;
-        }
-
-        if (AllTilesHome()) {
-            PlayFinale();
-            return;
-        }
-    }
+void PlaySliderGame(Board& board) {
+    SliderRules rules;
+    PlayPasses(board, rules);
 }
 
 namespace {
 
+void SliderRules::TakeKey(GameKey key, Board& board) {
+    if (key == GameKey::Space) {
+        if (selected_ == Selection::Column) ShiftColumnDown(board, cursorCol_);
+        if (selected_ == Selection::Row) ShiftRowRight(board, cursorRow_);
+    } else {
+        SelectWithKey(key);
+    }
+}
+
+// One highlight at a time: the grid is wiped before either is drawn. The tiles never cover
+// the grid lines, so a shift leaves the highlight in place.
+void SliderRules::Draw(Board&) {
+    if (lastCol_ != cursorCol_) {
+        BlackenGrid();
+        graphics::DrawRect(graphics::kDrawXor, kCursorColour, cursorCol_ * kCellWidth, 0,
+                           (cursorCol_ + 1) * kCellWidth, kGridBottom);
+        lastCol_ = cursorCol_;
+        selected_ = Selection::Column;
+    }
+    if (lastRow_ != cursorRow_) {
+        BlackenGrid();
+        graphics::DrawRect(graphics::kDrawXor, kCursorColour, 0, cursorRow_ * kCellHeight,
+                           kGridRight, (cursorRow_ + 1) * kCellHeight);
+        lastRow_ = cursorRow_;
+        selected_ = Selection::Row;
+    }
+}
+
 // Left and Right always end with the cursor column selected, Up and Down with the cursor
 // row: at the edge the cursor stays and the highlight is drawn again.
-void SelectWithKey(GameKey key, int& cursorCol, int& cursorRow, int& lastCol, int& lastRow) {
+void SliderRules::SelectWithKey(GameKey key) {
     switch (key) {
         case GameKey::Right:
-            lastCol = cursorCol < kColumns - 1 ? cursorCol++ : kRedraw;
+            lastCol_ = cursorCol_ < kColumns - 1 ? cursorCol_++ : kRedraw;
             break;
         case GameKey::Left:
-            lastCol = cursorCol > 0 ? cursorCol-- : kRedraw;
+            lastCol_ = cursorCol_ > 0 ? cursorCol_-- : kRedraw;
             break;
         case GameKey::Up:
-            lastRow = cursorRow > 0 ? cursorRow-- : kRedraw;
+            lastRow_ = cursorRow_ > 0 ? cursorRow_-- : kRedraw;
             break;
         case GameKey::Down:
-            lastRow = cursorRow < kRows - 1 ? cursorRow++ : kRedraw;
+            lastRow_ = cursorRow_ < kRows - 1 ? cursorRow_++ : kRedraw;
             break;
         default:
             break;
@@ -96,13 +94,13 @@ void SelectWithKey(GameKey key, int& cursorCol, int& cursorRow, int& lastCol, in
 }
 
 // Two exchanges from the bottom up: A, B, C becomes C, A, B.
-void ShiftColumnDown(int col) {
-    for (int row = kRows - 2; row >= 0; --row) SwapCells(col, row, col, row + 1);
+void ShiftColumnDown(Board& board, int col) {
+    for (int row = kRows - 2; row >= 0; --row) SwapCells(board, col, row, col, row + 1);
 }
 
 // Three exchanges from the right: A, B, C, D becomes D, A, B, C.
-void ShiftRowRight(int row) {
-    for (int col = kColumns - 2; col >= 0; --col) SwapCells(col, row, col + 1, row);
+void ShiftRowRight(Board& board, int row) {
+    for (int col = kColumns - 2; col >= 0; --col) SwapCells(board, col, row, col + 1, row);
 }
 
 }  // namespace

@@ -129,18 +129,19 @@ double Percentile(std::vector<double> values, double p) {
 }
 
 // Plays `game` for range(0) passes and reports the pass periods in milliseconds.
-void MeasurePasses(benchmark::State& state, void (*game)()) {
+void MeasurePasses(benchmark::State& state, void (*game)(zatpuzzl::Board&)) {
     auto& window = Window();
     Workspace workspace;
     for (auto _ : state) {
         graphics::SetMode320x200();
-        zatpuzzl::SetUpBoard();
+        zatpuzzl::Board board{};
+        zatpuzzl::SetUpBoard(board);
         platform::DiscardKeys();
         window.polls.clear();
         window.passesWanted = int(state.range(0));
         const double cpuStart = CpuSeconds();
         const double start = window.Now();
-        game();
+        game(board);
         const double wall = window.Now() - start;
         const double cpu = CpuSeconds() - cpuStart;
 

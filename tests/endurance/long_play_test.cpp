@@ -84,11 +84,12 @@ TEST_F(LongPlayTest, AnHourOfPassesLeaksNoFileNumberNoScratchFileAndNoMemory) {
     int games = 0;
     while (passes < kPasses) {
         graphics::SetMode320x200();
-        zatpuzzl::SetUpBoard();
+        zatpuzzl::Board board{};
+        zatpuzzl::SetUpBoard(board);
         if (games++ % 2 == 0) {
-            zatpuzzl::PlaySwapGame();
+            zatpuzzl::PlaySwapGame(board);
         } else {
-            zatpuzzl::PlaySliderGame();
+            zatpuzzl::PlaySliderGame(board);
         }
         platform::ClearKeyBuffer();
     }

@@ -384,7 +384,7 @@ Moment GamesTest::Look(bool withPixels) const {
     const auto live = platform::Pixels();
     std::vector<std::uint8_t> pixels(live.begin(), live.end());
     m.dac = platform::DacTable();
-    m.board = zatpuzzl::board;
+    m.board = zatpuzzl::BoardOnScreen();
     m.blanked = platform::IsBlanked();
     m.openFiles = platform::OpenFileCount();
     if (platform::CurrentVideoMode() == platform::VideoMode::Graphics320x200) {
@@ -436,7 +436,7 @@ void GamesTest::MakeAnimation(int frames) {
 void GamesTest::SetUpShuffledBoard(std::uint64_t seed) {
     graphics::SetMode320x200();
     platform::FixRandomSeed(seed);
-    zatpuzzl::SetUpBoard();
+    zatpuzzl::SetUpBoard(board);
     polls.clear();
     passes.clear();
     fileWork.clear();
@@ -444,9 +444,10 @@ void GamesTest::SetUpShuffledBoard(std::uint64_t seed) {
 
 void GamesTest::SolveBoardDirectly() {
     for (int cell = 0; cell < kCells; ++cell) {
-        const auto& b = zatpuzzl::board;
+        const auto& b = board;
         const int from = int(std::find(b.begin(), b.end(), cell) - b.begin());
-        zatpuzzl::SwapCells(cell % kColumns, cell / kColumns, from % kColumns, from / kColumns);
+        zatpuzzl::SwapCells(board, cell % kColumns, cell / kColumns, from % kColumns,
+                            from / kColumns);
     }
 }
 

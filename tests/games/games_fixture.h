@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "ZATPUZZL/puzzle/board.h"
 #include "graphics/graphics.h"
 #include "platform/headless_backend.h"
 #include "tests/support/test_support.h"
 
 namespace gamestest {
 
-using Board = std::array<std::int16_t, 12>;
+using zatpuzzl::Board;
 
 // Keys as the keyboard gives them; the empty text is a pass without a key.
 extern const std::string kRight, kLeft, kUp, kDown;
@@ -93,13 +94,30 @@ struct Moment {
 };
 
 // A headless backend that is also told whenever the program works on a file, which is when
-// the screen can be seen half way through drawing.
+// the screen can be seen half way through drawing. On request its clock moves on by
+// `fileWorkSeconds` at the first file operation after each key poll, as a real clock would
+// while a pass decodes its frames.
 class WatchingBackend : public platform::HeadlessBackend {
   public:
     std::function<void()> onFileWork;
+    double fileWorkSeconds = 0;
     void KeepAlive() override {
+        if (!workedSincePoll_) drift_ += fileWorkSeconds;
+        workedSincePoll_ = true;
         if (onFileWork) onFileWork();
     }
+    void PollInput() override {
+        workedSincePoll_ = false;
+        HeadlessBackend::PollInput();
+    }
+    double Now() override { return HeadlessBackend::Now() + drift_; }
+    void WaitUntil(double deadline, bool retrace) override {
+        HeadlessBackend::WaitUntil(deadline - drift_, retrace);
+    }
+
+  private:
+    double drift_ = 0;
+    bool workedSincePoll_ = false;
 };
 
 // The headless fixture with the adapter detected, the test animation of `frames` frames in
@@ -112,6 +130,7 @@ class GamesTest : public testsupport::HeadlessTest {
 
     // The backend the program runs on while the test lasts.
     platform::HeadlessBackend& backend() { return watcher_; }
+    WatchingBackend& watcher() { return watcher_; }
 
     void MakeAnimation(int frames);
     // Seeds the shuffle and sets up the board in the 320 x 200 mode.
@@ -123,6 +142,8 @@ class GamesTest : public testsupport::HeadlessTest {
     void PressDuringFinale(int n, const std::string& key = "q");
 
     int frames() const { return frames_; }
+    // The board the game in play is handed.
+    Board board{};
     // Every key poll and every pass wait, in order; pixels are kept only when keepPixels.
     std::vector<Moment> polls;
     std::vector<Moment> passes;

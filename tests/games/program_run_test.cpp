@@ -8,12 +8,12 @@
 #include "ZATPUZZL/main.h"
 #include "ZATPUZZL/puzzle/board.h"
 #include "graphics/graphics.h"
-#include "tests/support/test_support.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "tests/games/games_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace gamestest {
 namespace {
@@ -114,7 +114,7 @@ class ProgramRunTest : public GamesTest {
             }
             if (screen == "game" && road.firstGamePoll == 0) {
                 road.firstGamePoll = polls.size();
-                const std::vector<std::string> keys = road.gameKeys(zatpuzzl::board);
+                const std::vector<std::string> keys = road.gameKeys(zatpuzzl::BoardOnScreen());
                 road.gameKeyCount = keys.size();
                 platform::PushKey(keys.front());
                 for (std::size_t i = 1; i < keys.size(); ++i) backend().Script({keys[i]});
@@ -156,7 +156,8 @@ class ProgramRunTest : public GamesTest {
     void ExpectSolvedAndFinale(const Road& road) {
         const std::vector<Moment> game = GamePolls(road);
         EXPECT_EQ(game.size(), road.gameKeyCount);
-        EXPECT_TRUE(std::is_sorted(zatpuzzl::board.begin(), zatpuzzl::board.end()));
+        const Board solved = zatpuzzl::BoardOnScreen();
+        EXPECT_TRUE(std::is_sorted(solved.begin(), solved.end()));
         const auto finale = std::find_if(polls.begin() + long(road.firstGamePoll), polls.end(),
                                          [](const Moment& m) { return m.fullFrame > 0; });
         ASSERT_NE(finale, polls.end());

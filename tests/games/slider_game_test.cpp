@@ -1,5 +1,5 @@
 // The Row/Column slider: the highlight on the grid lines, the shifts with their
-// wrap-around, Esc, and the grid wiped by BlackenGrid.
+// wrap-around, and the grid wiped by BlackenGrid.
 #include <algorithm>
 
 #include "ZATPUZZL/puzzle/board.h"
@@ -96,10 +96,10 @@ TEST_F(SliderGameTest, HighlightAndShifts) {
     for (const HighlightCase& c : HighlightCases()) {
         SCOPED_TRACE(c.name);
         SetUpShuffledBoard(kSeed);
-        const Board start = zatpuzzl::board;
+        const Board start = board;
         for (const std::string& k : c.keys) backend().Script({k});
         backend().Script({kEsc});
-        zatpuzzl::PlaySliderGame();
+        zatpuzzl::PlaySliderGame(board);
 
         ASSERT_EQ(polls.size(), c.keys.size() + 1);
         const Moment& seen = polls.back();
@@ -117,8 +117,8 @@ TEST_F(SliderGameTest, ShiftsWrapAroundAndComeBackWhole) {
     // Column 1 three times, then row 2 four times; the poll after each Space sees it done.
     backend().Script(
         {kRight, kSpace, kSpace, kSpace, kDown, kDown, kSpace, kSpace, kSpace, kSpace, kEsc});
-    const Board start = zatpuzzl::board;
-    zatpuzzl::PlaySliderGame();
+    const Board start = board;
+    zatpuzzl::PlaySliderGame(board);
     ASSERT_EQ(polls.size(), 11u);
 
     // Tiles A, B, C of column 1 become C, A, B; then B, C, A; then A, B, C.
@@ -136,29 +136,6 @@ TEST_F(SliderGameTest, ShiftsWrapAroundAndComeBackWhole) {
         EXPECT_GT(polls[std::size_t(i)].tileFrame, 0) << "after shift " << i - 6;
     }
     EXPECT_EQ(polls[10].board, start);
-}
-
-TEST_F(SliderGameTest, EscInTheMiddleClosesEverySlot) {
-    backend().Script({kDown, kSpace, kRight, kEsc});
-    zatpuzzl::PlaySliderGame();
-
-    EXPECT_EQ(platform::OpenFileCount(), 0);
-    EXPECT_TRUE(std::none_of(passes.begin(), passes.end(),
-                             [](const Moment& m) { return m.fullFrame > 0; }));
-}
-
-TEST_F(SliderGameTest, ABoardSolvedFromTheStartEndsAfterOnePass) {
-    SolveBoardDirectly();
-    backend().Script({kDown});
-    PressDuringFinale(2);
-    zatpuzzl::PlaySliderGame();
-
-    const auto gamePolls =
-        std::count_if(polls.begin(), polls.end(), [](const Moment& m) { return m.fullFrame == 0; });
-    EXPECT_EQ(gamePolls, 1);
-    EXPECT_TRUE(
-        std::any_of(polls.begin(), polls.end(), [](const Moment& m) { return m.fullFrame > 0; }));
-    EXPECT_EQ(platform::OpenFileCount(), 0);
 }
 
 TEST_F(SliderGameTest, BlackenGridTouchesTheGridLinesAndNothingElse) {

@@ -19,7 +19,7 @@ struct SolveCase {
     const char* name;
     std::uint64_t seed;
     std::function<std::vector<std::string>(Board)> solution;
-    void (*play)();
+    void (*play)(Board&);
 };
 
 using SolveTest = GamesTest;
@@ -36,11 +36,11 @@ TEST_F(SolveTest, AShuffledBoardSolvedByKeysEndsInTheFinale) {
     for (const SolveCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetUpShuffledBoard(c.seed);
-        ASSERT_FALSE(std::is_sorted(zatpuzzl::board.begin(), zatpuzzl::board.end()));
-        const std::vector<std::string> keys = c.solution(zatpuzzl::board);
+        ASSERT_FALSE(std::is_sorted(board.begin(), board.end()));
+        const std::vector<std::string> keys = c.solution(board);
         for (const std::string& k : keys) backend().Script({k});
         PressDuringFinale(2);
-        c.play();
+        c.play(board);
 
         // One pass per key, the solving Space last; the tiles play in step in the cells the
         // board names all the way.
@@ -50,7 +50,7 @@ TEST_F(SolveTest, AShuffledBoardSolvedByKeysEndsInTheFinale) {
         ASSERT_EQ(game.size(), keys.size());
         for (std::size_t i = 0; i < game.size(); ++i)
             ASSERT_GT(game[i].tileFrame, 0) << "pass " << i + 1;
-        EXPECT_TRUE(std::is_sorted(zatpuzzl::board.begin(), zatpuzzl::board.end()));
+        EXPECT_TRUE(std::is_sorted(board.begin(), board.end()));
 
         // The full animation goes on one frame after the tiles' last one.
         const auto finale = std::find_if(polls.begin(), polls.end(),

@@ -1,5 +1,4 @@
-// The Mix-Match game: the cursor and the mark on the grid lines, exchanges, the pass, Esc,
-// and a shuffled board solved by keys.
+// The Mix-Match game: the cursor and the mark on the grid lines, and the exchanges.
 #include <algorithm>
 #include <utility>
 
@@ -90,10 +89,10 @@ TEST_F(SwapGameTest, CursorMarkAndExchangeOnTheGridLines) {
     for (const CursorCase& c : CursorCases()) {
         SCOPED_TRACE(c.name);
         SetUpShuffledBoard(kSeed);
-        const Board start = zatpuzzl::board;
+        const Board start = board;
         for (const std::string& k : c.keys) backend().Script({k});
         backend().Script({kEsc});
-        zatpuzzl::PlaySwapGame();
+        zatpuzzl::PlaySwapGame(board);
 
         // One pass per key, the Esc pass last: its poll sees every earlier key's drawing.
         ASSERT_EQ(polls.size(), c.keys.size() + 1);
@@ -106,58 +105,6 @@ TEST_F(SwapGameTest, CursorMarkAndExchangeOnTheGridLines) {
         EXPECT_GT(seen.tileFrame, 0) << "a cell shows another tile than the board names";
         EXPECT_EQ(platform::OpenFileCount(), 0);
     }
-}
-
-TEST_F(SwapGameTest, EveryPassStepsAllTilesAndLastsATenth) {
-    for (int i = 0; i < 6; ++i) backend().Script({kNoKey});
-    backend().Script({kEsc});
-    zatpuzzl::PlaySwapGame();
-
-    ASSERT_EQ(polls.size(), 7u);
-    for (std::size_t i = 0; i < polls.size(); ++i) {
-        SCOPED_TRACE(i);
-        // Pass i + 1 has stepped every tile from frame 1 on i + 1 times, looping at the end.
-        EXPECT_EQ(polls[i].tileFrame, int(i + 1) % kFrames + 1);
-        if (i > 0) {
-            EXPECT_GE(polls[i].time - polls[i - 1].time, 0.1 - 1e-9);
-        }
-    }
-}
-
-TEST_F(SwapGameTest, KeysTypedAheadAreTakenOnePerPass) {
-    for (const std::string& k : {kRight, kRight, kDown, kSpace}) platform::PushKey(k);
-    backend().Script({kNoKey, kEsc});
-    zatpuzzl::PlaySwapGame();
-
-    // Four passes for the four waiting keys, then the scripted ones.
-    ASSERT_EQ(polls.size(), 6u);
-    EXPECT_EQ(GridPicture().Cell(2, 1, 255).Differences(polls[4].pixels), "");
-}
-
-TEST_F(SwapGameTest, EscInTheMiddleClosesEverySlot) {
-    backend().Script({kRight, kSpace, kDown, kEsc});
-    zatpuzzl::PlaySwapGame();
-
-    EXPECT_EQ(platform::OpenFileCount(), 0);
-    EXPECT_TRUE(std::none_of(passes.begin(), passes.end(),
-                             [](const Moment& m) { return m.fullFrame > 0; }));
-    // The board is left as it was and the screen keeps the tiles until the mode changes.
-    EXPECT_GT(polls.back().tileFrame, 0);
-}
-
-TEST_F(SwapGameTest, ABoardSolvedFromTheStartEndsAfterOnePass) {
-    SolveBoardDirectly();
-    backend().Script({kRight});
-    PressDuringFinale(2);
-    zatpuzzl::PlaySwapGame();
-
-    const auto gamePolls =
-        std::count_if(polls.begin(), polls.end(), [](const Moment& m) { return m.fullFrame == 0; });
-    EXPECT_EQ(gamePolls, 1);
-    EXPECT_TRUE(backend().ScriptDone());
-    EXPECT_TRUE(
-        std::any_of(polls.begin(), polls.end(), [](const Moment& m) { return m.fullFrame > 0; }));
-    EXPECT_EQ(platform::OpenFileCount(), 0);
 }
 
 }  // namespace

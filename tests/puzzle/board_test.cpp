@@ -24,8 +24,6 @@ namespace {
 using namespace puzzletest;
 using namespace zatpuzzl;
 
-using Board = std::array<std::int16_t, 12>;
-
 Board Identity() {
     Board b{};
     for (int k = 0; k < kCells; ++k) b[std::size_t(k)] = std::int16_t(k);
@@ -55,9 +53,12 @@ class BoardTest : public PuzzleTest {
         graphics::SetMode320x200();
     }
 
+    Board board{};
+
     // Every cell shows frame 1 of the tile the board puts there, from the slot that stands
-    // at the cell's origin.
-    static void ExpectBoardOnScreen() {
+    // at the cell's origin; the board read back from the slots is the same.
+    void ExpectBoardOnScreen() const {
+        EXPECT_EQ(BoardOnScreen(), board);
         for (int row = 0; row < kRows; ++row)
             for (int col = 0; col < kColumns; ++col) {
                 const int slot = board[std::size_t(CellNumber(col, row))];
@@ -85,7 +86,7 @@ TEST_P(SetUpBoardSeeds, TheBoardIsTheProductOfThe50ExchangesOfTheSeed) {
     platform::FixRandomSeed(GetParam());
     graphics::FillScreen(7);
 
-    SetUpBoard();
+    SetUpBoard(board);
     EXPECT_EQ(board, expected);
     EXPECT_EQ(platform::OpenFileCount(), kCells) << "one open container per tile";
     ExpectBoardOnScreen();
@@ -109,7 +110,7 @@ TEST_P(SetUpBoardSeeds, TheBoardIsTheProductOfThe50ExchangesOfTheSeed) {
     // Every set-up seeds again, so the same seed gives the same shuffle once more.
     for (int k = 0; k < kCells; ++k) zat2::PlayerClose(k);
     board = Identity();
-    SetUpBoard();
+    SetUpBoard(board);
     EXPECT_EQ(board, expected);
     EXPECT_EQ(platform::OpenFileCount(), kCells) << "no container is left open twice";
 }
@@ -118,7 +119,7 @@ TEST_P(SetUpBoardSeeds, TheBoardIsTheProductOfThe50ExchangesOfTheSeed) {
 // the exchanges applied by hand, with every slot at the origin of its cell.
 TEST_F(BoardTest, AnySequenceOfExchangesKeepsEveryTileAtTheOriginOfItsCell) {
     platform::FixRandomSeed(5);
-    SetUpBoard();
+    SetUpBoard(board);
     Board model = board;
     std::mt19937 pick(99);
     for (int i = 0; i < 300; ++i) {
@@ -126,7 +127,7 @@ TEST_F(BoardTest, AnySequenceOfExchangesKeepsEveryTileAtTheOriginOfItsCell) {
         // Every seventh exchange is a cell with itself.
         const int c2 = i % 7 == 0 ? c1 : int(pick() % 4);
         const int r2 = i % 7 == 0 ? r1 : int(pick() % 3);
-        SwapCells(c1, r1, c2, r2);
+        SwapCells(board, c1, r1, c2, r2);
         std::swap(model[std::size_t(CellNumber(c1, r1))], model[std::size_t(CellNumber(c2, r2))]);
         ASSERT_EQ(board, model) << "exchange " << i;
         ASSERT_TRUE(IsPermutation(board));
@@ -141,10 +142,10 @@ TEST_F(BoardTest, AnySequenceOfExchangesKeepsEveryTileAtTheOriginOfItsCell) {
 
 TEST_F(BoardTest, AnExchangeOfACellWithItselfDrawsItsTileAgainInPlace) {
     platform::FixRandomSeed(5);
-    SetUpBoard();
+    SetUpBoard(board);
     const Board before = board;
     graphics::FillScreen(0);
-    SwapCells(2, 1, 2, 1);
+    SwapCells(board, 2, 1, 2, 1);
     EXPECT_EQ(board, before);
     EXPECT_EQ(TileShownAt(TileX(2), TileY(1)), board[6]);
     EXPECT_EQ(TileShownAt(TileX(1), TileY(1)), -1) << "no other tile is drawn";
@@ -152,11 +153,11 @@ TEST_F(BoardTest, AnExchangeOfACellWithItselfDrawsItsTileAgainInPlace) {
 
 TEST_F(BoardTest, ACellOutsideTheGridChangesNothing) {
     platform::FixRandomSeed(5);
-    SetUpBoard();
+    SetUpBoard(board);
     const Board before = board;
     for (const auto& [c1, r1, c2, r2] : std::vector<std::array<int, 4>>{
              {4, 0, 0, 0}, {0, 3, 1, 1}, {-1, 0, 2, 2}, {1, 1, 0, -1}, {3, 2, 32767, 2}}) {
-        SwapCells(c1, r1, c2, r2);
+        SwapCells(board, c1, r1, c2, r2);
         EXPECT_EQ(board, before) << c1 << "," << r1 << " with " << c2 << "," << r2;
     }
     ExpectBoardOnScreen();
@@ -167,7 +168,7 @@ TEST_F(BoardTest, ACellOutsideTheGridChangesNothing) {
 TEST_F(BoardTest, AMissingTileContainerStillHasItsPlaceOnTheBoard) {
     std::filesystem::remove(dir() / "ANIM" / "t05.ZAT");
     platform::FixRandomSeed(7);
-    SetUpBoard();
+    SetUpBoard(board);
     EXPECT_EQ(board, ShuffleBySeed(7));
     EXPECT_EQ(platform::OpenFileCount(), kCells - 1);
     for (int c = 0; c < kCells; ++c) {
@@ -203,7 +204,7 @@ TEST_P(SwapCellsOrder, TheTileNowInTheFirstCellIsDrawnFirst) {
     zat2::PlayerOpen(1, 30, 10, "ANIM\\t01");
     graphics::FillScreen(0);
 
-    SwapCells(o.col1, o.row1, o.col2, o.row2);
+    SwapCells(board, o.col1, o.row1, o.col2, o.row2);
     EXPECT_EQ(board[0], 1);
     EXPECT_EQ(board[1], 0);
     // The two slots took each other's places.

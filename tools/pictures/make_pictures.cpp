@@ -166,7 +166,7 @@ class Photographer {
                 if (!Settled()) return;
                 Save("type1.png");
                 // The Space that completes the pending exchange comes first.
-                auto board = zatpuzzl::board;
+                auto board = zatpuzzl::BoardOnScreen();
                 std::swap(board[5], board[11]);
                 keys_ = {kSpace};
                 for (const auto& k : SwapSolution(board, 3, 2)) keys_.push_back(k);
@@ -176,7 +176,8 @@ class Photographer {
             }
             case Stage::Solving:
                 // One key a pass; the full animation takes over once every tile is home.
-                if (std::is_sorted(zatpuzzl::board.begin(), zatpuzzl::board.end())) {
+                if (const auto board = zatpuzzl::BoardOnScreen();
+                    std::is_sorted(board.begin(), board.end())) {
                     stage_ = Stage::Finale;
                     finalePolls_ = 0;
                     return Poll();

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace zat2 {
 
@@ -40,6 +41,40 @@ inline constexpr std::int64_t kPiece = 1000;
 
 // A 32-bit integer as decimal text without blanks; a minus sign only for negative values.
 std::string NumberText(std::int32_t value);
+// A number that is not negative in decimal, padded with zeros on the left to `digits`.
+std::string ZeroPadded(std::int64_t value, int digits);
+
+// Builds a container frame by frame. It is written in a file of its own and put in place by
+// Finish, so an older container is never half overwritten: after a failure (through the
+// fatal path) or on the way out of a window closed half way it stays as it was, and no half
+// container appears. Writes are gathered and handed to the file in large pieces.
+class ContainerBuilder {
+  public:
+    // Creates `name` anew with the magic and the palette (8-bit values).
+    ContainerBuilder(std::string name, std::span<const std::uint8_t> palette);
+    ~ContainerBuilder();
+    ContainerBuilder(const ContainerBuilder&) = delete;
+    ContainerBuilder& operator=(const ContainerBuilder&) = delete;
+
+    // Appends one frame record: the frame's PCX bytes without the palette, at most
+    // kLongestFrame of them.
+    void AddFrame(std::span<const std::uint8_t> frame);
+    // Writes the end marker and the count and puts the container in place.
+    void Finish();
+    std::int32_t frames() const { return frames_; }
+    // Drops the container and ends the program through the fatal path, naming `file`.
+    [[noreturn]] void Abandon(std::string_view operation, std::string_view file,
+                              std::string_view reason);
+
+  private:
+    void Put(std::span<const std::uint8_t> bytes);
+    void Flush();
+
+    std::string name_;
+    int file_ = 0;
+    std::int32_t frames_ = 0;
+    std::vector<std::uint8_t> buffer_;
+};
 
 // Packs base + n + ".PCX" (n from 1, padded with zeros to `digits` digits) into
 // base + ".ZAT" until a number is missing. A frame file shorter than 10 bytes ends the
@@ -60,10 +95,35 @@ std::int64_t FieldValue(std::span<const std::uint8_t> field);
 // does not lie wholly inside the file.
 std::int64_t ReadField(int file, std::int64_t offset, std::int64_t size = kFieldSize);
 
-// Reading forwards from a record's start: its length L (> 0) when the whole record lies
-// inside the file and its two length fields agree; 0 when the field reads as 0 (the end
-// marker); -1 for a broken record.
+// Whether the file begins with the magic.
+bool HasMagic(int file);
+
+// What lies at a record's start, read forwards: the one rule every reader of the records
+// follows. A record is whole when it lies wholly inside the file and both its length fields
+// agree.
+enum class RecordState {
+    Whole,
+    EndMarker,   // the end marker itself
+    Zero,        // a field that reads as 0 but is not the end marker
+    NoField,     // the file ends before the length field does
+    PastEnd,     // the length reaches past the end of the file
+    Disagree,    // the two length fields differ
+};
+struct Record {
+    RecordState state = RecordState::NoField;
+    std::int64_t length = 0;    // the leading field's value
+    std::int64_t trailing = 0;  // the trailing field's value, once it was read
+};
+Record ExamineRecord(int file, std::int64_t start);
+
+// Reading forwards from a record's start: its length L (> 0) when the record is whole; 0
+// when the field reads as 0 (the end marker); -1 for a broken record.
 std::int64_t RecordLength(int file, std::int64_t start);
+
+// RecordLength, reading the record's L frame bytes into `frame` on the way with one read,
+// so that a frame is read once; the file is left at the record's end. `frame` keeps its
+// room from call to call.
+std::int64_t ReadRecord(int file, std::int64_t start, std::vector<std::uint8_t>& frame);
 
 // Reading backwards from the end of a record: where that record starts, or -1 when `end`
 // is the end of the palette (no record before it) or the record there is broken.
@@ -76,13 +136,26 @@ std::int64_t LastRecord(int file);
 // The count field at the end of the file, or -1 when the file is shorter than it.
 std::int64_t CountField(int file);
 
+// ---- Soundness ---------------------------------------------------------------------------
+
+// Whether a file is an animation container a reader can use: it exists, begins with the
+// magic, its first and last records are whole, the end marker stands where it belongs and
+// the frame count is above 0.
+bool ContainerSound(std::string_view name);
+
+// The tile containers of an animation: one per cell of the 4 x 3 grid, named "t00" to "t11"
+// (without extension) in the animation's directory.
+inline constexpr int kTileCount = 12;
+std::string TileBase(std::string_view directory, int cell);
+
+// Whether all 12 tile containers of an animation's directory are sound.
+bool TilesSound(std::string_view directory);
+
 // ---- Player slots -----------------------------------------------------------------------
 
 inline constexpr int kSlotCount = 13;
 // A position that means "centre on the screen"; the first frame shown resolves it.
 inline constexpr int CENTER = -5000;
-// The scratch file every frame passes through on its way to the screen.
-inline constexpr std::string_view kFrameScratch = "zatframe.pcx";
 
 // Opens a container in a slot at (x, y), loads its palette into the slot and the colour
 // table and shows frame 1. A name without "." gets ".zat". 1 opened; 0 not a container

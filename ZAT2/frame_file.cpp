@@ -2,41 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "ZAT2/ZAT2.h"
 #include "platform/display.h"
-#include "platform/fatal.h"
 #include "platform/files.h"
 
 namespace zat2 {
 
-bool WriteFrameScratch(int container, std::int64_t length, const graphics::Palette768& palette) {
-    FileNumber scratch(TakeFreeFile(kFrameScratch));
-    platform::Check(platform::Open(scratch.get(), kFrameScratch, platform::OpenMode::Output),
-                    "create", kFrameScratch);
-    std::array<std::uint8_t, kPiece> buffer{};
-    for (std::int64_t left = length; left > 0;) {
-        const std::span<std::uint8_t> piece(buffer.data(), std::size_t(std::min(left, kPiece)));
-        if (platform::Get(container, piece) != piece.size()) {
-            scratch.Discard();
-            return false;
-        }
-        platform::Check(platform::Put(scratch.get(), piece), "write", kFrameScratch);
-        left -= std::int64_t(piece.size());
-    }
-    platform::Check(platform::Put(scratch.get(), palette), "write", kFrameScratch);
-    platform::Check(scratch.Close(), "write", kFrameScratch);
-    return true;
-}
-
-void ShowFrameScratch(int x, int y) {
-    graphics::ShowPcx(graphics::kDrawSet, x, y, kFrameScratch);
-    DropFrameScratch();
-}
-
-void DropFrameScratch() {
-    platform::DeleteFile(kFrameScratch);
+std::vector<std::uint8_t>& FrameBytes() {
+    static std::vector<std::uint8_t> bytes;
+    return bytes;
 }
 
 int CenteredPosition(int largest, int size) {
@@ -64,10 +39,7 @@ bool OpenContainerFile(int number, std::string_view name) {
 }
 
 bool ReadContainerHead(int container, graphics::Palette768& palette) {
-    std::array<std::uint8_t, kMagic.size()> magic{};
-    if (!ReadAt(container, 0, magic) || std::memcmp(magic.data(), kMagic.data(), magic.size()) != 0)
-        return false;
-    return ReadAt(container, kPaletteOffset, palette);
+    return HasMagic(container) && ReadAt(container, kPaletteOffset, palette);
 }
 
 }  // namespace zat2

@@ -1,24 +1,25 @@
-// The way every frame reaches the screen: its bytes and the container palette are written
-// into the scratch file "zatframe.pcx", which the graphics layer then reads as a picture.
+// The way every frame reaches the screen: its record's bytes and the container palette are
+// drawn by the graphics layer straight from memory, as the PCX file they make together.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "graphics/graphics.h"
 
 namespace zat2 {
 
-// Copies the `length` frame bytes at the container's file position into a new scratch
-// file and appends the palette, so that it is a complete PCX file. False (and no scratch
-// file) when the container ends before the frame does.
-bool WriteFrameScratch(int container, std::int64_t length, const graphics::Palette768& palette);
+// The bytes of the frame being shown, read from its record; the room is kept from frame to
+// frame, and one buffer serves every slot since frames are shown one at a time.
+std::vector<std::uint8_t>& FrameBytes();
 
-// Draws the scratch file at (x, y), replacing the pixels, and removes it.
-void ShowFrameScratch(int x, int y);
-
-// Removes the scratch file of a frame that is not going to be shown.
-void DropFrameScratch();
+// A frame as the picture its PCX file would be: the record's bytes, then the palette.
+inline graphics::PcxBytes FramePicture(std::span<const std::uint8_t> frame,
+                                       const graphics::Palette768& palette) {
+    return graphics::PcxBytes{frame, palette};
+}
 
 // The screen position that centres `size` pixels on a screen whose largest coordinate is
 // `largest`: half of one minus half of the other, halves rounded to the even integer, kept

@@ -25,23 +25,18 @@ bool PlayPass(int file, int& x, int& y, double delay, graphics::Palette768& pale
     for (std::int64_t at = kFirstRecord;;) {
         // The monotonic clock, so that a frame's wait also ends across midnight.
         const double started = platform::Now();
-        const std::int64_t length = ReadField(file, at);
-        if (length <= 0 || at + 2 * kFieldSize + length > platform::Lof(file) ||
-            !WriteFrameScratch(file, length, palette))
-            break;
-        std::array<std::uint8_t, kFieldSize> trailing{};
-        if (platform::Get(file, trailing) != trailing.size() || FieldValue(trailing) != length) {
-            DropFrameScratch();
-            break;
-        }
+        std::vector<std::uint8_t>& frame = FrameBytes();
+        const std::int64_t length = ReadRecord(file, at, frame);
+        if (length <= 0) break;
+        const graphics::PcxBytes picture = FramePicture(frame, palette);
         if (x == CENTER || y == CENTER) {
             int width = 0, height = 0, colours = 0;
             graphics::Palette768 unused{};
-            graphics::ReadPcxInfo(kFrameScratch, width, height, colours, unused);
+            graphics::ReadPcxInfo(picture, width, height, colours, unused);
             if (x == CENTER) x = CenteredPosition(graphics::GetMaxX(), width);
             if (y == CENTER) y = CenteredPosition(graphics::GetMaxY(), height);
         }
-        ShowFrameScratch(x, y);
+        graphics::ShowPcx(graphics::kDrawSet, x, y, picture);
         shown = true;
         at += length + 2 * kFieldSize;
         platform::WaitUntil(started + delay);

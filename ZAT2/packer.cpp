@@ -18,11 +18,11 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// Writes are handed to the file once this much has gathered.
+constexpr std::size_t kWriteBatch = 256 * 1024;
+
 std::string FrameName(std::string_view base, std::int32_t n, int digits) {
-    std::string number = NumberText(n);
-    if (number.size() < std::size_t(digits))
-        number.insert(0, std::size_t(digits) - number.size(), '0');
-    return std::string(base) + number + ".PCX";
+    return std::string(base) + ZeroPadded(n, digits) + ".PCX";
 }
 
 std::string LengthField(std::int64_t length) {
@@ -50,51 +50,10 @@ std::optional<std::int64_t> OpenFrame(FileNumber& frame, const std::string& name
     return size - kPaletteSize;
 }
 
-// The container being written. It is built in a file of its own and put in place when it is
-// closed, so an older container is never half overwritten: after a failure it stays as it
-// was, and no half container appears.
-class ContainerWriter {
-  public:
-    explicit ContainerWriter(std::string name)
-        : name_(std::move(name)), file_(TakeFreeFile(name_)) {
-        platform::Check(platform::Open(file_.get(), name_, platform::OpenMode::Output), "create",
-                        name_);
-    }
-
-    void Put(std::span<const std::uint8_t> bytes) {
-        if (const std::error_code error = platform::Put(file_.get(), bytes))
-            Fail("write", name_, error.message());
-    }
-
-    [[noreturn]] void Fail(std::string_view operation, std::string_view file,
-                           std::string_view reason) {
-        file_.Discard();
-        platform::Fatal(operation, file, reason);
-    }
-
-    void Finish() { platform::Check(file_.Close(), "write", name_); }
-
-  private:
-    std::string name_;
-    FileNumber file_;
-};
-
 bool ReadPalette(const std::string& name, std::array<std::uint8_t, kPaletteSize>& palette) {
     FileNumber frame(TakeFreeFile(name));
     const std::optional<std::int64_t> length = OpenFrame(frame, name);
     return length && ReadAt(frame.get(), *length, palette);
-}
-
-void CopyFrame(ContainerWriter& container, int frame, const std::string& name,
-               std::int64_t length) {
-    std::array<std::uint8_t, kPiece> buffer{};
-    for (std::int64_t left = length; left > 0;) {
-        const std::span<std::uint8_t> piece(buffer.data(), std::size_t(std::min(left, kPiece)));
-        if (platform::Get(frame, piece) != piece.size())
-            container.Fail("read", name, "the file became shorter while it was packed");
-        container.Put(piece);
-        left -= std::int64_t(piece.size());
-    }
 }
 
 }  // namespace
@@ -103,30 +62,80 @@ std::string NumberText(std::int32_t value) {
     return std::to_string(value);
 }
 
+ContainerBuilder::ContainerBuilder(std::string name, std::span<const std::uint8_t> palette)
+    : name_(std::move(name)) {
+    const int number = TakeFreeFile(name_);
+    platform::Check(platform::Open(number, name_, platform::OpenMode::Output), "create", name_);
+    file_ = number;
+    buffer_.reserve(kWriteBatch);
+    Put(Bytes(kMagic));
+    Put(palette);
+}
+
+ContainerBuilder::~ContainerBuilder() {
+    if (file_ == 0) return;
+    // Left without Finish: by a failure, or by a window closed half way. What is half
+    // written is dropped either way.
+    platform::Discard(file_);
+}
+
+void ContainerBuilder::AddFrame(std::span<const std::uint8_t> frame) {
+    const std::string field = LengthField(std::int64_t(frame.size()));
+    Put(Bytes(field));
+    Put(frame);
+    Put(Bytes(field));
+    ++frames_;
+}
+
+void ContainerBuilder::Finish() {
+    Put(Bytes(kEndMarker));
+    Put(Bytes(ZeroPadded(frames_, int(kCountSize))));
+    Flush();
+    const int number = file_;
+    file_ = 0;
+    platform::Check(platform::Close(number), "write", name_);
+}
+
+void ContainerBuilder::Put(std::span<const std::uint8_t> bytes) {
+    if (buffer_.size() + bytes.size() > kWriteBatch) Flush();
+    if (bytes.size() > kWriteBatch) {
+        if (const std::error_code error = platform::Put(file_, bytes)) Abandon("write", name_, error.message());
+        return;
+    }
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+}
+
+void ContainerBuilder::Flush() {
+    if (buffer_.empty()) return;
+    const std::error_code error = platform::Put(file_, buffer_);
+    buffer_.clear();
+    if (error) Abandon("write", name_, error.message());
+}
+
+void ContainerBuilder::Abandon(std::string_view operation, std::string_view file,
+                               std::string_view reason) {
+    platform::Discard(file_);
+    file_ = 0;
+    platform::Fatal(operation, file, reason);
+}
+
 void PackFrames(std::string_view base, int digits) {
     digits = std::max(digits, 1);
     std::array<std::uint8_t, kPaletteSize> palette{};
     if (!ReadPalette(FrameName(base, 1, digits), palette)) return;
 
-    ContainerWriter container(std::string(base) + ".ZAT");
-    container.Put(Bytes(kMagic));
-    container.Put(palette);
-    std::int32_t n = 1;
-    for (;; ++n) {
+    ContainerBuilder container(std::string(base) + ".ZAT", palette);
+    std::vector<std::uint8_t> bytes;
+    for (std::int32_t n = 1;; ++n) {
         const std::string name = FrameName(base, n, digits);
         FileNumber frame(TakeFreeFile(name));
         const std::optional<std::int64_t> length = OpenFrame(frame, name);
         if (!length) break;
-        const std::string field = LengthField(*length);
-        container.Put(Bytes(field));
-        CopyFrame(container, frame.get(), name, *length);
-        container.Put(Bytes(field));
+        bytes.resize(std::size_t(*length));
+        if (platform::Get(frame.get(), bytes) != bytes.size())
+            container.Abandon("read", name, "the file became shorter while it was packed");
+        container.AddFrame(bytes);
     }
-    container.Put(Bytes(kEndMarker));
-    std::string count = NumberText(n - 1);
-    if (count.size() < std::size_t(kCountSize))
-        count.insert(0, std::size_t(kCountSize) - count.size(), '0');
-    container.Put(Bytes(count));
     container.Finish();
 }
 

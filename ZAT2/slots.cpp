@@ -118,25 +118,17 @@ void PlayerShow(int slot) {
     const auto k = std::size_t(slot);
     const int file = s.file[k];
     const std::int64_t start = FilePosition(slot);
-    // The whole record must lie inside the file and both its fields must agree before any
-    // of it is shown; the fields are read in passing so the frame is read only once.
-    const std::int64_t length = ReadField(file, start);
-    if (length <= 0 || start + 2 * kFieldSize + length > platform::Lof(file) ||
-        !WriteFrameScratch(file, length, s.palette[k])) {
+    std::vector<std::uint8_t>& frame = FrameBytes();
+    if (ReadRecord(file, start, frame) <= 0) {
         NoFrameAt(slot, start);
         return;
     }
-    std::array<std::uint8_t, kFieldSize> trailing{};
-    if (platform::Get(file, trailing) != trailing.size() || FieldValue(trailing) != length) {
-        DropFrameScratch();
-        NoFrameAt(slot, start);
-        return;
-    }
+    const graphics::PcxBytes picture = FramePicture(frame, s.palette[k]);
     int colours = 0;
-    graphics::ReadPcxInfo(kFrameScratch, s.width[k], s.height[k], colours, s.palette[k]);
+    graphics::ReadPcxInfo(picture, s.width[k], s.height[k], colours, s.palette[k]);
     if (s.x[k] == CENTER) s.x[k] = CenteredPosition(graphics::GetMaxX(), s.width[k]);
     if (s.y[k] == CENTER) s.y[k] = CenteredPosition(graphics::GetMaxY(), s.height[k]);
-    ShowFrameScratch(s.x[k], s.y[k]);
+    graphics::ShowPcx(graphics::kDrawSet, s.x[k], s.y[k], picture);
 }
 
 void PlayerNext(int slot) {

@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace graphics {
 
@@ -66,5 +68,21 @@ int ShowPcx(DrawMode mode, int x, int y, std::string_view fileName);
 // colours are set all the same). The palette is copied as stored (8-bit values).
 int ReadPcxInfo(std::string_view fileName, int& width, int& height, int& colours,
                 Palette768& palette);
+
+// A PCX picture held in memory: the bytes of its file are `body` and then `tail`. A
+// container keeps one palette for all its frames, so a frame's picture is the bytes of its
+// record followed by that palette, and nothing has to be copied to join them.
+struct PcxBytes {
+    std::span<const std::uint8_t> body;
+    std::span<const std::uint8_t> tail;
+};
+// ShowPcx and ReadPcxInfo on a picture in memory: the same decoding and the same results
+// as on a file holding those bytes (never 0, since there is nothing to open).
+int ShowPcx(DrawMode mode, int x, int y, const PcxBytes& picture);
+int ReadPcxInfo(const PcxBytes& picture, int& width, int& height, int& colours,
+                Palette768& palette);
+// Appends to `out` the bytes SavePcx would write for the rectangle: 1, or -1 for an invalid
+// rectangle (nothing appended).
+int EncodePcx(int x1, int y1, int x2, int y2, std::vector<std::uint8_t>& out);
 
 }  // namespace graphics

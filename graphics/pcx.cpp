@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <span>
 #include <string>
 #include <system_error>
@@ -80,31 +81,45 @@ class OpenFile {
     std::error_code error_;
 };
 
-// The file's bytes, a piece at a time; bytes not yet used stay at the front of the buffer
-// when the next piece is read behind them.
+// A picture's bytes, a piece at a time, from a file or from memory; bytes not yet used stay
+// at the front of the buffer when the next piece is read behind them.
 class PieceReader {
   public:
     explicit PieceReader(int number) : number_(number) {}
+    explicit PieceReader(const PcxBytes& picture) : picture_(picture) {}
 
     std::span<const std::uint8_t> Unread() const {
         return std::span<const std::uint8_t>(readBuffer.data() + pos_, end_ - pos_);
     }
     void Consume(std::size_t n) { pos_ += n; }
 
-    // Reads more behind what is unread; false when the file had nothing more.
+    // Reads more behind what is unread; false when the picture had nothing more.
     bool Refill() {
         std::copy(readBuffer.begin() + long(pos_), readBuffer.begin() + long(end_),
                   readBuffer.begin());
         end_ -= pos_;
         pos_ = 0;
-        const std::size_t got = platform::Get(
-            number_, std::span<std::uint8_t>(readBuffer.data() + end_, kReadPiece - end_));
+        const std::span<std::uint8_t> room(readBuffer.data() + end_, kReadPiece - end_);
+        const std::size_t got = number_ != 0 ? platform::Get(number_, room) : Take(room);
         end_ += got;
         return got > 0;
     }
 
   private:
-    int number_;
+    // The next bytes of the picture in memory, body first, then tail.
+    std::size_t Take(std::span<std::uint8_t> room) {
+        std::size_t got = 0;
+        for (std::span<const std::uint8_t>* part : {&picture_.body, &picture_.tail}) {
+            const std::size_t n = std::min(part->size(), room.size() - got);
+            std::copy_n(part->begin(), n, room.begin() + long(got));
+            *part = part->subspan(n);
+            got += n;
+        }
+        return got;
+    }
+
+    int number_ = 0;
+    PcxBytes picture_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
 };
@@ -178,58 +193,49 @@ class PieceWriter {
     std::size_t used_ = 0;
 };
 
-}  // namespace
 
-int SavePcx(int x1, int y1, int x2, int y2, std::string_view fileName) {
-    std::error_code error;
-    return SavePcx(x1, y1, x2, y2, fileName, error);
-}
-
-int SavePcx(int x1, int y1, int x2, int y2, std::string_view fileName, std::error_code& error) {
-    error.clear();
-    const Canvas canvas = CurrentCanvas();
+// The rectangle a save takes, or nothing when it is refused.
+struct SavedRect {
+    int x1 = 0, y1 = 0, width = 0, height = 0;
+};
+std::optional<SavedRect> CheckSaved(const Canvas& canvas, int x1, int y1, int x2, int y2) {
     if (canvas.Empty() || x1 < canvas.left || x1 >= x2 || x2 > canvas.right || y1 < canvas.top ||
         y1 >= y2 || y2 > canvas.bottom)
-        return -1;
-    const int width = x2 - x1 + 1;
-    const int height = y2 - y1 + 1;
-    const auto bytesPerRow = std::size_t(pcx::BytesPerRowFor(width));
-    if (bytesPerRow > savedRow.size()) return -1;
+        return std::nullopt;
+    const SavedRect rect{x1, y1, x2 - x1 + 1, y2 - y1 + 1};
+    if (std::size_t(pcx::BytesPerRowFor(rect.width)) > savedRow.size()) return std::nullopt;
+    return rect;
+}
 
-    OpenFile file(fileName, platform::OpenMode::Output);
-    if (!file.IsOpen()) {
-        error = file.error();
-        return 0;
-    }
-    PieceWriter out(file, fileName);
-
+// The bytes of a saved picture, handed to `append` in order: the header, every row
+// encoded, the marker and the colour table widened to 8 bits.
+template <typename Append>
+void EncodeSaved(const Canvas& canvas, const SavedRect& rect, Append&& append) {
     const ScreenState& screen = Screen();
-    out.Append(pcx::MakeHeader(width, height, screen.width, screen.height));
+    append(pcx::MakeHeader(rect.width, rect.height, screen.width, screen.height));
 
+    const auto bytesPerRow = std::size_t(pcx::BytesPerRowFor(rect.width));
     // The pad byte of an odd-width row; it is never drawn.
     savedRow[bytesPerRow - 1] = 0;
     const std::span<const std::uint8_t> row(savedRow.data(), bytesPerRow);
-    for (int y = y1; y <= y2; ++y) {
+    std::array<std::uint8_t, pcx::MaxEncodedSize(kWidestSavedRow)> encoded;
+    for (int y = rect.y1; y < rect.y1 + rect.height; ++y) {
         const std::uint8_t* src =
-            canvas.pixels.data() + std::size_t(y) * std::size_t(canvas.bytesPerRow) + x1;
-        std::copy_n(src, width, savedRow.begin());
-        out.Added(pcx::EncodeRow(row, out.Room()));
+            canvas.pixels.data() + std::size_t(y) * std::size_t(canvas.bytesPerRow) + rect.x1;
+        std::copy_n(src, rect.width, savedRow.begin());
+        append(std::span<const std::uint8_t>(encoded.data(), pcx::EncodeRow(row, encoded)));
     }
 
     Palette768 table{};
     GetPalette(table, 0, 255);
     for (std::uint8_t& component : table) component = std::uint8_t((component & 0x3F) << 2);
     const std::array<std::uint8_t, 1> marker{pcx::kPaletteMarker};
-    out.Append(marker);
-    out.Append(table);
-    out.Finish();
-    return 1;
+    append(marker);
+    append(table);
 }
 
-int ShowPcx(DrawMode mode, int x, int y, std::string_view fileName) {
-    OpenFile file(fileName, platform::OpenMode::BinaryRead);
-    if (!file.IsOpen()) return 0;
-    PieceReader reader(file.number());
+// Draws the picture the reader holds; the result of ShowPcx.
+int ShowPicture(DrawMode mode, int x, int y, PieceReader& reader) {
     pcx::Header header;
     if (const int code = ReadHeader(reader, header); code != 1) return code;
     const pcx::HeaderInfo info = pcx::ReadHeader(header);
@@ -255,9 +261,77 @@ int ShowPcx(DrawMode mode, int x, int y, std::string_view fileName) {
             DrawRow(canvas, mode, x, int(screenY),
                     std::span<const std::uint8_t>(decodedRow.data(), shown));
         }
-        if (filled < bytesPerRow) break;  // the file ends inside this row
+        if (filled < bytesPerRow) break;  // the picture ends inside this row
     }
     return 1;
+}
+
+// The marker and palette are the last 769 bytes, and they follow the header.
+constexpr auto kTrailer = std::int64_t(1 + pcx::kPaletteSize);
+using Trailer = std::array<std::uint8_t, 1 + pcx::kPaletteSize>;
+
+// ReadPcxInfo once the header is read: `readTrailer` fetches the last bytes of a picture
+// `length` bytes long.
+template <typename ReadTrailer>
+int TakeInfo(PieceReader& reader, std::int64_t length, ReadTrailer&& readTrailer, int& width,
+             int& height, int& colours, Palette768& palette) {
+    pcx::Header header;
+    if (const int code = ReadHeader(reader, header); code != 1) return code;
+    const pcx::HeaderInfo info = pcx::ReadHeader(header);
+    width = info.width;
+    height = info.height;
+    colours = pcx::ColourCount(info.bitsPerPixel);
+    if (length < std::int64_t(pcx::kHeaderSize) + kTrailer) return -3;
+    Trailer trailer;
+    if (!readTrailer(trailer) || trailer[0] != pcx::kPaletteMarker) return -3;
+    std::copy(trailer.begin() + 1, trailer.end(), palette.begin());
+    return 1;
+}
+
+}  // namespace
+
+int SavePcx(int x1, int y1, int x2, int y2, std::string_view fileName) {
+    std::error_code error;
+    return SavePcx(x1, y1, x2, y2, fileName, error);
+}
+
+int SavePcx(int x1, int y1, int x2, int y2, std::string_view fileName, std::error_code& error) {
+    error.clear();
+    const Canvas canvas = CurrentCanvas();
+    const std::optional<SavedRect> rect = CheckSaved(canvas, x1, y1, x2, y2);
+    if (!rect) return -1;
+
+    OpenFile file(fileName, platform::OpenMode::Output);
+    if (!file.IsOpen()) {
+        error = file.error();
+        return 0;
+    }
+    PieceWriter out(file, fileName);
+    EncodeSaved(canvas, *rect, [&](std::span<const std::uint8_t> bytes) { out.Append(bytes); });
+    out.Finish();
+    return 1;
+}
+
+int EncodePcx(int x1, int y1, int x2, int y2, std::vector<std::uint8_t>& out) {
+    const Canvas canvas = CurrentCanvas();
+    const std::optional<SavedRect> rect = CheckSaved(canvas, x1, y1, x2, y2);
+    if (!rect) return -1;
+    EncodeSaved(canvas, *rect, [&](std::span<const std::uint8_t> bytes) {
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    });
+    return 1;
+}
+
+int ShowPcx(DrawMode mode, int x, int y, std::string_view fileName) {
+    OpenFile file(fileName, platform::OpenMode::BinaryRead);
+    if (!file.IsOpen()) return 0;
+    PieceReader reader(file.number());
+    return ShowPicture(mode, x, y, reader);
+}
+
+int ShowPcx(DrawMode mode, int x, int y, const PcxBytes& picture) {
+    PieceReader reader(picture);
+    return ShowPicture(mode, x, y, reader);
 }
 
 int ReadPcxInfo(std::string_view fileName, int& width, int& height, int& colours,
@@ -265,24 +339,33 @@ int ReadPcxInfo(std::string_view fileName, int& width, int& height, int& colours
     OpenFile file(fileName, platform::OpenMode::BinaryRead);
     if (!file.IsOpen()) return 0;
     PieceReader reader(file.number());
-    pcx::Header header;
-    if (const int code = ReadHeader(reader, header); code != 1) return code;
-    const pcx::HeaderInfo info = pcx::ReadHeader(header);
-    width = info.width;
-    height = info.height;
-    colours = pcx::ColourCount(info.bitsPerPixel);
+    const int number = file.number();
+    const std::int64_t length = platform::Lof(number);
+    return TakeInfo(
+        reader, length,
+        [&](Trailer& trailer) {
+            platform::Seek(number, length - kTrailer + 1);
+            return platform::Get(number, trailer) == trailer.size();
+        },
+        width, height, colours, palette);
+}
 
-    // The marker and palette are the last 769 bytes, and they follow the header.
-    constexpr auto kTrailer = std::int64_t(1 + pcx::kPaletteSize);
-    const std::int64_t length = platform::Lof(file.number());
-    if (length < std::int64_t(pcx::kHeaderSize) + kTrailer) return -3;
-    std::array<std::uint8_t, 1 + pcx::kPaletteSize> trailer;
-    platform::Seek(file.number(), length - kTrailer + 1);
-    if (platform::Get(file.number(), trailer) != trailer.size() ||
-        trailer[0] != pcx::kPaletteMarker)
-        return -3;
-    std::copy(trailer.begin() + 1, trailer.end(), palette.begin());
-    return 1;
+int ReadPcxInfo(const PcxBytes& picture, int& width, int& height, int& colours,
+                Palette768& palette) {
+    PieceReader reader(picture);
+    const std::int64_t length = std::int64_t(picture.body.size() + picture.tail.size());
+    return TakeInfo(
+        reader, length,
+        [&](Trailer& trailer) {
+            // The trailer's bytes from the end of the body, then the tail.
+            const std::size_t fromTail = std::min(picture.tail.size(), trailer.size());
+            const std::size_t fromBody = trailer.size() - fromTail;
+            std::copy(picture.body.end() - long(fromBody), picture.body.end(), trailer.begin());
+            std::copy(picture.tail.end() - long(fromTail), picture.tail.end(),
+                      trailer.begin() + long(fromBody));
+            return true;
+        },
+        width, height, colours, palette);
 }
 
 }  // namespace graphics

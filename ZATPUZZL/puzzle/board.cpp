@@ -20,8 +20,7 @@ namespace {
 constexpr int kShuffleExchanges = 50;
 
 std::string TileContainer(int cell) {
-    const std::string digits = std::to_string(cell);
-    return animDir + "\\t" + (digits.size() < 2 ? "0" + digits : digits);
+    return zat2::TileBase(animDir, cell);
 }
 
 // A whole number from 0 to limit - 1, from one fresh uniform draw.

@@ -1,10 +1,13 @@
-// Tile cutting: every frame of the full animation is shown once, its 12 tile rectangles are
-// saved as numbered PCX files, and each tile's files are packed into its own container and
-// deleted again. A progress line under the picture tells how far the work has got.
+// Tile cutting: every frame of the full animation is shown once and its 12 tile rectangles
+// are encoded as PCX pictures and appended straight to the 12 tile containers, which are put
+// in place together at the end. A progress line under the picture tells how far the work
+// has got.
 #include "ZATPUZZL/puzzle/tiles.h"
 
+#include <array>
+#include <memory>
 #include <string>
-#include <system_error>
+#include <vector>
 
 #include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/palette/palette.h"
@@ -18,9 +21,7 @@ namespace zatpuzzl {
 
 namespace {
 
-// Frame numbers of the tile frame files; five digits hold every frame a slot can count,
-// and the one after the last that the packer also tries.
-constexpr int kFrameDigits = 5;
+static_assert(kCells == zat2::kTileCount);
 
 // Where the progress texts go: under the 320 x 200 picture of the 640 x 480 mode.
 constexpr int kTextLeft = 8;
@@ -30,46 +31,57 @@ constexpr int kProgressTop = 228;
 constexpr int kFrameCountLeft = 136;
 constexpr int kDeletionCountLeft = 200;
 
-std::string Padded(int value, int width) {
-    std::string text = std::to_string(value);
-    if (int(text.size()) < width) text.insert(0, std::size_t(width - int(text.size())), '0');
-    return text;
-}
-
 // A count as the progress line shows it: one blank before a number that is not negative.
 std::string Spaced(long long value) {
     return value < 0 ? std::to_string(value) : " " + std::to_string(value);
 }
 
-std::string TileBase(int cell) {
-    return animDir + "\\t" + Padded(cell, 2);
-}
+// The 12 tile containers being built, each begun with the first frame of its tile: a tile
+// picture ends in the colour table, which is the container's palette.
+class TileContainers {
+  public:
+    // Appends the tiles of the frame on the screen, column by column, top to bottom.
+    void AddFrame() {
+        for (int col = 0; col < kColumns; ++col)
+            for (int row = 0; row < kRows; ++row) {
+                const int cell = CellNumber(col, row);
+                picture_.clear();
+                graphics::EncodePcx(TileX(col), TileY(row), TileX(col) + kTileWidth - 1,
+                                    TileY(row) + kTileHeight - 1, picture_);
+                const std::span<const std::uint8_t> bytes(picture_);
+                const std::size_t frameSize = bytes.size() - std::size_t(zat2::kPaletteSize);
+                auto& tile = tiles_[std::size_t(cell)];
+                if (!tile)
+                    tile = std::make_unique<zat2::ContainerBuilder>(
+                        zat2::TileBase(animDir, cell) + ".ZAT", bytes.subspan(frameSize));
+                tile->AddFrame(bytes.first(frameSize));
+            }
+    }
 
-std::string TileFrameFile(int cell, int frame) {
-    return TileBase(cell) + Padded(frame, kFrameDigits) + ".pcx";
-}
-
-// A tile frame that cannot be saved would leave a gap at which its tile container ends,
-// and the short tile would pass for a whole one ever after; so, like a failed write, a
-// failed create ends the program.
-void SaveTiles(int frame) {
-    for (int col = 0; col < kColumns; ++col)
-        for (int row = 0; row < kRows; ++row) {
-            const std::string name = TileFrameFile(CellNumber(col, row), frame);
-            std::error_code error;
-            if (graphics::SavePcx(TileX(col), TileY(row), TileX(col) + kTileWidth - 1,
-                                  TileY(row) + kTileHeight - 1, name, error) == 0)
-                platform::Fatal("create", name, error.message());
+    // Removes the tile containers of an earlier cut. They were not all sound, or there would
+    // be no cut; gone, they cannot be taken for a whole set beside the new ones until every
+    // new one is in place, so a cut that stops half way is made again at the next choice.
+    static void RemoveEarlierTiles() {
+        for (int cell = 0; cell < kCells; ++cell) {
+            const std::string name = zat2::TileBase(animDir, cell) + ".ZAT";
+            if (!platform::FileExists(name)) continue;
+            platform::Check(platform::DeleteFile(name), "delete", name);
         }
-}
+    }
 
-// A file that is already gone (its save failed, say on a full disk) has nothing left to
-// delete; any other failure to delete is one nothing here can mend.
-void DeleteTileFrame(const std::string& name) {
-    const std::error_code error = platform::DeleteFile(name);
-    if (error == std::errc::no_such_file_or_directory) return;
-    platform::Check(error, "delete", name);
-}
+    // Puts the container of a cell in place; false when it was never begun.
+    bool Finish(int cell) {
+        auto& tile = tiles_[std::size_t(cell)];
+        if (!tile) return false;
+        tile->Finish();
+        tile.reset();
+        return true;
+    }
+
+  private:
+    std::array<std::unique_ptr<zat2::ContainerBuilder>, kCells> tiles_;
+    std::vector<std::uint8_t> picture_;
+};
 
 }  // namespace
 
@@ -83,35 +95,33 @@ void CutTiles(const std::string& fileName) {
                        kTextLeft, kFirstLineTop);
     graphics::DrawText(graphics::kDrawSet, ink, 0, "Processing frame", kTextLeft, kProgressTop);
 
+    TileContainers tiles;
     const int count = zat2::PlayerFrameCount(0);
     int frames = 0;
     for (int f = 1; f <= count; ++f) {
-        SaveTiles(f);
+        tiles.AddFrame();
         frames = f;
         graphics::DrawText(graphics::kDrawSet, ink, 0, Spaced(f) + " of" + Spaced(count),
                            kFrameCountLeft, kProgressTop);
         zat2::PlayerNext(0);
         // Back at frame 1 early: the container holds fewer frames than its count claims, and
-        // going on would save the same frames over and over, up to the claimed count.
+        // going on would cut the same frames over and over, up to the claimed count.
         if (f < count && zat2::PlayerFrame(0) == 1) break;
     }
 
-    // Counted wider than 16 bits: 12 files per frame pass 32,767 from 2,731 frames on.
+    // The second line counts the tile frames as they are put in place, a container at a
+    // time. Counted wider than 16 bits: 12 per frame pass 32,767 from 2,731 frames on.
     const long long total = static_cast<long long>(kCells) * frames;
     graphics::DrawText(graphics::kDrawSet, ink, 0, "Deleting temporary frame", kTextLeft,
                        kProgressTop);
-    long long deleted = 0;
+    if (frames > 0) TileContainers::RemoveEarlierTiles();
+    long long done = 0;
     for (int col = 0; col < kColumns; ++col)
         for (int row = 0; row < kRows; ++row) {
-            const int cell = CellNumber(col, row);
-            zat2::PackFrames(TileBase(cell), kFrameDigits);
-            for (int f = 1; f <= frames; ++f) {
-                ++deleted;
-                DeleteTileFrame(TileFrameFile(cell, f));
-                graphics::DrawText(graphics::kDrawSet, ink, 0,
-                                   Spaced(deleted) + " of" + Spaced(total), kDeletionCountLeft,
-                                   kProgressTop);
-            }
+            if (!tiles.Finish(CellNumber(col, row))) continue;
+            done += frames;
+            graphics::DrawText(graphics::kDrawSet, ink, 0, Spaced(done) + " of" + Spaced(total),
+                               kDeletionCountLeft, kProgressTop);
         }
     zat2::PlayerClose(0);
 }

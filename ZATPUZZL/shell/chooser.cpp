@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/puzzle/tiles.h"
 #include "ZATPUZZL/shared.h"
 #include "ZATPUZZL/shell/panel.h"
@@ -223,7 +224,7 @@ int Register(const std::string& file, std::string& chosen, std::string& report) 
         report = "Rename " + Shortened(file) + ": its name may hold one dot only";
         return kRefused;
     }
-    if (!ContainerSound(file)) {
+    if (!zat2::ContainerSound(file)) {
         report = Shortened(file) + " is no animation container";
         return kRefused;
     }
@@ -280,13 +281,13 @@ int TakeRegistered(const Page& page, int n, std::string& chosen, std::string& re
     report = SetFileProblem(ReadSetFile(named, title, base), named, " is missing");
     if (!report.empty()) return kRefused;
     const std::string file = base + ".zat";
-    if (!ContainerSound(base + "\\" + file)) {
+    if (!zat2::ContainerSound(base + "\\" + file)) {
         report = Shortened(base) + "\\" + Shortened(file) + " is missing or damaged";
         return kRefused;
     }
     animDir = base;
     animFile = file;
-    if (!TilesSound(base)) CutInGraphics(file);
+    if (!zat2::TilesSound(base)) CutInGraphics(file);
     chosen = file;
     return kChosen;
 }

@@ -20,18 +20,6 @@ int TakeFreeFile(std::string_view forName) {
     return number;
 }
 
-bool HasMagic(int file) {
-    std::array<std::uint8_t, zat2::kMagic.size()> bytes{};
-    platform::Seek(file, 1);
-    if (platform::Get(file, bytes) != bytes.size()) return false;
-    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()) ==
-           zat2::kMagic;
-}
-
-std::string TwoDigits(int value) {
-    return (value < 10 ? "0" : "") + std::to_string(value);
-}
-
 }  // namespace
 
 int ReadSetFile(std::string_view name, std::string& title, std::string& base) {
@@ -79,49 +67,6 @@ bool BaseAllowed(std::string_view base) {
         if (c == '\\' || c == '/' || c == ':' || c == '.' || static_cast<unsigned char>(c) < 32)
             return false;
     return platform::ResolveName(base).has_value();
-}
-
-namespace {
-
-// The frame count of a sound container; 0 for one that is not.
-std::int64_t SoundFrameCount(std::string_view name) {
-    if (!platform::FileExists(name)) return 0;
-    const int file = TakeFreeFile(name);
-    if (platform::Open(file, name, platform::OpenMode::BinaryRead)) return 0;
-    const bool sound = platform::Lof(file) >= zat2::kFirstRecord + zat2::kTrailerSize &&
-                       HasMagic(file) && zat2::RecordLength(file, zat2::kFirstRecord) > 0 &&
-                       zat2::LastRecord(file) >= zat2::kFirstRecord;
-    const std::int64_t count = sound ? zat2::CountField(file) : 0;
-    platform::Close(file);
-    return std::max<std::int64_t>(count, 0);
-}
-
-// A tile frame file's name, as the tile cutter writes it: five digits of frame number.
-std::string TileFrameName(const std::string& tileBase, std::int64_t frame) {
-    std::string digits = std::to_string(frame);
-    if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');
-    return tileBase + digits + ".pcx";
-}
-
-}  // namespace
-
-bool ContainerSound(std::string_view name) {
-    return SoundFrameCount(name) > 0;
-}
-
-bool TilesSound(const std::string& directory) {
-    for (int cell = 0; cell < kCells; ++cell) {
-        const std::string tileBase = directory + "\\t" + TwoDigits(cell);
-        const std::int64_t frames = SoundFrameCount(tileBase + ".zat");
-        if (frames <= 0) return false;
-        // A cut that ended early can leave every container whole while the frame files of
-        // the last tiles are still there. Each tile's frames are deleted from the first to
-        // the last, so while any of them is left, the last one is.
-        if (platform::FileExists(TileFrameName(tileBase, 1)) ||
-            platform::FileExists(TileFrameName(tileBase, frames)))
-            return false;
-    }
-    return true;
 }
 
 }  // namespace zatpuzzl

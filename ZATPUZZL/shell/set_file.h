@@ -1,6 +1,5 @@
 // Set files, the record of one registered animation (line 1 the title, line 2 the base
-// name), and the checks the chooser makes before it trusts what a set file or a listed
-// container names.
+// name), and the check the chooser makes before it trusts the base name a set file holds.
 #pragma once
 
 #include <string>
@@ -26,14 +25,5 @@ std::error_code WriteSetFile(const std::string& base, const std::string& title);
 // Whether a base name may be used as a file and directory name: not empty, no separator,
 // no drive, no dot (so no ".." either), and a name the working directory can hold.
 bool BaseAllowed(std::string_view base);
-
-// Whether a file is an animation container a reader can use: it exists, begins with the
-// magic, its first and last records are whole, the end marker stands where it belongs and
-// the frame count is above 0.
-bool ContainerSound(std::string_view name);
-
-// Whether all 12 tile containers of an animation's directory are sound and their cut was
-// finished: no tile frame file of it is left.
-bool TilesSound(const std::string& directory);
 
 }  // namespace zatpuzzl

@@ -75,10 +75,6 @@ std::string TileContainerName(int cell) {
     return kBase + "/t" + Padded(cell, 2) + ".ZAT";
 }
 
-std::string TileFrameName(int cell, int frame) {
-    return kBase + "/t" + Padded(cell, 2) + Padded(frame, 5) + ".pcx";
-}
-
 // A name as the program writes it, with "\", read as a relative path.
 std::string Relative(std::string name) {
     std::replace(name.begin(), name.end(), '\\', '/');
@@ -91,28 +87,15 @@ bool IsTileContainer(const std::string& programName) {
            name.substr(name.size() - 4) == ".ZAT";
 }
 
-bool IsTileFrameFile(const std::string& programName) {
-    const std::string name = Upper(Relative(programName));
-    return StartsWith(name, kBase + "/T") && name.size() == kBase.size() + 13 &&
-           name.substr(name.size() - 4) == ".PCX";
-}
-
-// Where tile cutting stands, judged by the files it has open and has made. A file being
-// written is not on disk under its name until it is closed; one being read is.
-CutPhase PhaseNow() {
-    bool frameRead = false, frameWritten = false;
-    for (int n = 1; n <= platform::kMaxFileNumber; ++n) {
-        if (!platform::IsOpen(n)) continue;
-        const std::string name = platform::OpenFileName(n);
-        if (IsTileContainer(name)) return CutPhase::Packing;
-        if (IsTileFrameFile(name)) (platform::FileExists(name) ? frameRead : frameWritten) = true;
-    }
-    if (frameWritten) return CutPhase::Saving;
-    bool containerMade = false;
-    for (int cell = 0; cell < kCells && !containerMade; ++cell)
-        containerMade = platform::FileExists(TileContainerName(cell));
-    if (!containerMade) return frameRead ? CutPhase::Packing : CutPhase::Saving;
-    return frameRead ? CutPhase::Packing : CutPhase::Deleting;
+// Where tile cutting stands, judged by the tile containers it has open: while the frames
+// are cut all 12 are being written; once the first of them is put in place the cut is
+// finishing. `begun` remembers, from one operation to the next, that all 12 were open.
+CutPhase PhaseNow(bool& begun) {
+    int open = 0;
+    for (int n = 1; n <= platform::kMaxFileNumber; ++n)
+        open += platform::IsOpen(n) && IsTileContainer(platform::OpenFileName(n));
+    if (open == kCells) begun = true;
+    return begun && open < kCells ? CutPhase::Finishing : CutPhase::Cutting;
 }
 
 }  // namespace
@@ -133,12 +116,10 @@ const char* KindName(platform::FaultKind kind) {
 
 const char* PhaseName(CutPhase phase) {
     switch (phase) {
-        case CutPhase::Saving:
-            return "saving tile frames";
-        case CutPhase::Packing:
-            return "packing tile containers";
-        case CutPhase::Deleting:
-            return "deleting tile frames";
+        case CutPhase::Cutting:
+            return "cutting frames into the tile containers";
+        case CutPhase::Finishing:
+            return "putting the tile containers in place";
     }
     return "?";
 }
@@ -169,7 +150,6 @@ void FaultsTest::MakeReference() {
         PaintFrame(f);
         const std::string name = kBase + Padded(f, 3) + ".PCX";
         ASSERT_EQ(graphics::SavePcx(0, 0, kFrameWidth - 1, kFrameHeight - 1, name), 1);
-        framePictures_.push_back(Read(name));
     }
     zat2::PackFrames(kBase, 3);
     container_ = Read(kFile);
@@ -187,7 +167,6 @@ void FaultsTest::MakeReference() {
                 ASSERT_EQ(graphics::SavePcx(TileX(col), TileY(row), TileX(col) + kTileWidth - 1,
                                             TileY(row) + kTileHeight - 1, name),
                           1);
-                cleanFrameFiles_[TileFrameName(cell, f)] = Read(Relative(name));
             }
     }
     for (int cell = 0; cell < kCells; ++cell) {
@@ -248,6 +227,7 @@ Outcome FaultsTest::RunGame(std::optional<Fault> fault, std::function<void(int)>
     backend_.SetTimeLimit(backend_.Now() + 600);
 
     int titlePolls = 0;
+    bool cutBegun = false;
     backend_.SetPollHook([&](platform::HeadlessBackend&) { PlayerAtPoll(run, titlePolls); });
     backend_.onKeepAlive = [&] {
         const platform::VideoMode mode = platform::CurrentVideoMode();
@@ -260,7 +240,7 @@ Outcome FaultsTest::RunGame(std::optional<Fault> fault, std::function<void(int)>
             platform::ClearFaults();
         }
         if (mode != platform::VideoMode::Graphics640x480) return;
-        run.cutOperations.push_back(PhaseNow());
+        run.cutOperations.push_back(PhaseNow(cutBegun));
         if (atCutOperation) atCutOperation(int(run.cutOperations.size()));
     };
     try {
@@ -344,19 +324,12 @@ void FaultsTest::ExpectNothingHalfWritten(bool killed) {
         } else if (name == "temp.txt") {
             const std::string list = testsupport::ReadText(dir() / name);
             EXPECT_TRUE(list == kFile + "\r\n" || list == kBase + ".set\r\n") << list;
-        } else if (name == std::string(zat2::kFrameScratch)) {
-            const Bytes scratch = Read(name);
-            EXPECT_TRUE(std::find(framePictures_.begin(), framePictures_.end(), scratch) !=
-                        framePictures_.end())
-                << "the frame scratch file is not a whole frame";
         } else if (cleanTiles_.count(name) != 0) {
             // New and whole, or as it was before.
             const Bytes tile = Read(name);
             EXPECT_TRUE(tile == cleanTiles_.at(name) ||
                         (olderTiles_.count(name) != 0 && tile == olderTiles_.at(name)))
                 << "a tile container is not whole";
-        } else if (cleanFrameFiles_.count(name) != 0) {
-            EXPECT_TRUE(Read(name) == cleanFrameFiles_.at(name)) << "a tile frame is not whole";
         } else {
             ADD_FAILURE() << "a file nobody made on purpose";
         }
@@ -403,7 +376,6 @@ std::string FaultsTest::ExpectFailureShown(const Outcome& failed,
         EXPECT_TRUE(olderTiles_.count(relative) != 0 && Read(relative) == olderTiles_.at(relative))
             << file << " is left";
     }
-    if (IsTileFrameFile(file)) return "fatal, a tile frame file named";
     if (IsTileContainer(file)) return "fatal, a tile container named";
     return "fatal, " + file + " named";
 }

@@ -53,7 +53,7 @@ struct Fault {
 };
 
 // Where tile cutting stands at one of its file operations.
-enum class CutPhase { Saving, Packing, Deleting };
+enum class CutPhase { Cutting, Finishing };
 const char* PhaseName(CutPhase phase);
 
 // A headless backend that tells the test of every file operation (the moments a closed
@@ -127,7 +127,6 @@ class FaultsTest : public testsupport::HeadlessTest {
     // The container's bytes, and what a clean cut writes, by relative name.
     const Bytes& container() const { return container_; }
     const std::map<std::string, Bytes>& cleanTiles() const { return cleanTiles_; }
-    const std::map<std::string, Bytes>& cleanFrameFiles() const { return cleanFrameFiles_; }
 
     // Every path under the working directory, relative with "/" and sorted.
     std::vector<std::string> Tree() const;
@@ -139,10 +138,8 @@ class FaultsTest : public testsupport::HeadlessTest {
 
     FaultsBackend backend_;
     Bytes container_;
-    std::vector<Bytes> framePictures_;  // each frame as one PCX file, palette included
     std::map<std::string, Bytes> cleanTiles_;
     std::map<std::string, Bytes> olderTiles_;  // what the tiles held at the start, if any
-    std::map<std::string, Bytes> cleanFrameFiles_;
 };
 
 }  // namespace faultstest

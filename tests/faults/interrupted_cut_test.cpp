@@ -1,7 +1,7 @@
 // Tile cutting cut short: the window closed at any file operation of the cut, and the
-// process killed at chosen operations and at a number of tile frame files on disk. The
+// process killed at chosen operations and with a number of tile containers in place. The
 // container is never lost, nothing half-written is trusted, and the next choice of the
-// animation cuts it again into tiles equal to a clean cut, with no tile frame file left.
+// animation cuts it again into tiles equal to a clean cut.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "ZAT2/ZAT2.h"
 #include "platform/fatal.h"
 #include "tests/faults/faults_fixture.h"
 
@@ -87,11 +88,13 @@ TEST_P(InterruptedCutTest, TheWindowClosedAtAnyFileOperation) {
 }
 
 TEST_P(InterruptedCutTest, TheWindowClosedAtAnyFileOperationOfACutAgain) {
-    // The older tiles stay beside the new ones until each is replaced.
+    // The older tiles stay until the new ones are put in place; then they go first, one
+    // removal each on top of a first cut's operations.
     StartRegisteredWithDamagedTiles();
     const Outcome clean = RunGame();
     ExpectRegisteredAndPlayed(clean);
-    ASSERT_EQ(clean.cutOperations.size(), cleanCut.size());
+    ASSERT_EQ(clean.cutOperations.size(), cleanCut.size() + std::size_t(zat2::kTileCount));
+    cleanCut = clean.cutOperations;
     CloseTheWindowAtEveryOperation([this] { StartRegisteredWithDamagedTiles(); });
 }
 
@@ -149,9 +152,9 @@ class KilledCutTest : public InterruptedCutTest {
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     }
 
-    int TileFramesOnDisk() const {
+    int TileContainersInPlace() const {
         int count = 0;
-        for (const auto& [name, bytes] : cleanFrameFiles()) count += fs::exists(dir() / name);
+        for (const auto& [name, bytes] : cleanTiles()) count += fs::exists(dir() / name);
         return count;
     }
 };
@@ -164,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Writing, KilledCutTest, ::testing::Values(false, true),
 TEST_P(KilledCutTest, KilledAtChosenOperations) {
     // The first and last operation of the cut, and the first, middle and last of each phase.
     std::vector<int> points = {1, int(cleanCut.size())};
-    for (const CutPhase phase : {CutPhase::Saving, CutPhase::Packing, CutPhase::Deleting}) {
+    for (const CutPhase phase : {CutPhase::Cutting, CutPhase::Finishing}) {
         const std::vector<int> in = OperationsIn(phase);
         ASSERT_FALSE(in.empty()) << PhaseName(phase);
         for (const std::size_t i : {std::size_t(0), in.size() / 2, in.size() - 1})
@@ -182,10 +185,10 @@ TEST_P(KilledCutTest, KilledAtChosenOperations) {
     std::printf("killed at %zu chosen operations of the cut\n", points.size());
 }
 
-TEST_P(KilledCutTest, KilledWhenTileFramesAreOnDisk) {
+TEST_P(KilledCutTest, KilledWhenTileContainersAreInPlace) {
     // The child is slowed down, the parent watches the disk and kills it unannounced.
-    for (const int frames : {1, 7, 12, 13, 24}) {
-        SCOPED_TRACE("killed with " + std::to_string(frames) + " tile frame files on disk");
+    for (const int tiles : {1, 6, 11}) {
+        SCOPED_TRACE("killed with " + std::to_string(tiles) + " tile containers in place");
         StartWithLooseContainer();
         std::fflush(nullptr);
         const pid_t child = ::fork();
@@ -200,7 +203,7 @@ TEST_P(KilledCutTest, KilledWhenTileFramesAreOnDisk) {
         }
         int status = 0;
         pid_t ended = 0;
-        while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && TileFramesOnDisk() < frames)
+        while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && TileContainersInPlace() < tiles)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         ::kill(child, SIGKILL);
         if (ended == 0) {

@@ -80,42 +80,41 @@ TEST_F(PackerTest, ThreeFramesOf3000BytesMakeThe7527ByteContainer) {
     for (int k = 1; k <= 3; ++k) EXPECT_TRUE(Exists("anim0000" + std::to_string(k) + ".PCX"));
 }
 
-// The container bytes are the same whatever the piece size; the number of writes tells
-// the pieces: magic, palette, per frame two fields and the pieces, end marker, count. One
-// write more fails nothing; the last write failing ends the run and the container of the
-// run before stays as it was.
-TEST_F(PackerTest, FrameBytesGoInPiecesOfAtMost1000) {
-    const struct {
-        std::size_t length;
-        int pieces;
-    } cases[] = {{232, 1}, {1000, 1}, {1001, 2}, {2232, 3}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.length);
-        const Bytes file = FrameFile(c.length + 768, 4, TestPalette(4));
+// The container bytes are the same whatever the frame's length, one far longer than a
+// write batch included; a failed write, first or last, ends the run naming the container,
+// and the container of the run before stays as it was.
+TEST_F(PackerTest, FramesOfAnyLengthAndAFailedWriteLeaveTheOlderContainer) {
+    for (const std::size_t length : {232u, 1000u, 1001u, 2232u, 700'000u}) {
+        SCOPED_TRACE(length);
+        const Bytes file = FrameFile(length + 768, 4, TestPalette(4));
         Write("p00001.PCX", file);
-        const int writes = 2 + (2 + c.pieces) + 2;
-
-        platform::InjectFault(platform::FaultKind::Write, writes + 1);
         zat2::PackFrames("p", 5);
-        platform::ClearFaults();
         EXPECT_EQ(Read("p.ZAT"), Container({WithoutPalette(file)}, TestPalette(4)));
 
-        Write("p.ZAT", Text("the container before"));
-        platform::InjectFault(platform::FaultKind::Write, writes);
-        try {
-            zat2::PackFrames("p", 5);
-            ADD_FAILURE() << "the failed write went unnoticed";
-        } catch (const platform::FatalError& e) {
-            EXPECT_NE(e.message.find("p.ZAT"), std::string::npos) << e.message;
+        int writes = 0;
+        for (int failing = 1;; ++failing) {
+            Write("p.ZAT", Text("the container before"));
+            platform::InjectFault(platform::FaultKind::Write, failing);
+            bool failed = false;
+            try {
+                zat2::PackFrames("p", 5);
+            } catch (const platform::FatalError& e) {
+                failed = true;
+                EXPECT_NE(e.message.find("p.ZAT"), std::string::npos) << e.message;
+            }
+            platform::ClearFaults();
+            if (!failed) break;
+            writes = failing;
+            EXPECT_EQ(platform::OpenFileCount(), 0);
+            EXPECT_EQ(Read("p.ZAT"), Text("the container before"));
+            EXPECT_EQ(Listing(), (std::vector<std::string>{"p.ZAT", "p00001.PCX"}));
         }
-        platform::ClearFaults();
-        EXPECT_EQ(platform::OpenFileCount(), 0);
-        EXPECT_EQ(Read("p.ZAT"), Text("the container before"));
-        EXPECT_EQ(Listing(), (std::vector<std::string>{"p.ZAT", "p00001.PCX"}));
+        // Writes are gathered: a small frame goes out in one, a long one in a few.
+        EXPECT_GE(writes, 1);
+        EXPECT_LE(writes, length > 300'000 ? 4 : 1);
         std::filesystem::remove(dir() / "p.ZAT");
     }
 }
-
 TEST_F(PackerTest, OneFrameGivesOneRecordAndCountOne) {
     const Bytes file = FrameFile(900, 5, TestPalette(5));
     Write("one1.PCX", file);

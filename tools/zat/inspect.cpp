@@ -1,9 +1,9 @@
 #include "tools/zat/inspect.h"
 
 #include <array>
-#include <cstring>
 
 #include "ZAT2/ZAT2.h"
+#include "graphics/graphics.h"
 #include "platform/files.h"
 
 namespace zattool {
@@ -16,12 +16,24 @@ bool ReadAt(int file, std::int64_t offset, std::uint8_t* bytes, std::size_t n) {
     return platform::Get(file, std::span(bytes, n)) == n;
 }
 
-int Word(const std::uint8_t* b) {
-    return b[0] | (b[1] << 8);
-}
-
 std::string At(int frame, std::int64_t offset) {
     return "frame " + std::to_string(frame) + " at offset " + std::to_string(offset) + ": ";
+}
+
+// The size of the frame at `start` (length bytes) from its PCX header; false when the frame
+// is no run-length encoded PCX picture, or one without a single row.
+bool FrameSize(int file, std::int64_t start, std::int64_t length, FrameRecord& record) {
+    constexpr std::size_t kHeaderSize = 128;
+    std::array<std::uint8_t, kHeaderSize> header{};
+    if (length <= std::int64_t(kHeaderSize) ||
+        !ReadAt(file, start + zat2::kFieldSize, header.data(), header.size()))
+        return false;
+    int colours = 0;
+    graphics::Palette768 unused{};
+    // The header alone, so the palette is missing; the size is read all the same.
+    const int code = graphics::ReadPcxInfo(graphics::PcxBytes{header, {}}, record.width,
+                                           record.height, colours, unused);
+    return code == 1 || code == -3;
 }
 
 // Everything but whether the walk ended where it must.
@@ -30,47 +42,41 @@ bool WalkRecords(int file, Inspection& result, std::int64_t& marker,
     const std::int64_t size = result.size;
     std::int64_t at = zat2::kFirstRecord;
     for (int k = 1;; ++k) {
-        std::array<std::uint8_t, zat2::kFieldSize> field{};
-        if (!ReadAt(file, at, field.data(), field.size())) {
-            result.problem =
-                "the file ends at offset " + std::to_string(size) + " without the end marker";
-            return false;
-        }
-        const std::int64_t length = zat2::FieldValue(field);
-        if (length == 0) {
-            if (std::memcmp(field.data(), zat2::kEndMarker.data(), field.size()) == 0) {
+        const zat2::Record r = zat2::ExamineRecord(file, at);
+        switch (r.state) {
+            case zat2::RecordState::Whole:
+                break;
+            case zat2::RecordState::EndMarker:
                 marker = at;
                 return true;
-            }
-            result.problem = At(k, at) + "the length field does not hold a length";
-            return false;
+            case zat2::RecordState::NoField:
+                result.problem =
+                    "the file ends at offset " + std::to_string(size) + " without the end marker";
+                return false;
+            case zat2::RecordState::Zero:
+                result.problem = At(k, at) + "the length field does not hold a length";
+                return false;
+            case zat2::RecordState::PastEnd:
+                result.problem = At(k, at) + "the length " + std::to_string(r.length) +
+                                 " reaches past the end of the file";
+                return false;
+            case zat2::RecordState::Disagree:
+                result.problem = At(k, at) + "the leading length " + std::to_string(r.length) +
+                                 " and the trailing length " + std::to_string(r.trailing) +
+                                 " disagree";
+                return false;
         }
-        if (at + 2 * zat2::kFieldSize + length > size) {
-            result.problem = At(k, at) + "the length " + std::to_string(length) +
-                             " reaches past the end of the file";
-            return false;
-        }
-        const std::int64_t trailing = zat2::ReadField(file, at + zat2::kFieldSize + length);
-        if (trailing != length) {
-            result.problem = At(k, at) + "the leading length " + std::to_string(length) +
-                             " and the trailing length " + std::to_string(trailing) + " disagree";
-            return false;
-        }
-        std::array<std::uint8_t, 12> header{};
-        if (length < 129 || !ReadAt(file, at + zat2::kFieldSize, header.data(), header.size()) ||
-            header[0] != 0x0A || header[1] != 5 || header[2] != 1) {
+        FrameRecord record;
+        if (!FrameSize(file, at, r.length, record)) {
             result.problem = At(k, at) + "the frame is not a run-length encoded PCX picture";
             return false;
         }
-        FrameRecord record;
         record.number = k;
         record.start = at;
-        record.length = length;
-        record.width = Word(&header[8]) - Word(&header[4]) + 1;
-        record.height = Word(&header[10]) - Word(&header[6]) + 1;
+        record.length = r.length;
         result.frames = k;
         if (visit) visit(record);
-        at += length + 2 * zat2::kFieldSize;
+        at += r.length + 2 * zat2::kFieldSize;
     }
 }
 
@@ -79,9 +85,7 @@ bool WalkRecords(int file, Inspection& result, std::int64_t& marker,
 Inspection Inspect(int file, const std::function<void(const FrameRecord&)>& visit) {
     Inspection result;
     result.size = platform::Lof(file);
-    std::array<std::uint8_t, zat2::kMagic.size()> magic{};
-    if (!ReadAt(file, 0, magic.data(), magic.size()) ||
-        std::memcmp(magic.data(), zat2::kMagic.data(), magic.size()) != 0) {
+    if (!zat2::HasMagic(file)) {
         result.problem = "not a container: it does not begin with \"DLZATS\"";
         return result;
     }

@@ -19,7 +19,6 @@ namespace platform {
 namespace {
 
 constexpr double kPresentInterval = 1.0 / 70.0;
-constexpr int kBeepRate = 22050;
 
 std::string Extended(int scan) {
     return std::string(1, '\0') + char(scan);
@@ -136,23 +135,14 @@ SdlBackend::SdlBackend(const std::string& title) {
     SDL_SetWindowMinimumSize(window_, 320, 240);
     SDL_StartTextInput();
 
-    // No audio device only means a silent beep.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        SDL_AudioSpec want{}, have{};
-        want.freq = kBeepRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = 512;
-        audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (audioDevice_ != 0) SDL_PauseAudioDevice(audioDevice_, 0);
-    }
+    // Nothing is presented yet: the first retrace wait of the start-up, a few milliseconds
+    // away, shows the first picture, and a black one before it would only delay it.
     SetBackend(this);
-    Present(true);
 }
 
 SdlBackend::~SdlBackend() {
     if (&CurrentBackend() == this) SetBackend(nullptr);
-    if (audioDevice_ != 0) SDL_CloseAudioDevice(audioDevice_);
+    beeper_.Close();
     for (auto& [size, texture] : textures_) SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(sdlRenderer_);
     SDL_DestroyWindow(window_);
@@ -218,14 +208,7 @@ void SdlBackend::KeepAlive() {
 }
 
 void SdlBackend::Beep() {
-    if (audioDevice_ == 0) return;
-    // Keys held down must not pile up a long queue of beeps.
-    if (SDL_GetQueuedAudioSize(audioDevice_) > kBeepRate / 10 * sizeof(Sint16)) return;
-    const int samples = kBeepRate / 4;
-    const int halfPeriod = kBeepRate / (2 * 800);
-    std::vector<Sint16> wave(static_cast<size_t>(samples));
-    for (int i = 0; i < samples; ++i) wave[size_t(i)] = ((i / halfPeriod) & 1) ? 3000 : -3000;
-    SDL_QueueAudio(audioDevice_, wave.data(), Uint32(wave.size() * sizeof(Sint16)));
+    beeper_.Beep();
 }
 
 void SdlBackend::ShowFatal(const std::string&) {

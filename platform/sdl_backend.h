@@ -9,6 +9,7 @@
 
 #include "backend.h"
 #include "render.h"
+#include "sdl_audio.h"
 
 union SDL_Event;
 struct SDL_Window;
@@ -49,7 +50,7 @@ class SdlBackend : public Backend {
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     std::map<std::pair<int, int>, SDL_Texture*> textures_;
-    unsigned audioDevice_ = 0;
+    SdlBeeper beeper_;
     Renderer renderer_;
     double lastPresent_ = -1;
     bool dropNextText_ = false;

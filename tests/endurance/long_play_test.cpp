@@ -60,27 +60,26 @@ std::size_t HeapInUse() {
     return mallinfo2().uordblks;
 }
 
-TEST_F(LongPlayTest, AnHourOfPassesLeaksNoFileNumberNoScratchFileAndNoMemory) {
+TEST_F(LongPlayTest, AnHourOfPassesLeaksNoFileNumberWritesNothingAndHoldsItsMemory) {
     MakeTiles();
     const std::size_t filesBefore = std::size_t(platform::OpenFileCount());
 
     long passes = 0;
     long badFileCounts = 0;
-    long scratchSeen = 0;
     std::size_t heapAtWarmUp = 0;
     const std::string keys[] = {std::string("\0M", 2), std::string("\0P", 2), " ",
                                 std::string("\0K", 2), std::string("\0H", 2), " "};
     backend().SetPollHook([&](platform::HeadlessBackend&) {
-        // The games poll once a pass; tiles hold 12 file numbers between frames and the
-        // frame scratch file is gone again.
+        // The games poll once a pass; tiles hold 12 file numbers between frames.
         ++passes;
         if (platform::OpenFileCount() != 12) ++badFileCounts;
-        if (fs::exists(dir() / "zatframe.pcx")) ++scratchSeen;
         if (passes == 500) heapAtWarmUp = HeapInUse();
         if (passes % 37 == 0) platform::PushKey(keys[(passes / 37) % 6]);
         if (passes >= kPasses) platform::PushKey("\x1B");
     });
     // A shuffle that the keys happen to solve starts a new game, as the player would.
+    // Frames are shown from the containers' bytes: nothing is created or written meanwhile.
+    platform::ClearFaults();
     int games = 0;
     while (passes < kPasses) {
         graphics::SetMode320x200();
@@ -98,11 +97,12 @@ TEST_F(LongPlayTest, AnHourOfPassesLeaksNoFileNumberNoScratchFileAndNoMemory) {
     EXPECT_GE(passes, kPasses);
     EXPECT_GE(backend().Now(), double(kPasses) * 0.1);
     EXPECT_EQ(badFileCounts, 0);
-    EXPECT_EQ(scratchSeen, 0);
+    EXPECT_EQ(platform::FaultableOperations(platform::FaultKind::Create), 0);
+    EXPECT_EQ(platform::FaultableOperations(platform::FaultKind::Write), 0);
+    EXPECT_EQ(platform::FaultableOperations(platform::FaultKind::Rename), 0);
     EXPECT_EQ(std::size_t(platform::OpenFileCount()), filesBefore)
         << "every slot closed at the end";
     EXPECT_EQ(platform::FreeFile(), 1);
-    EXPECT_FALSE(fs::exists(dir() / "zatframe.pcx"));
     if (kMeasureHeap) {
         const std::size_t grown = HeapInUse() > heapAtWarmUp ? HeapInUse() - heapAtWarmUp : 0;
         EXPECT_LT(grown, 64u * 1024u) << "the heap grew while the game went on";

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,20 @@ Bytes Trailer(const Palette768& table) {
     Bytes t{0x0C};
     for (std::uint8_t v : table) t.push_back(std::uint8_t(v * 4));
     return t;
+}
+
+// Where a picture in memory is split between its body and its tail: nowhere (all body, all
+// tail), after one byte, in the middle, and one byte and a palette's length before the end.
+std::vector<std::size_t> Splits(std::size_t size) {
+    std::vector<std::size_t> splits = {0, size, std::min<std::size_t>(1, size), size / 2};
+    if (size >= 1) splits.push_back(size - 1);
+    if (size >= 768) splits.push_back(size - 768);
+    return splits;
+}
+
+graphics::PcxBytes InMemory(const Bytes& bytes, std::size_t split) {
+    const std::span<const std::uint8_t> all(bytes);
+    return graphics::PcxBytes{all.first(split), all.subspan(split)};
 }
 
 class PcxTest : public testsupport::HeadlessTest {
@@ -419,11 +434,7 @@ TEST_F(PcxTest, ShowPcxDecidesEveryDamagedFile) {
          -1,
          {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Write("bad.pcx", c.file);
-        Fill(kUntouched);
-        EXPECT_EQ(graphics::ShowPcx(graphics::kDrawSet, 0, 0, "bad.pcx"), c.code);
+    const auto expectDrawn = [](const Case& c) {
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 320; ++x) {
                 const bool drawn =
@@ -431,7 +442,22 @@ TEST_F(PcxTest, ShowPcxDecidesEveryDamagedFile) {
                 const std::uint8_t want = drawn ? c.rows[size_t(y)][size_t(x)] : kUntouched;
                 ASSERT_EQ(At(x, y), want) << "at " << x << ", " << y;
             }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("bad.pcx", c.file);
+        Fill(kUntouched);
+        EXPECT_EQ(graphics::ShowPcx(graphics::kDrawSet, 0, 0, "bad.pcx"), c.code);
+        expectDrawn(c);
         EXPECT_EQ(platform::OpenFileCount(), 0);
+        // The same bytes in memory, split anywhere between the body and the tail.
+        for (const std::size_t split : Splits(c.file.size())) {
+            SCOPED_TRACE("in memory, split at " + std::to_string(split));
+            Fill(kUntouched);
+            EXPECT_EQ(graphics::ShowPcx(graphics::kDrawSet, 0, 0, InMemory(c.file, split)),
+                      c.code);
+            expectDrawn(c);
+        }
     }
 }
 
@@ -524,17 +550,28 @@ TEST_F(PcxTest, ReadPcxInfoReportsSizeColoursAndPalette) {
         Palette768 got;
         got.fill(0x5A);
         EXPECT_EQ(graphics::ReadPcxInfo("INFO.PCX", width, height, colours, got), c.code);
-        const bool outputsSet = c.code == 1 || c.code == -3;
-        EXPECT_EQ(width, outputsSet ? c.width : -7);
-        EXPECT_EQ(height, outputsSet ? c.height : -7);
-        EXPECT_EQ(colours, outputsSet ? c.colours : -7);
-        if (c.code == 1) {
-            EXPECT_TRUE(std::equal(got.begin(), got.end(), palette.begin()));
-        } else {
-            EXPECT_TRUE(
-                std::all_of(got.begin(), got.end(), [](std::uint8_t v) { return v == 0x5A; }));
-        }
+        const auto expectInfo = [&] {
+            const bool outputsSet = c.code == 1 || c.code == -3;
+            EXPECT_EQ(width, outputsSet ? c.width : -7);
+            EXPECT_EQ(height, outputsSet ? c.height : -7);
+            EXPECT_EQ(colours, outputsSet ? c.colours : -7);
+            if (c.code == 1) {
+                EXPECT_TRUE(std::equal(got.begin(), got.end(), palette.begin()));
+            } else {
+                EXPECT_TRUE(
+                    std::all_of(got.begin(), got.end(), [](std::uint8_t v) { return v == 0x5A; }));
+            }
+        };
+        expectInfo();
         EXPECT_EQ(platform::OpenFileCount(), 0);
+        for (const std::size_t split : Splits(c.file.size())) {
+            SCOPED_TRACE("in memory, split at " + std::to_string(split));
+            width = height = colours = -7;
+            got.fill(0x5A);
+            EXPECT_EQ(graphics::ReadPcxInfo(InMemory(c.file, split), width, height, colours, got),
+                      c.code);
+            expectInfo();
+        }
     }
     int width = -7, height = -7, colours = -7;
     Palette768 got{};

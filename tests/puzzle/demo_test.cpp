@@ -136,26 +136,52 @@ TEST_F(DemoTest, EveryFrameIs320x200AndEveryTileLooksUnlikeTheOthers) {
 
 // The game cuts a demo animation as it cuts any other: 12 tile containers of as many
 // 78 x 65 frames as the animation has.
-TEST_F(DemoTest, TheGameCutsEachIntoTwelveTiles) {
-    ASSERT_FALSE(made.empty());
-    const std::string name = made.front();
-    const std::string base = name.substr(0, name.find('.'));
-    platform::MakeDirectory(base);
-    platform::RenameFile(name, base + "\\" + name);
-    animDir = base;
+// The way tiles were cut before the cut went straight into the containers, kept here as
+// the reference: every frame's 12 tiles saved as PCX files, then each tile's files packed.
+void CutByFrameFiles(const std::string& container, const std::string& directory) {
     graphics::SetMode640x480();
-    CutTiles(name);
-
-    graphics::SetMode320x200();
-    ASSERT_EQ(zat2::PlayerOpen(0, 0, 0, base + "\\" + name), 1);
+    zat2::PlayerOpen(0, 0, 0, container);
     const int frames = zat2::PlayerFrameCount(0);
+    platform::MakeDirectory(directory);
+    for (int f = 1; f <= frames; ++f) {
+        for (int col = 0; col < kColumns; ++col)
+            for (int row = 0; row < kRows; ++row)
+                graphics::SavePcx(TileX(col), TileY(row), TileX(col) + kTileWidth - 1,
+                                  TileY(row) + kTileHeight - 1,
+                                  directory + "\\" + TileFrameName(CellNumber(col, row), f));
+        zat2::PlayerNext(0);
+    }
     zat2::PlayerClose(0);
-    for (int k = 0; k < kCells; ++k) {
-        ASSERT_EQ(zat2::PlayerOpen(1, 0, 0, base + "\\" + TileName(k)), 1) << k;
-        EXPECT_EQ(zat2::PlayerFrameCount(1), frames);
-        EXPECT_EQ(zat2::PlayerWidth(1), kTileWidth);
-        EXPECT_EQ(zat2::PlayerHeight(1), kTileHeight);
-        zat2::PlayerClose(1);
+    for (int k = 0; k < kCells; ++k) zat2::PackFrames(directory + "\\" + TileName(k), 5);
+}
+
+TEST_F(DemoTest, TheGameCutsEachIntoTheTwelveTilesOfTheFrameFileWay) {
+    ASSERT_FALSE(made.empty());
+    for (const std::string& name : made) {
+        SCOPED_TRACE(name);
+        const std::string base = name.substr(0, name.find('.'));
+        platform::MakeDirectory(base);
+        platform::RenameFile(name, base + "\\" + name);
+        animDir = base;
+        graphics::SetMode640x480();
+        CutTiles(name);
+        CutByFrameFiles(base + "\\" + name, "REF");
+
+        graphics::SetMode320x200();
+        ASSERT_EQ(zat2::PlayerOpen(0, 0, 0, base + "\\" + name), 1);
+        const int frames = zat2::PlayerFrameCount(0);
+        zat2::PlayerClose(0);
+        for (int k = 0; k < kCells; ++k) {
+            ASSERT_EQ(zat2::PlayerOpen(1, 0, 0, base + "\\" + TileName(k)), 1) << k;
+            EXPECT_EQ(zat2::PlayerFrameCount(1), frames);
+            EXPECT_EQ(zat2::PlayerWidth(1), kTileWidth);
+            EXPECT_EQ(zat2::PlayerHeight(1), kTileHeight);
+            zat2::PlayerClose(1);
+            const Bytes tile = FileBytes(base + "/" + TileName(k) + ".ZAT");
+            ASSERT_FALSE(tile.empty());
+            EXPECT_TRUE(tile == FileBytes("REF/" + TileName(k) + ".ZAT")) << TileName(k);
+        }
+        std::filesystem::remove_all(dir() / "REF");
     }
 }
 

@@ -6,12 +6,13 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "platform/file_number.h"
 
 namespace zat2 {
 
@@ -71,7 +72,7 @@ class ContainerBuilder {
     void Flush();
 
     std::string name_;
-    int file_ = 0;
+    platform::FileNumber file_;
     std::int32_t frames_ = 0;
     std::vector<std::uint8_t> buffer_;
 };
@@ -103,11 +104,11 @@ bool HasMagic(int file);
 // agree.
 enum class RecordState {
     Whole,
-    EndMarker,   // the end marker itself
-    Zero,        // a field that reads as 0 but is not the end marker
-    NoField,     // the file ends before the length field does
-    PastEnd,     // the length reaches past the end of the file
-    Disagree,    // the two length fields differ
+    EndMarker,  // the end marker itself
+    Zero,       // a field that reads as 0 but is not the end marker
+    NoField,    // the file ends before the length field does
+    PastEnd,    // the length reaches past the end of the file
+    Disagree,   // the two length fields differ
 };
 struct Record {
     RecordState state = RecordState::NoField;
@@ -202,27 +203,8 @@ void RestoreScreen();
 
 // ---- File helpers ---------------------------------------------------------------------
 
-// A file number that is closed again when the routine that opened it leaves. On the way
-// out of a fatal error or of a window closed mid-frame, a file being written anew is
-// dropped instead of put in place half written.
-class FileNumber {
-  public:
-    explicit FileNumber(int number) : number_(number), unwinding_(std::uncaught_exceptions()) {}
-    ~FileNumber();
-    FileNumber(const FileNumber&) = delete;
-    FileNumber& operator=(const FileNumber&) = delete;
-
-    int get() const { return number_; }
-    // Closes the file now; a file written anew is put in place, and the result tells why
-    // it could not be.
-    std::error_code Close();
-    // Closes the file now; a file written anew is dropped and what it replaces stays.
-    void Discard();
-
-  private:
-    int number_ = 0;
-    int unwinding_ = 0;
-};
+// The platform's file number, closed again when the routine that opened it leaves.
+using platform::FileNumber;
 
 // Reads bytes.size() bytes at `offset` (from 0); false when the file ends before them.
 bool ReadAt(int file, std::int64_t offset, std::span<std::uint8_t> bytes);

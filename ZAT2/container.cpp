@@ -10,25 +10,6 @@
 
 namespace zat2 {
 
-FileNumber::~FileNumber() {
-    if (std::uncaught_exceptions() > unwinding_) {
-        Discard();
-    } else {
-        Close();
-    }
-}
-
-std::error_code FileNumber::Close() {
-    const int number = number_;
-    number_ = 0;
-    return number != 0 ? platform::Close(number) : std::error_code();
-}
-
-void FileNumber::Discard() {
-    if (number_ != 0) platform::Discard(number_);
-    number_ = 0;
-}
-
 bool ReadAt(int file, std::int64_t offset, std::span<std::uint8_t> bytes) {
     if (offset < 0 || offset + std::int64_t(bytes.size()) > platform::Lof(file)) return false;
     platform::Seek(file, offset + 1);

@@ -63,20 +63,18 @@ std::string NumberText(std::int32_t value) {
 }
 
 ContainerBuilder::ContainerBuilder(std::string name, std::span<const std::uint8_t> palette)
-    : name_(std::move(name)) {
-    const int number = TakeFreeFile(name_);
-    platform::Check(platform::Open(number, name_, platform::OpenMode::Output), "create", name_);
-    file_ = number;
+    : name_(std::move(name)), file_(TakeFreeFile(name_)) {
+    platform::Check(platform::Open(file_.get(), name_, platform::OpenMode::Output), "create",
+                    name_);
     buffer_.reserve(kWriteBatch);
     Put(Bytes(kMagic));
     Put(palette);
 }
 
 ContainerBuilder::~ContainerBuilder() {
-    if (file_ == 0) return;
     // Left without Finish: by a failure, or by a window closed half way. What is half
     // written is dropped either way.
-    platform::Discard(file_);
+    file_.Discard();
 }
 
 void ContainerBuilder::AddFrame(std::span<const std::uint8_t> frame) {
@@ -91,15 +89,14 @@ void ContainerBuilder::Finish() {
     Put(Bytes(kEndMarker));
     Put(Bytes(ZeroPadded(frames_, int(kCountSize))));
     Flush();
-    const int number = file_;
-    file_ = 0;
-    platform::Check(platform::Close(number), "write", name_);
+    platform::Check(file_.Close(), "write", name_);
 }
 
 void ContainerBuilder::Put(std::span<const std::uint8_t> bytes) {
     if (buffer_.size() + bytes.size() > kWriteBatch) Flush();
     if (bytes.size() > kWriteBatch) {
-        if (const std::error_code error = platform::Put(file_, bytes)) Abandon("write", name_, error.message());
+        if (const std::error_code error = platform::Put(file_.get(), bytes))
+            Abandon("write", name_, error.message());
         return;
     }
     buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
@@ -107,15 +104,14 @@ void ContainerBuilder::Put(std::span<const std::uint8_t> bytes) {
 
 void ContainerBuilder::Flush() {
     if (buffer_.empty()) return;
-    const std::error_code error = platform::Put(file_, buffer_);
+    const std::error_code error = platform::Put(file_.get(), buffer_);
     buffer_.clear();
     if (error) Abandon("write", name_, error.message());
 }
 
 void ContainerBuilder::Abandon(std::string_view operation, std::string_view file,
                                std::string_view reason) {
-    platform::Discard(file_);
-    file_ = 0;
+    file_.Discard();
     platform::Fatal(operation, file, reason);
 }
 

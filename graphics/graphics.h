@@ -31,9 +31,9 @@ inline constexpr DrawMode kDrawOr = 3;
 // Identifies the adapter once; later calls return the first answer. 0: no usable adapter,
 // 1: VGA, 2: VGA with the 640 x 480 x 256 mode.
 int DetectAdapter();
-int SetMode320x200();   // 1
-int SetMode640x480();   // 1 set; 0 the mode is not available (nothing changed)
-int SetTextMode();      // 1
+int SetMode320x200();  // 1
+int SetMode640x480();  // 1 set; 0 the mode is not available (nothing changed)
+int SetTextMode();     // 1
 void ScreenOff();
 void ScreenOn();
 

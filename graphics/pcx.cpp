@@ -15,6 +15,7 @@
 #include "graphics/raster.h"
 #include "graphics/screen.h"
 #include "platform/fatal.h"
+#include "platform/file_number.h"
 #include "platform/files.h"
 
 namespace graphics {
@@ -36,48 +37,27 @@ std::array<std::uint8_t, kWidestSavedRow> savedRow;
 // Room for a full piece plus one encoded row, so that a row never has to be split.
 std::array<std::uint8_t, kWritePiece + pcx::MaxEncodedSize(kWidestSavedRow)> writeBuffer;
 
-// A file number opened here and closed when the routine leaves. A file being written anew
-// that is left by a window closed half way is dropped, not put in place half written.
+// A free file number opened on a file, or why it could not be.
 class OpenFile {
   public:
-    OpenFile(std::string_view name, platform::OpenMode mode)
-        : unwinding_(std::uncaught_exceptions()) {
-        const int number = platform::FreeFile();
-        if (number == 0) {
+    OpenFile(std::string_view name, platform::OpenMode mode) : file_(platform::FreeFile()) {
+        if (file_.get() == 0) {
             error_ = std::make_error_code(std::errc::too_many_files_open);
             return;
         }
-        error_ = platform::Open(number, name, mode);
-        if (!error_) number_ = number;
+        error_ = platform::Open(file_.get(), name, mode);
+        // A number that did not open is not ours to close.
+        if (error_) file_.Discard();
     }
-    ~OpenFile() {
-        if (std::uncaught_exceptions() > unwinding_)
-            Discard();
-        else
-            Close();
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
 
-    bool IsOpen() const { return number_ != 0; }
-    // Why the file could not be opened.
+    bool IsOpen() const { return file_.get() != 0; }
     std::error_code error() const { return error_; }
-    int number() const { return number_; }
-    std::error_code Close() {
-        std::error_code error;
-        if (number_ != 0) error = platform::Close(number_);
-        number_ = 0;
-        return error;
-    }
-    // Closes a file being written without putting it in place.
-    void Discard() {
-        if (number_ != 0) platform::Discard(number_);
-        number_ = 0;
-    }
+    int number() const { return file_.get(); }
+    std::error_code Close() { return file_.Close(); }
+    void Discard() { file_.Discard(); }
 
   private:
-    int number_ = 0;
-    int unwinding_ = 0;
+    platform::FileNumber file_;
     std::error_code error_;
 };
 
@@ -192,7 +172,6 @@ class PieceWriter {
     std::string name_;
     std::size_t used_ = 0;
 };
-
 
 // The rectangle a save takes, or nothing when it is refused.
 struct SavedRect {

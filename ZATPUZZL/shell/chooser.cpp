@@ -263,10 +263,14 @@ int Register(const std::string& file, std::string& chosen, std::string& report) 
 // `missing` is what to say when it could not be read at all.
 std::string SetFileProblem(int status, const std::string& name, const char* missing) {
     switch (status) {
-        case kSetFileMissing: return Shortened(name) + missing;
-        case kSetFileShort: return Shortened(name) + " holds no base name";
-        case kSetFileRefused: return Shortened(name) + " names a base that is refused";
-        default: return {};
+        case kSetFileMissing:
+            return Shortened(name) + missing;
+        case kSetFileShort:
+            return Shortened(name) + " holds no base name";
+        case kSetFileRefused:
+            return Shortened(name) + " names a base that is refused";
+        default:
+            return {};
     }
 }
 

@@ -7,9 +7,9 @@
 #include "ZATPUZZL/puzzle/geometry.h"
 #include "ZATPUZZL/shared.h"
 #include "graphics/graphics.h"
-#include "tests/support/test_support.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "tests/support/test_support.h"
 
 namespace faultstest {
 

@@ -454,8 +454,7 @@ TEST_F(PcxTest, ShowPcxDecidesEveryDamagedFile) {
         for (const std::size_t split : Splits(c.file.size())) {
             SCOPED_TRACE("in memory, split at " + std::to_string(split));
             Fill(kUntouched);
-            EXPECT_EQ(graphics::ShowPcx(graphics::kDrawSet, 0, 0, InMemory(c.file, split)),
-                      c.code);
+            EXPECT_EQ(graphics::ShowPcx(graphics::kDrawSet, 0, 0, InMemory(c.file, split)), c.code);
             expectDrawn(c);
         }
     }

@@ -35,9 +35,7 @@ constexpr const char* kScratchDir = "DEMOTMP";
 constexpr const char* kFrameBase = "DEMOTMP\\F";
 
 std::string FrameFile(int n) {
-    std::string digits = std::to_string(n);
-    digits.insert(0, 5 - std::min<std::size_t>(digits.size(), 5), '0');
-    return std::string(kFrameBase) + digits + ".PCX";
+    return std::string(kFrameBase) + zat2::ZeroPadded(n, 5) + ".PCX";
 }
 
 bool Taken(const std::string& base) {

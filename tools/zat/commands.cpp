@@ -111,9 +111,7 @@ bool OpenForReading(zat2::FileNumber& file, const Place& place, std::ostream& er
 }
 
 std::string Padded(long n, int digits) {
-    std::string t = std::to_string(n);
-    if (t.size() < std::size_t(digits)) t.insert(0, std::size_t(digits) - t.size(), '0');
-    return t;
+    return zat2::ZeroPadded(n, digits);
 }
 
 int DigitsFor(long n) {

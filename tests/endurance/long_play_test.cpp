@@ -13,6 +13,7 @@
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/test_faults.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -46,8 +46,10 @@ class TileContainers {
             for (int row = 0; row < kRows; ++row) {
                 const int cell = CellNumber(col, row);
                 picture_.clear();
-                graphics::EncodePcx(TileX(col), TileY(row), TileX(col) + kTileWidth - 1,
-                                    TileY(row) + kTileHeight - 1, picture_);
+                // A screen without the tile's rectangle (no graphics mode) has no tiles to give.
+                if (graphics::EncodePcx(TileX(col), TileY(row), TileX(col) + kTileWidth - 1,
+                                        TileY(row) + kTileHeight - 1, picture_) != 1)
+                    continue;
                 const std::span<const std::uint8_t> bytes(picture_);
                 const std::size_t frameSize = bytes.size() - std::size_t(zat2::kPaletteSize);
                 auto& tile = tiles_[std::size_t(cell)];

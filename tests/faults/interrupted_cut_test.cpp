@@ -195,8 +195,12 @@ TEST_P(KilledCutTest, KilledWhenTileContainersAreInPlace) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             try {
-                RunGame(std::nullopt,
-                        [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+                // Once the containers go into place a few operations apart, slower still,
+                // so that the watching parent sees every count of them.
+                RunGame(std::nullopt, [this](int) {
+                    std::this_thread::sleep_for(
+                        std::chrono::milliseconds(TileContainersInPlace() > 0 ? 20 : 2));
+                });
             } catch (...) {
             }
             ::_exit(2);

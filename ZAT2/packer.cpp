@@ -19,7 +19,7 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 }
 
 // Writes are handed to the file once this much has gathered.
-constexpr std::size_t kWriteBatch = 256 * 1024;
+constexpr std::size_t kWriteBatch = 64 * 1024;
 
 std::string FrameName(std::string_view base, std::int32_t n, int digits) {
     return std::string(base) + ZeroPadded(n, digits) + ".PCX";

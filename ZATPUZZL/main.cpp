@@ -26,6 +26,9 @@ constexpr int kPanelHeight = 25;
 constexpr int kAnswerRow = 10;
 constexpr int kFadeSpeed = 5;
 constexpr double kExitPause = 5.0;
+// Who made the game and on what terms it is shared; the game has no web address of its own.
+constexpr std::string_view kStudioLine = "ZAT puzzle, by the ZAT puzzle developers";
+constexpr std::string_view kLicenceLine = "Free software under the GNU GPL, version 2 or later";
 
 // The colour table as the title palette file left it, and all black.
 graphics::Palette768 titlePalette{};
@@ -114,8 +117,8 @@ void ShowExitScreen() {
     platform::ConsoleColour(2);
     platform::ConsolePrint("Thank you for playing!", true);
     platform::ConsolePrint("", true);
-    platform::ConsolePrint("ZAT puzzle developers", true);
-    platform::ConsolePrint("https://zatpuzzle.example/", true);
+    platform::ConsolePrint(kStudioLine, true);
+    platform::ConsolePrint(kLicenceLine, true);
     platform::Pause(kExitPause);
     platform::ConsoleTextMode();
     platform::EndProgram(0);

@@ -106,7 +106,7 @@ struct GameRun {
     bool exitKeyPushed = false;
     double endAt = -1;
     platform::VideoMode finalMode{};
-    int graphicsMaxX = -1;                // the graphics layer's mode at the end: 0 in text
+    int graphicsMaxX = -1;               // the graphics layer's mode at the end: 0 in text
     std::vector<std::string> finalRows;  // rows 1 to 30 as text
 };
 

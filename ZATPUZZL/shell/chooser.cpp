@@ -91,6 +91,25 @@ void Report(const std::string& text) {
     ShowMessageLine(kReportRow, text.substr(0, kInteriorWidth));
 }
 
+// Containers that lie in the directory of their own base without a set file beside it, as
+// a registration leaves them when the program is killed between the move and the set file.
+// Each is listed by its own name, like a loose container, after the loose ones; one with a
+// loose twin of its name is listed once, as that twin.
+std::vector<std::string> UnsetContainers(const std::vector<std::string>& loose) {
+    std::vector<std::string> found;
+    for (const std::string& directory : platform::ListDirectories("*")) {
+        if (!BaseAllowed(directory) || platform::FileExists(directory + ".set")) continue;
+        const std::string wanted = Upper(directory + ".zat");
+        for (const std::string& name : platform::ListFiles(directory + "\\*.zat")) {
+            if (Upper(name) != wanted) continue;
+            bool twin = false;
+            for (const std::string& other : loose) twin = twin || Upper(other) == wanted;
+            if (!twin) found.push_back(name);
+        }
+    }
+    return found;
+}
+
 // The list of what can be chosen: set files first, then loose containers, bare names one
 // to a line. It is written here from the directory listing, never by running a command
 // line, and stays behind in the working directory.
@@ -99,8 +118,10 @@ std::vector<std::string> MakeList() {
     if (file == 0) platform::Fatal("open", kListFile, "no free file number");
     platform::Check(platform::Open(file, kListFile, platform::OpenMode::Output), "create",
                     kListFile);
-    for (const std::string_view pattern : {"*.set", "*.zat"})
-        for (const std::string& name : platform::ListFiles(pattern))
+    const std::vector<std::string> loose = platform::ListFiles("*.zat");
+    for (const std::vector<std::string>& group :
+         {platform::ListFiles("*.set"), loose, UnsetContainers(loose)})
+        for (const std::string& name : group)
             platform::Check(platform::PrintLine(file, name), "write", kListFile);
     // The last lines reach the disk only now.
     platform::Check(platform::Close(file), "write", kListFile);
@@ -185,13 +206,17 @@ constexpr int kChosen = 1;
 constexpr int kRefused = 0;        // nothing changed; the report says why
 constexpr int kRefusedLater = -1;  // as kRefused, but the page was drawn over
 
-// A container moved into its directory, whose set file is not written yet: nothing else
-// lets it be chosen again. Should the program end before (the window closed at the title
-// question, say), it goes back where the player put it.
+// A container moved into its directory, whose set file is not written yet. Should the
+// program end before (the window closed at the title question, say), it goes back where
+// the player put it. One that was found in its directory already is left there, where the
+// next listing finds it again.
 class MovedContainer {
   public:
-    MovedContainer(std::string from, std::string to)
-        : from_(std::move(from)), to_(std::move(to)), unwinding_(std::uncaught_exceptions()) {}
+    MovedContainer(std::string from, std::string to, bool moved)
+        : from_(std::move(from)),
+          to_(std::move(to)),
+          unwinding_(std::uncaught_exceptions()),
+          kept_(!moved) {}
     ~MovedContainer() {
         if (!kept_ && std::uncaught_exceptions() > unwinding_) platform::RenameFile(to_, from_);
     }
@@ -201,6 +226,7 @@ class MovedContainer {
     // Its set file is written: it stays.
     void Keep() { kept_ = true; }
     void MoveBack() {
+        if (kept_) return;
         kept_ = true;
         if (const std::error_code error = platform::RenameFile(to_, from_))
             platform::Fatal("move back", to_, error.message());
@@ -209,11 +235,32 @@ class MovedContainer {
   private:
     std::string from_, to_;
     int unwinding_;
-    bool kept_ = false;
+    bool kept_;
 };
 
+// Moves a loose container into the directory of its base, made when missing. Whatever
+// cannot be done leaves it where it was, and the report says why.
+bool MoveIntoDirectory(const std::string& file, const std::string& base, std::string& report) {
+    const std::string moved = base + "\\" + file;
+    if (!platform::DirectoryExists(base)) {
+        if (const std::error_code error = platform::MakeDirectory(base)) {
+            report = "Cannot make the directory " + Shortened(base) + ": " + error.message();
+            return false;
+        }
+    } else if (platform::FileExists(moved) || platform::DirectoryExists(moved)) {
+        report = Shortened(base) + " already holds " + Shortened(file);
+        return false;
+    }
+    if (const std::error_code error = platform::RenameFile(file, moved)) {
+        report = "Cannot move " + Shortened(file) + ": " + error.message();
+        return false;
+    }
+    return true;
+}
+
 // Registers a loose container: a directory named for its base, the container moved into
-// it, a title asked for and the set file written; then the tiles are cut. The user's
+// it, a title asked for and the set file written; then the tiles are cut. A container
+// found in its directory without a set file is registered where it lies. The user's
 // container is never replaced: whatever cannot be done leaves it where it was.
 int Register(const std::string& file, std::string& chosen, std::string& report) {
     const std::size_t dot = file.find('.');
@@ -223,25 +270,14 @@ int Register(const std::string& file, std::string& chosen, std::string& report) 
         report = "Rename " + Shortened(file) + ": its name may hold one dot only";
         return kRefused;
     }
-    if (!ContainerSound(file)) {
+    const std::string moved = base + "\\" + file;
+    const bool inPlace = !platform::FileExists(file) && platform::FileExists(moved);
+    if (!ContainerSound(inPlace ? moved : file)) {
         report = Shortened(file) + " is no animation container";
         return kRefused;
     }
-    const std::string moved = base + "\\" + file;
-    if (!platform::DirectoryExists(base)) {
-        if (const std::error_code error = platform::MakeDirectory(base)) {
-            report = "Cannot make the directory " + Shortened(base) + ": " + error.message();
-            return kRefused;
-        }
-    } else if (platform::FileExists(moved) || platform::DirectoryExists(moved)) {
-        report = Shortened(base) + " already holds " + Shortened(file);
-        return kRefused;
-    }
-    if (const std::error_code error = platform::RenameFile(file, moved)) {
-        report = "Cannot move " + Shortened(file) + ": " + error.message();
-        return kRefused;
-    }
-    MovedContainer container(file, moved);
+    if (!inPlace && !MoveIntoDirectory(file, base, report)) return kRefused;
+    MovedContainer container(file, moved, !inPlace);
 
     ShowMessageLine(kQuestionRow, "This animation has not been set..");
     ShowMessageLine(kAnswerRow, "what would you like to call it?");
@@ -262,10 +298,14 @@ int Register(const std::string& file, std::string& chosen, std::string& report) 
 // `missing` is what to say when it could not be read at all.
 std::string SetFileProblem(int status, const std::string& name, const char* missing) {
     switch (status) {
-        case kSetFileMissing: return Shortened(name) + missing;
-        case kSetFileShort: return Shortened(name) + " holds no base name";
-        case kSetFileRefused: return Shortened(name) + " names a base that is refused";
-        default: return {};
+        case kSetFileMissing:
+            return Shortened(name) + missing;
+        case kSetFileShort:
+            return Shortened(name) + " holds no base name";
+        case kSetFileRefused:
+            return Shortened(name) + " names a base that is refused";
+        default:
+            return {};
     }
 }
 

@@ -94,7 +94,7 @@ void ProgramMain() {
         if (menuChoice != 1 && menuChoice != 2) ShowExitScreen();
 
         DrawPanel(kPanelHeight);
-        animFile = ChooseAnimation();
+        animFile = ChooseAnimation(animDir);
         // Nothing chosen: the program ends where it stands, without the exit screen.
         if (animFile.size() < 2) platform::EndProgram(0);
 

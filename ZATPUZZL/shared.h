@@ -7,9 +7,10 @@
 
 namespace zatpuzzl {
 
-// The chosen container's file name, relative to animDir.
+// The chosen container's file name, relative to animDir, and its base name: the directory
+// that holds it and its tiles. The main loop sets them from the chooser's answer; the
+// board set-up and the completion sequence read them here.
 extern std::string animFile;
-// The chosen container's base name: the directory that holds it and its tiles.
 extern std::string animDir;
 
 // The decimal number a text begins with; blanks, tabs and line feeds anywhere in the text

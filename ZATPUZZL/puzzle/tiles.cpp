@@ -9,7 +9,6 @@
 #include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/palette/palette.h"
 #include "ZATPUZZL/puzzle/geometry.h"
-#include "ZATPUZZL/shared.h"
 #include "graphics/graphics.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
@@ -41,21 +40,21 @@ std::string Spaced(long long value) {
     return value < 0 ? std::to_string(value) : " " + std::to_string(value);
 }
 
-std::string TileBase(int cell) {
-    return animDir + "\\t" + Padded(cell, 2);
+std::string TileBase(const std::string& directory, int cell) {
+    return directory + "\\t" + Padded(cell, 2);
 }
 
-std::string TileFrameFile(int cell, int frame) {
-    return TileBase(cell) + Padded(frame, kFrameDigits) + ".pcx";
+std::string TileFrameFile(const std::string& directory, int cell, int frame) {
+    return TileBase(directory, cell) + Padded(frame, kFrameDigits) + ".pcx";
 }
 
 // A tile frame that cannot be saved would leave a gap at which its tile container ends,
 // and the short tile would pass for a whole one ever after; so, like a failed write, a
 // failed create ends the program.
-void SaveTiles(int frame) {
+void SaveTiles(const std::string& directory, int frame) {
     for (int col = 0; col < kColumns; ++col)
         for (int row = 0; row < kRows; ++row) {
-            const std::string name = TileFrameFile(CellNumber(col, row), frame);
+            const std::string name = TileFrameFile(directory, CellNumber(col, row), frame);
             std::error_code error;
             if (graphics::SavePcx(TileX(col), TileY(row), TileX(col) + kTileWidth - 1,
                                   TileY(row) + kTileHeight - 1, name, error) == 0)
@@ -73,9 +72,8 @@ void DeleteTileFrame(const std::string& name) {
 
 }  // namespace
 
-void CutTiles(const std::string& fileName) {
-    animFile = fileName;
-    zat2::PlayerOpen(0, 0, 0, animDir + "\\" + fileName);
+void CutTiles(const std::string& directory, const std::string& fileName) {
+    zat2::PlayerOpen(0, 0, 0, directory + "\\" + fileName);
 
     // The animation's own palette is loaded now; its whitest entry reads on colour 0.
     const int ink = NearestColour(63, 63, 63);
@@ -86,7 +84,7 @@ void CutTiles(const std::string& fileName) {
     const int count = zat2::PlayerFrameCount(0);
     int frames = 0;
     for (int f = 1; f <= count; ++f) {
-        SaveTiles(f);
+        SaveTiles(directory, f);
         frames = f;
         graphics::DrawText(graphics::kDrawSet, ink, 0, Spaced(f) + " of" + Spaced(count),
                            kFrameCountLeft, kProgressTop);
@@ -104,10 +102,10 @@ void CutTiles(const std::string& fileName) {
     for (int col = 0; col < kColumns; ++col)
         for (int row = 0; row < kRows; ++row) {
             const int cell = CellNumber(col, row);
-            zat2::PackFrames(TileBase(cell), kFrameDigits);
+            zat2::PackFrames(TileBase(directory, cell), kFrameDigits);
             for (int f = 1; f <= frames; ++f) {
                 ++deleted;
-                DeleteTileFrame(TileFrameFile(cell, f));
+                DeleteTileFrame(TileFrameFile(directory, cell, f));
                 graphics::DrawText(graphics::kDrawSet, ink, 0,
                                    Spaced(deleted) + " of" + Spaced(total), kDeletionCountLeft,
                                    kProgressTop);

@@ -192,14 +192,19 @@ void ClearAnswer(const Page& page) {
 }
 
 // Sets VGA mode 13h and then the 640 x 480 x 256 mode, and cuts the tiles of the container
-// in animDir.
-void CutInGraphics(const std::string& file) {
+// `file` in `directory`.
+void CutInGraphics(const std::string& directory, const std::string& file) {
     graphics::FillScreen(0);
-    animFile = file;
     platform::ConsoleMode13h();
     graphics::SetMode640x480();
-    CutTiles(file);
+    CutTiles(directory, file);
 }
+
+// What a choice gives: the container's file name and its directory.
+struct Chosen {
+    std::string file;
+    std::string directory;
+};
 
 // Results of a choice.
 constexpr int kChosen = 1;
@@ -262,7 +267,7 @@ bool MoveIntoDirectory(const std::string& file, const std::string& base, std::st
 // it, a title asked for and the set file written; then the tiles are cut. A container
 // found in its directory without a set file is registered where it lies. The user's
 // container is never replaced: whatever cannot be done leaves it where it was.
-int Register(const std::string& file, std::string& chosen, std::string& report) {
+int Register(const std::string& file, Chosen& chosen, std::string& report) {
     const std::size_t dot = file.find('.');
     const std::string base = file.substr(0, dot);
     // The container is found again as base + ".zat", which is its name only with one dot.
@@ -288,9 +293,8 @@ int Register(const std::string& file, std::string& chosen, std::string& report) 
         return kRefusedLater;
     }
     container.Keep();
-    animDir = base;
-    CutInGraphics(file);
-    chosen = file;
+    CutInGraphics(base, file);
+    chosen = {file, base};
     return kChosen;
 }
 
@@ -311,7 +315,7 @@ std::string SetFileProblem(int status, const std::string& name, const char* miss
 
 // Takes a registered animation by its set file. Its tiles are cut again when any of them
 // is missing or damaged, as an interrupted cut leaves them.
-int TakeRegistered(const Page& page, int n, std::string& chosen, std::string& report) {
+int TakeRegistered(const Page& page, int n, Chosen& chosen, std::string& report) {
     const std::string& listed = page.file[size_t(n)];
     report = SetFileProblem(page.setFile[size_t(n)], listed, " cannot be read");
     if (!report.empty()) return kRefused;
@@ -324,10 +328,8 @@ int TakeRegistered(const Page& page, int n, std::string& chosen, std::string& re
         report = Shortened(base) + "\\" + Shortened(file) + " is missing or damaged";
         return kRefused;
     }
-    animDir = base;
-    animFile = file;
-    if (!TilesSound(base)) CutInGraphics(file);
-    chosen = file;
+    if (!TilesSound(base)) CutInGraphics(base, file);
+    chosen = {file, base};
     return kChosen;
 }
 
@@ -337,7 +339,7 @@ constexpr int kAskedNothing = 0;
 constexpr int kAskedChosen = 2;
 
 // Reads the player's number until it names an entry of the page, "m" or nothing.
-int Ask(const Page& page, std::string& chosen) {
+int Ask(const Page& page, Chosen& chosen) {
     for (;;) {
         const std::string answer = ReadLine(kAnswerRow, kAnswerLength);
         if (answer == "m" || answer == "M") return kAskedMore;
@@ -362,7 +364,7 @@ int Ask(const Page& page, std::string& chosen) {
 
 }  // namespace
 
-std::string ChooseAnimation() {
+std::string ChooseAnimation(std::string& directory) {
     const std::vector<std::string> names = MakeList();
     if (names.empty()) return {};
 
@@ -370,10 +372,11 @@ std::string ChooseAnimation() {
     for (;;) {
         const Page page = ReadPage(names, next);
         ShowPage(page);
-        std::string chosen;
+        Chosen chosen;
         switch (Ask(page, chosen)) {
             case kAskedChosen:
-                return chosen;
+                directory = chosen.directory;
+                return chosen.file;
             case kAskedMore:
                 // "m" where the listing has ended leaves the chooser.
                 if (page.more) continue;

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "ZATPUZZL/shared.h"
 #include "tests/chooser/chooser_fixture.h"
 
 namespace choosertest {
@@ -224,7 +223,6 @@ TEST_F(ListingTest, ANumberPastTheEntriesOfAShortPage) {
     EXPECT_EQ(Choose(), "");
     EXPECT_EQ(backend().beeps(), 1);
     EXPECT_EQ(questions(), 2);
-    EXPECT_EQ(zatpuzzl::animFile, "");
 }
 
 }  // namespace

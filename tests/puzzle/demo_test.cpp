@@ -142,9 +142,8 @@ TEST_F(DemoTest, TheGameCutsEachIntoTwelveTiles) {
     const std::string base = name.substr(0, name.find('.'));
     platform::MakeDirectory(base);
     platform::RenameFile(name, base + "\\" + name);
-    animDir = base;
     graphics::SetMode640x480();
-    CutTiles(name);
+    CutTiles(base, name);
 
     graphics::SetMode320x200();
     ASSERT_EQ(zat2::PlayerOpen(0, 0, 0, base + "\\" + name), 1);

@@ -68,14 +68,12 @@ Bytes ExpectedFirstLine() {
 
 class CutTilesTest : public PuzzleTest {
   protected:
-    // Makes ANIM\SRC.ZAT of n frames and leaves the program's state as the chooser hands it
-    // over: animDir set, the 640 x 480 mode on.
+    // Makes ANIM\SRC.ZAT of n frames and leaves the display as the chooser hands it over:
+    // the 640 x 480 mode on.
     void Register(int frames) {
         MakeAnimation("SRC", frames);
         platform::MakeDirectory("ANIM");
         platform::RenameFile("SRC.ZAT", "ANIM\\SRC.ZAT");
-        zatpuzzl::animDir = "ANIM";
-        zatpuzzl::animFile.clear();
         graphics::SetMode640x480();
     }
 
@@ -83,7 +81,7 @@ class CutTilesTest : public PuzzleTest {
     // operations, and once more at the end.
     void CutAndWatch(const std::string& fileName) {
         watcher.onFileWork = [this] { Record(); };
-        zatpuzzl::CutTiles(fileName);
+        zatpuzzl::CutTiles("ANIM", fileName);
         watcher.onFileWork = nullptr;
         Record();
     }
@@ -130,7 +128,6 @@ TEST_P(CutTilesFrames, TileContainersEqualACutByHandAndNoFrameFileIsLeft) {
     Register(n);
     CutAndWatch("SRC.ZAT");
 
-    EXPECT_EQ(zatpuzzl::animFile, "SRC.ZAT");
     EXPECT_EQ(Listing("ANIM"), CutDirectory());
     EXPECT_EQ(Listing(), (std::vector<std::string>{"ANIM"})) << "no scratch file stays";
     EXPECT_EQ(platform::OpenFileCount(), 0) << "slot 0 is closed";
@@ -146,7 +143,7 @@ TEST_P(CutTilesFrames, TileContainersEqualACutByHandAndNoFrameFileIsLeft) {
 
 TEST_F(CutTilesTest, TheTextsUseTheAnimationsWhitestColourNotTheDefaultOne) {
     Register(1);
-    zatpuzzl::CutTiles("SRC.ZAT");
+    zatpuzzl::CutTiles("ANIM", "SRC.ZAT");
     const Bytes line = Strip(kFirstLineTop);
     int ink = 0;
     for (std::uint8_t v : line) {
@@ -160,7 +157,6 @@ TEST_F(CutTilesTest, TheTextsUseTheAnimationsWhitestColourNotTheDefaultOne) {
 TEST_F(CutTilesTest, AListedNameInAnotherCaseFindsTheContainer) {
     Register(2);
     CutAndWatch("src.zat");
-    EXPECT_EQ(zatpuzzl::animFile, "src.zat");
     ExpectTilesAsCutByHand(2);
 }
 
@@ -202,7 +198,7 @@ TEST_P(CutTilesObstacle, AtDeletionTime) {
     ArmObstacle();
     if (GetParam().directory) {
         try {
-            zatpuzzl::CutTiles("SRC.ZAT");
+            zatpuzzl::CutTiles("ANIM", "SRC.ZAT");
             FAIL() << "the cut went on past a file it could not delete";
         } catch (const platform::FatalError& error) {
             EXPECT_NE(error.message.find("delete"), std::string::npos) << error.message;
@@ -210,7 +206,7 @@ TEST_P(CutTilesObstacle, AtDeletionTime) {
         }
         return;
     }
-    zatpuzzl::CutTiles("SRC.ZAT");
+    zatpuzzl::CutTiles("ANIM", "SRC.ZAT");
     watcher.onFileWork = nullptr;
     Record();
     ASSERT_TRUE(struck);
@@ -238,9 +234,8 @@ TEST_F(CutTilesTest, ACountThatClaimsMoreFramesCutsTheFramesThatAreThere) {
 TEST_F(CutTilesTest, AFileThatIsNoContainerGivesNoTiles) {
     platform::MakeDirectory("ANIM");
     testsupport::WriteText(dir() / "ANIM" / "JUNK.ZAT", "not an animation at all");
-    zatpuzzl::animDir = "ANIM";
     graphics::SetMode640x480();
-    zatpuzzl::CutTiles("JUNK.ZAT");
+    zatpuzzl::CutTiles("ANIM", "JUNK.ZAT");
     EXPECT_EQ(Listing("ANIM"), (std::vector<std::string>{"JUNK.ZAT"}));
     EXPECT_EQ(testsupport::ReadText(dir() / "ANIM" / "JUNK.ZAT"), "not an animation at all");
     EXPECT_EQ(platform::OpenFileCount(), 0);

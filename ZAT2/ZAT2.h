@@ -96,6 +96,8 @@ void PlayerSeek(int slot, int target);
 // Sets the position (CENTER allowed) and shows the current frame there.
 void PlayerMove(int slot, int x, int y);
 void PlayerClose(int slot);
+// For tests: every slot closed, as a new process finds them.
+void ResetForTesting();
 int PlayerFrame(int slot);
 // The count field clamped to 0 to 32,767.
 int PlayerFrameCount(int slot);

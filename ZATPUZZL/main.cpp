@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/palette/palette.h"
 #include "ZATPUZZL/puzzle/board.h"
 #include "ZATPUZZL/puzzle/games.h"
@@ -126,6 +127,12 @@ void ShowExitScreen() {
 
 int RunGame() {
     return platform::RunProgram(ProgramMain);
+}
+
+void ResetForTesting() {
+    animFile.clear();
+    animDir.clear();
+    zat2::ResetForTesting();
 }
 
 }  // namespace zatpuzzl

@@ -17,7 +17,7 @@ constexpr int kH = 65;
 class SlotTest : public DisplayTest {
   protected:
     ~SlotTest() override {
-        for (int s = 0; s < zat2::kSlotCount; ++s) zat2::PlayerClose(s);
+        zat2::ResetForTesting();
     }
     // Opens an n-frame container of tile-sized frames in slot 0 at (x, y).
     int OpenPattern(int n, int x = 10, int y = 20) {

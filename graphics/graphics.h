@@ -1,7 +1,8 @@
 // The graphics layer: 256-colour screen modes and the colour table with its fades and
 // blends; rectangles and text drawn with a raster operation; PCX pictures saved from, drawn
-// onto and inspected for the screen. Integer arguments are the 16-bit values of the
-// interface; results are plain codes that no caller needs to test.
+// onto and inspected for the screen. Integer arguments (coordinates, colours, counts) are
+// whole numbers from -32,768 to 32,767; results are plain codes that no caller needs to
+// test.
 #pragma once
 
 #include <array>
@@ -29,9 +30,9 @@ inline constexpr DrawMode kDrawOr = 3;
 // Identifies the adapter once; later calls return the first answer. 0: no usable adapter,
 // 1: VGA, 2: VGA with the 640 x 480 x 256 mode.
 int DetectAdapter();
-int SetMode320x200();   // 1
-int SetMode640x480();   // 1 set; 0 the mode is not available (nothing changed)
-int SetTextMode();      // 1
+int SetMode320x200();  // 1
+int SetMode640x480();  // 1 set; 0 the mode is not available (nothing changed)
+int SetTextMode();     // 1
 void ScreenOff();
 void ScreenOn();
 

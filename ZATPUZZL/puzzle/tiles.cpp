@@ -75,7 +75,8 @@ void DeleteTileFrame(const std::string& name) {
 void CutTiles(const std::string& directory, const std::string& fileName) {
     zat2::PlayerOpen(0, 0, 0, directory + "\\" + fileName);
 
-    // The animation's own palette is loaded now; its whitest entry reads on colour 0.
+    // The animation's own palette is loaded now; its whitest entry reads on colour 0. The
+    // first line keeps its wording ("process..") on purpose: players know the screen so.
     const int ink = NearestColour(63, 63, 63);
     graphics::DrawText(graphics::kDrawSet, ink, 0, "Please wait while frames are process..",
                        kTextLeft, kFirstLineTop);

@@ -26,7 +26,7 @@ using graphics::Palette768;
 
 constexpr std::uint8_t kUntouched = 0xEE;
 
-// A PCX header written field by field from the file format's table, so that the tests do
+// A PCX header written field by field at the offsets of the PCX format, so that the tests do
 // not lean on the encoder's own header code.
 Bytes Header(int xmin, int ymin, int xmax, int ymax, int bytesPerRow, int hres = 320,
              int vres = 200, int version = 5, int encoding = 1, int bitsPerPixel = 8) {

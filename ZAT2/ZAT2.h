@@ -1,8 +1,9 @@
 // The animation container library: the container format and its packer, the reader rules
 // every reader of a container follows, the 13 player slots that show one frame per call,
 // the further operations (whole-container playback, a step back, frame sizes, a saved
-// screen), and the file helpers its users share. Integers are the 16-bit values of the
-// interface unless said otherwise; results are plain codes that callers need not test.
+// screen), and the file helpers its users share. Positions, frame numbers and counts are
+// whole numbers from -32,768 to 32,767 (16 bits) unless said otherwise; results are plain
+// codes that callers need not test.
 #pragma once
 
 #include <cstdint>
@@ -170,6 +171,8 @@ void PlayerSeek(int slot, int target);
 // Sets the position (CENTER allowed) and shows the current frame there.
 void PlayerMove(int slot, int x, int y);
 void PlayerClose(int slot);
+// For tests: every slot closed, as a new process finds them.
+void ResetForTesting();
 int PlayerFrame(int slot);
 // The count field clamped to 0 to 32,767.
 int PlayerFrameCount(int slot);

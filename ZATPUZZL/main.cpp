@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/palette/palette.h"
 #include "ZATPUZZL/puzzle/board.h"
 #include "ZATPUZZL/puzzle/games.h"
@@ -26,6 +27,9 @@ constexpr int kPanelHeight = 25;
 constexpr int kAnswerRow = 10;
 constexpr int kFadeSpeed = 5;
 constexpr double kExitPause = 5.0;
+// Who made the game and on what terms it is shared; the game has no web address of its own.
+constexpr std::string_view kStudioLine = "ZAT puzzle, by the ZAT puzzle developers";
+constexpr std::string_view kLicenceLine = "Free software under the GNU GPL, version 2 or later";
 
 // The colour table as the title palette file left it, and all black.
 graphics::Palette768 titlePalette{};
@@ -91,7 +95,7 @@ void ProgramMain() {
         if (menuChoice != 1 && menuChoice != 2) ShowExitScreen();
 
         DrawPanel(kPanelHeight);
-        animFile = ChooseAnimation();
+        animFile = ChooseAnimation(animDir);
         // Nothing chosen: the program ends where it stands, without the exit screen.
         if (animFile.size() < 2) platform::EndProgram(0);
 
@@ -114,8 +118,8 @@ void ShowExitScreen() {
     platform::ConsoleColour(2);
     platform::ConsolePrint("Thank you for playing!", true);
     platform::ConsolePrint("", true);
-    platform::ConsolePrint("ZAT puzzle developers", true);
-    platform::ConsolePrint("https://zatpuzzle.example/", true);
+    platform::ConsolePrint(kStudioLine, true);
+    platform::ConsolePrint(kLicenceLine, true);
     platform::Pause(kExitPause);
     platform::ConsoleTextMode();
     platform::EndProgram(0);
@@ -123,6 +127,12 @@ void ShowExitScreen() {
 
 int RunGame() {
     return platform::RunProgram(ProgramMain);
+}
+
+void ResetForTesting() {
+    animFile.clear();
+    animDir.clear();
+    zat2::ResetForTesting();
 }
 
 }  // namespace zatpuzzl

@@ -17,4 +17,8 @@ void InitVideo();
 // Runs ProgramMain on the installed backend in the working directory; returns the exit code.
 int RunGame();
 
+// For tests: the game's own state, and that of the container library below it, put back as
+// a new process finds it (no animation chosen, every slot closed).
+void ResetForTesting();
+
 }  // namespace zatpuzzl

@@ -1,5 +1,6 @@
 #include "ZATPUZZL/shared.h"
 
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -38,9 +39,10 @@ double DecimalValue(std::string_view text) {
     double value = 0.0;
     const auto result =
         std::from_chars(kept.data() + start, kept.data() + i, value, std::chars_format::fixed);
-    // Out of range is either too many digits before the point or a vanishing fraction.
+    // Out of range is either too many digits before the point or a vanishing fraction; the
+    // first is held at the largest finite value, so that sums and products of it stay numbers.
     if (result.ec == std::errc::result_out_of_range)
-        value = wholePart ? HUGE_VAL : 0.0;
+        value = wholePart ? DBL_MAX : 0.0;
     else if (result.ec != std::errc())
         value = 0.0;
     return sign * value;

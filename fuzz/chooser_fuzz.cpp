@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     graphics::DetectAdapter();
     platform::ConsoleMenuScreen();
     zatpuzzl::DrawPanel(25);
-    zatpuzzl::ChooseAnimation();
+    std::string chosenDirectory;
+    zatpuzzl::ChooseAnimation(chosenDirectory);
     platform::CloseAllFiles();
     return 0;
 }

@@ -1,7 +1,8 @@
 // The graphics layer: 256-colour screen modes and the colour table with its fades and
 // blends; rectangles and text drawn with a raster operation; PCX pictures saved from, drawn
-// onto and inspected for the screen. Integer arguments are the 16-bit values of the
-// interface; results are plain codes that no caller needs to test.
+// onto and inspected for the screen. Integer arguments (coordinates, colours, counts) are
+// whole numbers from -32,768 to 32,767; results are plain codes that no caller needs to
+// test.
 #pragma once
 
 #include <array>

@@ -46,8 +46,8 @@ struct HeaderInfo {
 int CheckHeader(const Header& header);
 HeaderInfo ReadHeader(const Header& header);
 
-// 2 to the power of the bits per pixel; 0 when that many colours cannot be counted in a
-// 16-bit-minded interface (more than 16 bits per pixel).
+// 2 to the power of the bits per pixel; 0 for more than 16 bits per pixel, whose colours
+// are too many to count for a reader that asks how many colours a picture has.
 int ColourCount(int bitsPerPixel);
 
 // The longest output one row of n bytes can take (every byte a count and a value).

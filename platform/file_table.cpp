@@ -71,6 +71,18 @@ std::FILE* CreateFile(const fs::path& path, int flags, const char* stdioMode, st
     return f;
 }
 
+// Putting a new file in the place of an old one needs no right to write the old one, only
+// its directory; the file is replaced only where writing it in place would be allowed too.
+bool MayWrite(const fs::path& path, std::error_code& ec) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        ec = Errno();
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
 }  // namespace
 
 int FreeFile() {
@@ -126,6 +138,7 @@ std::error_code Open(int number, std::string_view name, OpenMode mode) {
             // Written as a file without a name (or beside the file, where the file system
             // has no such files) and put in its place on Close, so that a reader never finds
             // it half written and a program that stops leaves nothing behind.
+            if (exists && !MayWrite(*path, ec)) break;
             SweepTemporaries(path->parent_path());
             f = CreateAnonymous(path->parent_path(), ec);
             if (f) {

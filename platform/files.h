@@ -73,7 +73,10 @@ std::error_code MakeDirectory(std::string_view name);
 std::error_code RenameFile(std::string_view from, std::string_view to);
 
 // Bare names of the regular files in the working directory matching a pattern of "*" and
-// "?" (without regard to case), sorted by name.
+// "?" (without regard to case), sorted by name. A directory part before the pattern
+// ("FOO\\*.zat") lists that directory instead; one that does not exist lists nothing.
 std::vector<std::string> ListFiles(std::string_view pattern);
+// The same for the directories.
+std::vector<std::string> ListDirectories(std::string_view pattern);
 
 }  // namespace platform

@@ -33,14 +33,21 @@ bool Matches(std::string_view pattern, std::string_view name) {
     return p == pattern.size();
 }
 
-}  // namespace
-
-std::vector<std::string> ListFiles(std::string_view pattern) {
+std::vector<std::string> ListEntries(std::string_view pattern, bool directories) {
     std::vector<std::string> names;
+    // A directory part names where to look; the pattern proper is the last part.
+    fs::path where = Root();
+    const std::size_t split = pattern.find_last_of("\\/");
+    if (split != std::string_view::npos) {
+        const auto directory = Resolve(pattern.substr(0, split));
+        if (!directory || !directory->exists || !S_ISDIR(directory->st.st_mode)) return names;
+        where = directory->path;
+        pattern.remove_prefix(split + 1);
+    }
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(Root(), ec)) {
+    for (const auto& e : fs::directory_iterator(where, ec)) {
         std::error_code typeError;
-        if (!e.is_regular_file(typeError)) continue;
+        if (directories ? !e.is_directory(typeError) : !e.is_regular_file(typeError)) continue;
         std::string leaf = e.path().filename().native();
         if (!ProgramCanName(leaf) || leaf.front() == '.') continue;
         if (Matches(pattern, leaf)) names.push_back(std::move(leaf));
@@ -50,6 +57,16 @@ std::vector<std::string> ListFiles(std::string_view pattern) {
         return la != lb ? la < lb : a < b;
     });
     return names;
+}
+
+}  // namespace
+
+std::vector<std::string> ListFiles(std::string_view pattern) {
+    return ListEntries(pattern, false);
+}
+
+std::vector<std::string> ListDirectories(std::string_view pattern) {
+    return ListEntries(pattern, true);
 }
 
 }  // namespace platform

@@ -232,11 +232,7 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
             const SDL_Keysym& k = event.key.keysym;
             if ((k.scancode == SDL_SCANCODE_RETURN || k.scancode == SDL_SCANCODE_KP_ENTER) &&
                 (k.mod & KMOD_ALT)) {
-                if (!event.key.repeat) {
-                    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                    needsRepaint_ = true;
-                }
+                if (!event.key.repeat) ToggleFullScreen();
                 break;
             }
             if (auto key = KeyFromKeyDown(k.scancode, k.sym, k.mod)) {
@@ -263,6 +259,20 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
         default:
             break;
     }
+}
+
+void SdlBackend::ToggleFullScreen() {
+    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (full) {
+        SDL_SetWindowFullscreen(window_, 0);
+        // Without a window manager nobody gives the window its old size back: it would
+        // stay as large as the screen, the picture cut off at its edges.
+        SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+    } else {
+        SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    needsRepaint_ = true;
 }
 
 void SdlBackend::PresentIfDue() {

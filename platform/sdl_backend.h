@@ -44,6 +44,7 @@ class SdlBackend : public Backend {
 
   private:
     void PumpEvents();
+    void ToggleFullScreen();
     void Present(bool force);
     void PresentIfDue();
 
@@ -57,6 +58,9 @@ class SdlBackend : public Backend {
     bool idleSincePoll_ = false;
     int idlePolls_ = 0;
     bool needsRepaint_ = true;
+    // The window's size before it went to full screen.
+    int windowedWidth_ = 0;
+    int windowedHeight_ = 0;
 };
 
 }  // namespace platform

@@ -12,7 +12,6 @@
 #include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/palette/palette.h"
 #include "ZATPUZZL/puzzle/geometry.h"
-#include "ZATPUZZL/shared.h"
 #include "graphics/graphics.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
@@ -40,6 +39,8 @@ std::string Spaced(long long value) {
 // picture ends in the colour table, which is the container's palette.
 class TileContainers {
   public:
+    explicit TileContainers(const std::string& directory) : directory_(directory) {}
+
     // Appends the tiles of the frame on the screen, column by column, top to bottom.
     void AddFrame() {
         for (int col = 0; col < kColumns; ++col)
@@ -55,7 +56,7 @@ class TileContainers {
                 auto& tile = tiles_[std::size_t(cell)];
                 if (!tile)
                     tile = std::make_unique<zat2::ContainerBuilder>(
-                        zat2::TileBase(animDir, cell) + ".ZAT", bytes.subspan(frameSize));
+                        zat2::TileBase(directory_, cell) + ".ZAT", bytes.subspan(frameSize));
                 tile->AddFrame(bytes.first(frameSize));
             }
     }
@@ -63,9 +64,9 @@ class TileContainers {
     // Removes the tile containers of an earlier cut. They were not all sound, or there would
     // be no cut; gone, they cannot be taken for a whole set beside the new ones until every
     // new one is in place, so a cut that stops half way is made again at the next choice.
-    static void RemoveEarlierTiles() {
+    void RemoveEarlierTiles() const {
         for (int cell = 0; cell < kCells; ++cell) {
-            const std::string name = zat2::TileBase(animDir, cell) + ".ZAT";
+            const std::string name = zat2::TileBase(directory_, cell) + ".ZAT";
             if (!platform::FileExists(name)) continue;
             platform::Check(platform::DeleteFile(name), "delete", name);
         }
@@ -81,15 +82,15 @@ class TileContainers {
     }
 
   private:
+    std::string directory_;
     std::array<std::unique_ptr<zat2::ContainerBuilder>, kCells> tiles_;
     std::vector<std::uint8_t> picture_;
 };
 
 }  // namespace
 
-void CutTiles(const std::string& fileName) {
-    animFile = fileName;
-    zat2::PlayerOpen(0, 0, 0, animDir + "\\" + fileName);
+void CutTiles(const std::string& directory, const std::string& fileName) {
+    zat2::PlayerOpen(0, 0, 0, directory + "\\" + fileName);
 
     // The animation's own palette is loaded now; its whitest entry reads on colour 0.
     const int ink = NearestColour(63, 63, 63);
@@ -97,7 +98,7 @@ void CutTiles(const std::string& fileName) {
                        kTextLeft, kFirstLineTop);
     graphics::DrawText(graphics::kDrawSet, ink, 0, "Processing frame", kTextLeft, kProgressTop);
 
-    TileContainers tiles;
+    TileContainers tiles(directory);
     const int count = zat2::PlayerFrameCount(0);
     int frames = 0;
     for (int f = 1; f <= count; ++f) {
@@ -116,7 +117,7 @@ void CutTiles(const std::string& fileName) {
     const long long total = static_cast<long long>(kCells) * frames;
     graphics::DrawText(graphics::kDrawSet, ink, 0, "Deleting temporary frame", kTextLeft,
                        kProgressTop);
-    if (frames > 0) TileContainers::RemoveEarlierTiles();
+    if (frames > 0) tiles.RemoveEarlierTiles();
     long long done = 0;
     for (int col = 0; col < kColumns; ++col)
         for (int row = 0; row < kRows; ++row) {

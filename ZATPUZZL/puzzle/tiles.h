@@ -5,9 +5,9 @@
 
 namespace zatpuzzl {
 
-// Cuts the container `fileName` (as listed, with its extension) inside the directory
-// animDir into the tile containers animDir\t00 ... animDir\t11, showing its progress under
-// the picture. Sets animFile to fileName. Expects the 640 x 480 x 256 mode.
-void CutTiles(const std::string& fileName);
+// Cuts the container `fileName` (as listed, with its extension) inside `directory` into the
+// tile containers directory\t00 ... directory\t11, showing its progress under the picture.
+// Expects the 640 x 480 x 256 mode.
+void CutTiles(const std::string& directory, const std::string& fileName);
 
 }  // namespace zatpuzzl

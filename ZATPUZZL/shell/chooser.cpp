@@ -92,6 +92,25 @@ void Report(const std::string& text) {
     ShowMessageLine(kReportRow, text.substr(0, kInteriorWidth));
 }
 
+// Containers that lie in the directory of their own base without a set file beside it, as
+// a registration leaves them when the program is killed between the move and the set file.
+// Each is listed by its own name, like a loose container, after the loose ones; one with a
+// loose twin of its name is listed once, as that twin.
+std::vector<std::string> UnsetContainers(const std::vector<std::string>& loose) {
+    std::vector<std::string> found;
+    for (const std::string& directory : platform::ListDirectories("*")) {
+        if (!BaseAllowed(directory) || platform::FileExists(directory + ".set")) continue;
+        const std::string wanted = Upper(directory + ".zat");
+        for (const std::string& name : platform::ListFiles(directory + "\\*.zat")) {
+            if (Upper(name) != wanted) continue;
+            bool twin = false;
+            for (const std::string& other : loose) twin = twin || Upper(other) == wanted;
+            if (!twin) found.push_back(name);
+        }
+    }
+    return found;
+}
+
 // The list of what can be chosen: set files first, then loose containers, bare names one
 // to a line. It is written here from the directory listing, never by running a command
 // line, and stays behind in the working directory.
@@ -100,8 +119,10 @@ std::vector<std::string> MakeList() {
     if (file == 0) platform::Fatal("open", kListFile, "no free file number");
     platform::Check(platform::Open(file, kListFile, platform::OpenMode::Output), "create",
                     kListFile);
-    for (const std::string_view pattern : {"*.set", "*.zat"})
-        for (const std::string& name : platform::ListFiles(pattern))
+    const std::vector<std::string> loose = platform::ListFiles("*.zat");
+    for (const std::vector<std::string>& group :
+         {platform::ListFiles("*.set"), loose, UnsetContainers(loose)})
+        for (const std::string& name : group)
             platform::Check(platform::PrintLine(file, name), "write", kListFile);
     // The last lines reach the disk only now.
     platform::Check(platform::Close(file), "write", kListFile);
@@ -172,27 +193,36 @@ void ClearAnswer(const Page& page) {
 }
 
 // Sets VGA mode 13h and then the 640 x 480 x 256 mode, and cuts the tiles of the container
-// in animDir.
-void CutInGraphics(const std::string& file) {
+// `file` in `directory`.
+void CutInGraphics(const std::string& directory, const std::string& file) {
     graphics::FillScreen(0);
-    animFile = file;
     platform::ConsoleMode13h();
     graphics::SetMode640x480();
-    CutTiles(file);
+    CutTiles(directory, file);
 }
+
+// What a choice gives: the container's file name and its directory.
+struct Chosen {
+    std::string file;
+    std::string directory;
+};
 
 // Results of a choice.
 constexpr int kChosen = 1;
 constexpr int kRefused = 0;        // nothing changed; the report says why
 constexpr int kRefusedLater = -1;  // as kRefused, but the page was drawn over
 
-// A container moved into its directory, whose set file is not written yet: nothing else
-// lets it be chosen again. Should the program end before (the window closed at the title
-// question, say), it goes back where the player put it.
+// A container moved into its directory, whose set file is not written yet. Should the
+// program end before (the window closed at the title question, say), it goes back where
+// the player put it. One that was found in its directory already is left there, where the
+// next listing finds it again.
 class MovedContainer {
   public:
-    MovedContainer(std::string from, std::string to)
-        : from_(std::move(from)), to_(std::move(to)), unwinding_(std::uncaught_exceptions()) {}
+    MovedContainer(std::string from, std::string to, bool moved)
+        : from_(std::move(from)),
+          to_(std::move(to)),
+          unwinding_(std::uncaught_exceptions()),
+          kept_(!moved) {}
     ~MovedContainer() {
         if (!kept_ && std::uncaught_exceptions() > unwinding_) platform::RenameFile(to_, from_);
     }
@@ -202,6 +232,7 @@ class MovedContainer {
     // Its set file is written: it stays.
     void Keep() { kept_ = true; }
     void MoveBack() {
+        if (kept_) return;
         kept_ = true;
         if (const std::error_code error = platform::RenameFile(to_, from_))
             platform::Fatal("move back", to_, error.message());
@@ -210,13 +241,34 @@ class MovedContainer {
   private:
     std::string from_, to_;
     int unwinding_;
-    bool kept_ = false;
+    bool kept_;
 };
 
+// Moves a loose container into the directory of its base, made when missing. Whatever
+// cannot be done leaves it where it was, and the report says why.
+bool MoveIntoDirectory(const std::string& file, const std::string& base, std::string& report) {
+    const std::string moved = base + "\\" + file;
+    if (!platform::DirectoryExists(base)) {
+        if (const std::error_code error = platform::MakeDirectory(base)) {
+            report = "Cannot make the directory " + Shortened(base) + ": " + error.message();
+            return false;
+        }
+    } else if (platform::FileExists(moved) || platform::DirectoryExists(moved)) {
+        report = Shortened(base) + " already holds " + Shortened(file);
+        return false;
+    }
+    if (const std::error_code error = platform::RenameFile(file, moved)) {
+        report = "Cannot move " + Shortened(file) + ": " + error.message();
+        return false;
+    }
+    return true;
+}
+
 // Registers a loose container: a directory named for its base, the container moved into
-// it, a title asked for and the set file written; then the tiles are cut. The user's
+// it, a title asked for and the set file written; then the tiles are cut. A container
+// found in its directory without a set file is registered where it lies. The user's
 // container is never replaced: whatever cannot be done leaves it where it was.
-int Register(const std::string& file, std::string& chosen, std::string& report) {
+int Register(const std::string& file, Chosen& chosen, std::string& report) {
     const std::size_t dot = file.find('.');
     const std::string base = file.substr(0, dot);
     // The container is found again as base + ".zat", which is its name only with one dot.
@@ -224,25 +276,14 @@ int Register(const std::string& file, std::string& chosen, std::string& report) 
         report = "Rename " + Shortened(file) + ": its name may hold one dot only";
         return kRefused;
     }
-    if (!zat2::ContainerSound(file)) {
+    const std::string moved = base + "\\" + file;
+    const bool inPlace = !platform::FileExists(file) && platform::FileExists(moved);
+    if (!zat2::ContainerSound(inPlace ? moved : file)) {
         report = Shortened(file) + " is no animation container";
         return kRefused;
     }
-    const std::string moved = base + "\\" + file;
-    if (!platform::DirectoryExists(base)) {
-        if (const std::error_code error = platform::MakeDirectory(base)) {
-            report = "Cannot make the directory " + Shortened(base) + ": " + error.message();
-            return kRefused;
-        }
-    } else if (platform::FileExists(moved) || platform::DirectoryExists(moved)) {
-        report = Shortened(base) + " already holds " + Shortened(file);
-        return kRefused;
-    }
-    if (const std::error_code error = platform::RenameFile(file, moved)) {
-        report = "Cannot move " + Shortened(file) + ": " + error.message();
-        return kRefused;
-    }
-    MovedContainer container(file, moved);
+    if (!inPlace && !MoveIntoDirectory(file, base, report)) return kRefused;
+    MovedContainer container(file, moved, !inPlace);
 
     ShowMessageLine(kQuestionRow, "This animation has not been set..");
     ShowMessageLine(kAnswerRow, "what would you like to call it?");
@@ -253,9 +294,8 @@ int Register(const std::string& file, std::string& chosen, std::string& report) 
         return kRefusedLater;
     }
     container.Keep();
-    animDir = base;
-    CutInGraphics(file);
-    chosen = file;
+    CutInGraphics(base, file);
+    chosen = {file, base};
     return kChosen;
 }
 
@@ -276,7 +316,7 @@ std::string SetFileProblem(int status, const std::string& name, const char* miss
 
 // Takes a registered animation by its set file. Its tiles are cut again when any of them
 // is missing or damaged, as an interrupted cut leaves them.
-int TakeRegistered(const Page& page, int n, std::string& chosen, std::string& report) {
+int TakeRegistered(const Page& page, int n, Chosen& chosen, std::string& report) {
     const std::string& listed = page.file[size_t(n)];
     report = SetFileProblem(page.setFile[size_t(n)], listed, " cannot be read");
     if (!report.empty()) return kRefused;
@@ -289,10 +329,8 @@ int TakeRegistered(const Page& page, int n, std::string& chosen, std::string& re
         report = Shortened(base) + "\\" + Shortened(file) + " is missing or damaged";
         return kRefused;
     }
-    animDir = base;
-    animFile = file;
-    if (!zat2::TilesSound(base)) CutInGraphics(file);
-    chosen = file;
+    if (!zat2::TilesSound(base)) CutInGraphics(base, file);
+    chosen = {file, base};
     return kChosen;
 }
 
@@ -302,7 +340,7 @@ constexpr int kAskedNothing = 0;
 constexpr int kAskedChosen = 2;
 
 // Reads the player's number until it names an entry of the page, "m" or nothing.
-int Ask(const Page& page, std::string& chosen) {
+int Ask(const Page& page, Chosen& chosen) {
     for (;;) {
         const std::string answer = ReadLine(kAnswerRow, kAnswerLength);
         if (answer == "m" || answer == "M") return kAskedMore;
@@ -327,7 +365,7 @@ int Ask(const Page& page, std::string& chosen) {
 
 }  // namespace
 
-std::string ChooseAnimation() {
+std::string ChooseAnimation(std::string& directory) {
     const std::vector<std::string> names = MakeList();
     if (names.empty()) return {};
 
@@ -335,10 +373,11 @@ std::string ChooseAnimation() {
     for (;;) {
         const Page page = ReadPage(names, next);
         ShowPage(page);
-        std::string chosen;
+        Chosen chosen;
         switch (Ask(page, chosen)) {
             case kAskedChosen:
-                return chosen;
+                directory = chosen.directory;
+                return chosen.file;
             case kAskedMore:
                 // "m" where the listing has ended leaves the chooser.
                 if (page.more) continue;

@@ -6,8 +6,9 @@
 
 namespace zatpuzzl {
 
-// The chosen container's file name (animFile and animDir set to match), or the empty text
-// when nothing was chosen.
-std::string ChooseAnimation();
+// The chosen container's file name, relative to `directory`, which is set to its base name:
+// the directory that holds it and its tiles. The empty text when nothing was chosen, and
+// `directory` is then left as it was.
+std::string ChooseAnimation(std::string& directory);
 
 }  // namespace zatpuzzl

@@ -52,7 +52,8 @@ void SideLine() {
     platform::ConsolePrint(std::string("   ") + kVertical + kBlanks + kVertical + "   ", true);
 }
 
-// Keys compared as text, byte by byte without sign, the way the key table ranges them.
+// Keys compared as text, byte by byte without sign: so "from character 0 to character 31"
+// takes in every extended key as well, since each begins with character 0.
 bool KeyBetween(std::string_view key, std::string_view low, std::string_view high) {
     return key.compare(low) >= 0 && key.compare(high) <= 0;
 }

@@ -7,7 +7,8 @@
 
 namespace zatpuzzl {
 
-// What ReadLine returns when the player pressed Esc.
+// What ReadLine returns when the player pressed Esc. The misspelling is kept on purpose: it
+// ends up as the title in set files, and players know it from the screen.
 inline constexpr std::string_view kNoResponse = "No Responce";
 
 // Draws the double-line panel of interior height h on rows 2 to h + 3, all 80 columns.

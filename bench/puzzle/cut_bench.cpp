@@ -80,10 +80,9 @@ void BM_CutTiles300Frames(benchmark::State& state) {
         fs::create_directories(work / "ANIM");
         fs::copy_file(g.frames / "ANIM.ZAT", work / "ANIM" / "ANIM.ZAT");
         platform::SetWorkingDirectory(work);
-        zatpuzzl::animDir = "ANIM";
         graphics::SetMode640x480();
         state.ResumeTiming();
-        zatpuzzl::CutTiles("ANIM.ZAT");
+        zatpuzzl::CutTiles("ANIM", "ANIM.ZAT");
     }
     state.counters["frames"] = kFrames;
 }

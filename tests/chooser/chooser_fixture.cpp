@@ -4,7 +4,6 @@
 
 #include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/puzzle/geometry.h"
-#include "ZATPUZZL/shared.h"
 #include "ZATPUZZL/shell/chooser.h"
 #include "ZATPUZZL/shell/panel.h"
 #include "graphics/graphics.h"
@@ -86,8 +85,6 @@ std::uint8_t PatternPixel(int f, int x, int y) {
 
 ChooserTest::ChooserTest() {
     backend().SetTimeLimit(600);
-    zatpuzzl::animFile.clear();
-    zatpuzzl::animDir.clear();
     graphics::DetectAdapter();
     // Answers the next question once the previous answer has been read to its end.
     backend().SetPollHook([this](platform::HeadlessBackend& b) {
@@ -118,7 +115,8 @@ void ChooserTest::Answer(std::vector<std::string> answers) {
 }
 
 std::string ChooserTest::Choose() {
-    const std::string chosen = zatpuzzl::ChooseAnimation();
+    chosenDirectory_.clear();
+    const std::string chosen = zatpuzzl::ChooseAnimation(chosenDirectory_);
     EXPECT_EQ(platform::OpenFileCount(), 0);
     return chosen;
 }

@@ -42,8 +42,10 @@ class ChooserTest : public testsupport::HeadlessTest {
     // The answers to the questions the chooser will ask, one per question, typed key by key
     // ("1\r", an Esc alone). A question beyond them is answered with Esc and counted.
     void Answer(std::vector<std::string> answers);
-    // Runs the chooser; it must leave no file open.
+    // Runs the chooser; it must leave no file open. The container's file name, or the
+    // empty text; chosenDirectory() is the directory it gave with it.
     std::string Choose();
+    const std::string& chosenDirectory() const { return chosenDirectory_; }
     // The text screen as it stood when each question was asked.
     const std::vector<TextScreen>& screens() const { return screens_; }
     int questions() const { return int(screens_.size()); }
@@ -71,6 +73,7 @@ class ChooserTest : public testsupport::HeadlessTest {
     std::vector<std::string> answers_;
     std::vector<TextScreen> screens_;
     int unplanned_ = 0;
+    std::string chosenDirectory_;
 };
 
 }  // namespace choosertest

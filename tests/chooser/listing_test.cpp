@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "ZATPUZZL/shared.h"
 #include "tests/chooser/chooser_fixture.h"
 
 namespace choosertest {
@@ -154,6 +153,8 @@ TEST_F(ListingTest, PagesAndTheAnswersThatLeave) {
         {"a blank and m", 45, {" m\r"}, 1, ""},
         // The number counts on its own page: entry 2 of page 2 is z041.zat.
         {"a number on page 2", 45, {"m\r", "2\r", "0\r"}, 3, "z041.zat is no animation container"},
+        // The answer holds two characters: a third digit is dropped, so "123" chooses 12.
+        {"a third digit", 45, {"123\r", "0\r"}, 2, "z011.zat is no animation container"},
     };
     for (const PageCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -222,7 +223,6 @@ TEST_F(ListingTest, ANumberPastTheEntriesOfAShortPage) {
     EXPECT_EQ(Choose(), "");
     EXPECT_EQ(backend().beeps(), 1);
     EXPECT_EQ(questions(), 2);
-    EXPECT_EQ(zatpuzzl::animFile, "");
 }
 
 }  // namespace

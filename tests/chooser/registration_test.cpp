@@ -8,7 +8,6 @@
 
 #include "ZATPUZZL/palette/palette.h"
 #include "ZATPUZZL/puzzle/geometry.h"
-#include "ZATPUZZL/shared.h"
 #include "graphics/graphics.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -72,8 +71,7 @@ TEST_F(RegistrationTest, RegistersALooseContainerAndChoosesItAgain) {
     const Bytes container = Read("FOO.ZAT");
     Answer({"1\r", "Sunset\r"});
     EXPECT_EQ(Choose(), "FOO.ZAT");
-    EXPECT_EQ(zatpuzzl::animFile, "FOO.ZAT");
-    EXPECT_EQ(zatpuzzl::animDir, "FOO");
+    EXPECT_EQ(chosenDirectory(), "FOO");
     ASSERT_EQ(questions(), 2);
     EXPECT_EQ(unplanned(), 0);
     EXPECT_EQ(screens()[0][2].substr(4, 20), " 1) FOO.ZAT         ");
@@ -101,8 +99,7 @@ TEST_F(RegistrationTest, RegistersALooseContainerAndChoosesItAgain) {
     ShowMenuPanel();
     Answer({"1\r"});
     EXPECT_EQ(Choose(), "FOO.zat");
-    EXPECT_EQ(zatpuzzl::animFile, "FOO.zat");
-    EXPECT_EQ(zatpuzzl::animDir, "FOO");
+    EXPECT_EQ(chosenDirectory(), "FOO");
     ASSERT_EQ(questions(), 1);
     EXPECT_EQ(screens()[0][2].substr(4, 20), " 1) Sunset          ");
     EXPECT_EQ(ReadText("temp.txt"), "FOO.set\r\n");
@@ -144,7 +141,7 @@ TEST_F(RegistrationTest, TheTitleQuestion) {
         ShowMenuPanel();
         Answer({"1\r"});
         EXPECT_EQ(Choose(), "Anim.zat");
-        EXPECT_EQ(zatpuzzl::animDir, "Anim");
+        EXPECT_EQ(chosenDirectory(), "Anim");
         ASSERT_EQ(questions(), 1);
         const std::string entry = " 1) " + c.title.substr(0, 30);
         EXPECT_EQ(screens()[0][2].substr(4, entry.size() + 1), entry + " ");
@@ -158,11 +155,56 @@ TEST_F(RegistrationTest, ADirectoryOfTheBaseNameIsUsedAsItIs) {
     MakeAnimation("BAR.ZAT", 1);
     Answer({"1\r", "Bar\r"});
     EXPECT_EQ(Choose(), "BAR.ZAT");
-    EXPECT_EQ(zatpuzzl::animDir, "BAR");
+    EXPECT_EQ(chosenDirectory(), "BAR");
     EXPECT_TRUE(Exists("bar/BAR.ZAT"));
     EXPECT_EQ(ReadText("bar/notes.txt"), "mine");
     EXPECT_EQ(ReadText("BAR.set"), "Bar\r\nBAR\r\n");
     EXPECT_TRUE(Exists(TileName("bar", 11)));
+}
+
+struct FoundAgainCase {
+    const char* what;
+    std::string directory, file;  // where the container lies, and its name there
+};
+
+TEST_F(RegistrationTest, AContainerLeftInItsDirectoryWithoutASetFileIsFoundAgain) {
+    const std::vector<FoundAgainCase> cases = {
+        {"as it was moved", "FOO", "FOO.ZAT"},
+        {"in other cases", "foo", "Foo.ZAT"},
+    };
+    for (const FoundAgainCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(dir())) fs::remove_all(e.path());
+        // Beside it: a registered animation, and directories that hold no container of
+        // their own name; none of them is offered as a loose container.
+        MakeRegistered("BAR", "Bar");
+        fs::create_directory(dir() / "OTHER");
+        Write("OTHER/ELSE.ZAT", HandContainer(2));
+        fs::create_directory(dir() / "EMPTY");
+        fs::create_directory(dir() / c.directory);
+        MakeAnimation(c.directory + "\\" + c.file, 2);
+        const Bytes container = Read(c.directory + "/" + c.file);
+
+        Answer({"2\r", "Found\r"});
+        EXPECT_EQ(Choose(), c.file);
+        EXPECT_EQ(chosenDirectory(), c.file.substr(0, 3));
+        ASSERT_EQ(questions(), 2);
+        EXPECT_EQ(unplanned(), 0);
+        EXPECT_EQ(ReadText("temp.txt"), "BAR.set\r\n" + c.file + "\r\n");
+        EXPECT_EQ(screens()[0][3].substr(4, 20), (" 2) " + c.file + "         ").substr(0, 20));
+        EXPECT_EQ(screens()[1][21].substr(4, 72), Centred("what would you like to call it?"));
+        EXPECT_EQ(ReadText(c.file.substr(0, 3) + ".set"),
+                  "Found\r\n" + c.file.substr(0, 3) + "\r\n");
+        EXPECT_TRUE(Read(c.directory + "/" + c.file) == container);
+        EXPECT_TRUE(Exists(TileName(c.directory, 11)));
+        EXPECT_EQ(platform::CurrentVideoMode(), platform::VideoMode::Graphics640x480);
+
+        // Registered now: listed by its set file, under its title.
+        ShowMenuPanel();
+        Answer({"0\r"});
+        EXPECT_EQ(Choose(), "");
+        EXPECT_EQ(ReadText("temp.txt"), "BAR.set\r\n" + c.file.substr(0, 3) + ".set\r\n");
+    }
 }
 
 struct RefusalCase {
@@ -312,8 +354,7 @@ TEST_F(RegistrationTest, DamagedTilesAreCutAgainWhenChosen) {
         c.damage();
         Answer({"1\r"});
         EXPECT_EQ(Choose(), "FOO.zat");
-        EXPECT_EQ(zatpuzzl::animFile, "FOO.zat");
-        EXPECT_EQ(zatpuzzl::animDir, "FOO");
+        EXPECT_EQ(chosenDirectory(), "FOO");
         EXPECT_EQ(questions(), 1);
         EXPECT_EQ(platform::CurrentVideoMode(), platform::VideoMode::Graphics640x480);
         ExpectProgressTexts(2);

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "ZATPUZZL/shared.h"
 #include "ZATPUZZL/shell/set_file.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -124,8 +123,7 @@ TEST_F(SetFileTest, HostileSetFilesAreReportedAndTouchNothing) {
         EXPECT_EQ(Choose(), "");
         ASSERT_EQ(questions(), 2);
         EXPECT_EQ(unplanned(), 0);
-        EXPECT_EQ(zatpuzzl::animFile, "");
-        EXPECT_EQ(zatpuzzl::animDir, "");
+        EXPECT_EQ(chosenDirectory(), "");
         const std::string entry = " 1) " + c.shown;
         EXPECT_EQ(screens()[0][2].substr(4, entry.size()), entry);
         EXPECT_EQ(screens()[1][22].substr(4, 72), Centred(c.report));
@@ -163,8 +161,7 @@ TEST_F(SetFileTest, SoundSetFilesNameTheirAnimation) {
         Answer({"1\r"});
         EXPECT_EQ(Choose(), c.chosen);
         EXPECT_EQ(questions(), 1);
-        EXPECT_EQ(zatpuzzl::animFile, c.chosen);
-        EXPECT_EQ(zatpuzzl::animDir, c.dir);
+        EXPECT_EQ(chosenDirectory(), c.dir);
         EXPECT_EQ(Tree(), before);
         EXPECT_EQ(ReadText("a.set"), c.content);
         EXPECT_EQ(platform::CurrentVideoMode(), platform::VideoMode::Menu640x480x16);

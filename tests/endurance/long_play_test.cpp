@@ -53,7 +53,7 @@ class LongPlayTest : public testsupport::HeadlessTest {
         }
         zatpuzzl::animDir = "LONG";
         graphics::SetMode640x480();
-        zatpuzzl::CutTiles("LONG.ZAT");
+        zatpuzzl::CutTiles("LONG", "LONG.ZAT");
     }
 };
 

@@ -134,7 +134,7 @@ FaultsTest::FaultsTest() {
 }
 
 FaultsTest::~FaultsTest() {
-    for (int slot = 0; slot < zat2::kSlotCount; ++slot) zat2::PlayerClose(slot);
+    zatpuzzl::ResetForTesting();
     // The fixture's own backend serves the rest of the tear-down.
     platform::SetBackend(&testsupport::HeadlessTest::backend());
 }
@@ -212,15 +212,14 @@ void FaultsTest::StartRegisteredWithDamagedTiles() {
 Outcome FaultsTest::RunGame(std::optional<Fault> fault, std::function<void(int)> atCutOperation) {
     Outcome run;
     // As a new process finds things: no slot open, no key waiting, no name looked up yet.
-    for (int slot = 0; slot < zat2::kSlotCount; ++slot) zat2::PlayerClose(slot);
+    // The test's choice of how output files are written stays.
+    zatpuzzl::ResetForTesting();
     platform::ClearKeyBuffer();
+    platform::SetWorkingDirectory(dir());
+    platform::ClearFaults();
     backend_.ClearScript();
     backend_.fatal.clear();
     backend_.fatalScreen.clear();
-    zatpuzzl::animFile.clear();
-    zatpuzzl::animDir.clear();
-    platform::SetWorkingDirectory(dir());
-    platform::ClearFaults();
     if (fault) platform::InjectFault(fault->kind, fault->n);
     // A run takes some seconds of the virtual clock (fades, the exit screen's pause); one
     // that waits for ever stops here.

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "ZAT2/ZAT2.h"
+#include "ZATPUZZL/main.h"
 #include "ZATPUZZL/puzzle/board.h"
 #include "ZATPUZZL/puzzle/geometry.h"
 #include "ZATPUZZL/shared.h"
@@ -367,8 +368,7 @@ GamesTest::GamesTest() {
 }
 
 GamesTest::~GamesTest() {
-    for (int s = 0; s < zat2::kSlotCount; ++s) zat2::PlayerClose(s);
-    platform::UnfixRandomSeed();
+    zatpuzzl::ResetForTesting();
     // The fixture's own backend serves the rest of the tear-down.
     platform::SetBackend(&HeadlessTest::backend());
 }

@@ -122,10 +122,16 @@ TEST_F(DrawTest, DrawRectCombinesByMode) {
 }
 
 TEST_F(DrawTest, DrawRectInTextModeTouchesNothing) {
+    // The graphics layer in text mode while the display shows a 256-colour framebuffer, as
+    // when a mode is set through the console behind the layer's back: the layer's own state
+    // decides, so nothing is drawn.
     graphics::SetTextMode();
+    platform::SetVideoMode(platform::VideoMode::Graphics320x200);
+    Fill(kUntouched);
     graphics::DrawRect(graphics::kDrawSet, 1, 0, 0, 10, 10);
     EXPECT_EQ(graphics::DrawText(graphics::kDrawSet, 1, 2, "text", 0, 0), 1);
-    EXPECT_TRUE(platform::Pixels().empty());
+    EXPECT_TRUE(std::all_of(platform::Pixels().begin(), platform::Pixels().end(),
+                            [](std::uint8_t p) { return p == kUntouched; }));
 }
 
 // ---- DrawText ------------------------------------------------------------------------------

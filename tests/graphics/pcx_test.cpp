@@ -1,6 +1,11 @@
 // PCX pictures through the files: the bytes SavePcx writes, what ShowPcx draws from good and
 // damaged files, and what ReadPcxInfo reports.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -22,7 +27,7 @@ using graphics::Palette768;
 
 constexpr std::uint8_t kUntouched = 0xEE;
 
-// A PCX header written field by field from the file format's table, so that the tests do
+// A PCX header written field by field at the offsets of the PCX format, so that the tests do
 // not lean on the encoder's own header code.
 Bytes Header(int xmin, int ymin, int xmax, int ymax, int bytesPerRow, int hres = 320,
              int vres = 200, int version = 5, int encoding = 1, int bitsPerPixel = 8) {
@@ -229,6 +234,33 @@ TEST_F(PcxTest, SavePcxReturnsZeroWhenTheFileCannotBeCreated) {
     EXPECT_EQ(graphics::SavePcx(0, 0, 9, 9, "full.pcx"), 0);
     EXPECT_FALSE(Exists("full.pcx"));
     EXPECT_EQ(platform::OpenFileCount(), 0);
+}
+
+TEST_F(PcxTest, SavePcxOverAReadOnlyFileFailsAsWritingItWould) {
+    const Bytes old = Repeat(0x55, 1000);
+    Write("ro.pcx", old);
+    namespace fs = std::filesystem;
+    fs::permissions(dir() / "ro.pcx",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // The right to write the directory alone must not be enough.
+    fs::permissions(dir(), fs::perms::all);
+    // Permissions bind no superuser, so the save is tried by a plain user in a child.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        const int fd = ::open((dir() / "ro.pcx").c_str(), O_WRONLY | O_CREAT, 0644);
+        const int wanted = fd < 0 ? errno : 0;
+        std::error_code error;
+        const int result = graphics::SavePcx(0, 0, 9, 9, "ro.pcx", error);
+        ::_exit(wanted != 0 && result == 0 && error.value() == wanted ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no plain user; 1: the save did not fail as a write";
+    EXPECT_EQ(File("ro.pcx"), old);
+    EXPECT_EQ(EntriesInDir(), 1u);
 }
 
 TEST_F(PcxTest, AFailedWriteEndsTheProgramAndLeavesNoFile) {

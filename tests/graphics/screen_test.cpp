@@ -1,5 +1,9 @@
 // Screen modes, the screen state and the colour table with its fades and blends.
 #include "graphics/screen.h"
+
+#include <algorithm>
+#include <array>
+
 #include "graphics/graphics.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -171,6 +175,19 @@ TEST_F(ScreenTest, AColourTableWriteGoesInTwoHalvesEachAfterARetrace) {
     EXPECT_EQ(entryTenAfterFirst, 63);  // still the white of the first write
     EXPECT_EQ(platform::DacTable()[30], 1);
     EXPECT_EQ(platform::DacTable()[32], 3);
+
+    // How many of the components are in at the second retrace shows on the DAC only when
+    // one more byte arrives then: with two already there, it completes entry 10 at once.
+    std::array<std::uint8_t, 3> entryTenAfterProbe{};
+    retraceCount = 0;
+    backend().SetWaitHook([&](platform::HeadlessBackend&, bool retrace) {
+        if (!retrace || ++retraceCount != 2) return;
+        platform::OutPort(platform::kDacData, 9);
+        std::copy_n(platform::DacTable().begin() + 30, 3, entryTenAfterProbe.begin());
+    });
+    graphics::SetPalette(Filled(5), 10, 10);
+    backend().SetWaitHook(nullptr);
+    EXPECT_EQ(entryTenAfterProbe, (std::array<std::uint8_t, 3>{5, 5, 9}));
 }
 
 TEST_F(ScreenTest, OperationsOnARangeTouchOnlyThatRange) {

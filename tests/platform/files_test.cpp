@@ -203,6 +203,17 @@ TEST_F(FilesTest, ListingsMatchWithoutRegardToCaseAndAreSorted) {
     EXPECT_EQ(platform::ListFiles("*.SET"), std::vector<std::string>{"x.set"});
     EXPECT_EQ(platform::ListFiles("?.zat").size(), 3u);
     EXPECT_TRUE(platform::ListFiles("*.pcx").empty());
+
+    // Directories are listed apart, and a directory part lists inside it, found in any case.
+    fs::create_directory(dir() / "Sub");
+    WriteText(dir() / "Sub" / "In.ZAT", "x");
+    fs::create_directory(dir() / "Sub" / "deeper.zat");
+    EXPECT_EQ(platform::ListDirectories("*"), (std::vector<std::string>{"dir.zat", "Sub"}));
+    EXPECT_EQ(platform::ListDirectories("*.zat"), std::vector<std::string>{"dir.zat"});
+    EXPECT_EQ(platform::ListFiles("SUB\\*.zat"), std::vector<std::string>{"In.ZAT"});
+    EXPECT_EQ(platform::ListDirectories("sub/*"), std::vector<std::string>{"deeper.zat"});
+    EXPECT_TRUE(platform::ListFiles("none\\*.zat").empty());
+    EXPECT_TRUE(platform::ListFiles("b.zat\\*").empty());
 }
 
 TEST_F(FilesTest, ManyFilesInOneDirectoryAreFoundInAnyCase) {

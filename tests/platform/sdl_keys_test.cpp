@@ -2,8 +2,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "platform/display.h"
 #include "platform/fatal.h"
@@ -173,15 +176,49 @@ TEST_F(SdlKeysTest, ClosingTheWindowEndsTheProgramWithCodeZero) {
     EXPECT_EQ(code, 0);
 }
 
+// The colour the window shows at (x, y), as 0xRRGGBB.
+std::uint32_t WindowPixel(int x, int y) {
+    SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetWindowFromID(1));
+    if (!renderer) return 0xFFFFFFFFu;
+    Uint32 pixel = 0;
+    const SDL_Rect at{x, y, 1, 1};
+    if (SDL_RenderReadPixels(renderer, &at, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) != 0)
+        return 0xFFFFFFFFu;
+    return pixel & 0xFFFFFFu;
+}
+
+// Entry `index` of the colour table as the window shows it.
+std::uint32_t TableColour(int index) {
+    std::uint32_t rgb = 0;
+    for (int c = 0; c < 3; ++c) {
+        const unsigned v = platform::DacTable()[size_t(index * 3 + c)];
+        rgb = rgb << 8 | ((v << 2) | (v >> 4));
+    }
+    return rgb;
+}
+
 TEST_F(SdlKeysTest, ThePictureIsPresentedWhileTheProgramWaits) {
     platform::SetVideoMode(platform::VideoMode::Graphics320x200);
-    std::fill(platform::Pixels().begin(), platform::Pixels().end(), std::uint8_t{4});
-    // Waiting and polling must work on the real backend without a key ever coming.
-    const double start = window_->Now();
-    platform::WaitVerticalRetrace();
-    platform::PollKey();
-    window_->WaitUntil(start + 0.05, false);
-    EXPECT_GE(window_->Now() - start, 0.05);
+    const struct {
+        const char* what;
+        std::uint8_t colour;
+        std::function<void()> wait;
+    } cases[] = {
+        {"a retrace", 4, [] { platform::WaitVerticalRetrace(); }},
+        {"a key poll", 2, [] { platform::PollKey(); }},
+        {"a timed wait", 1, [this] { window_->WaitUntil(window_->Now() + 0.05, false); }},
+    };
+    // A picture is due 1/70 s after the last one; every kind of wait then brings it out.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::fill(platform::Pixels().begin(), platform::Pixels().end(), c.colour);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        c.wait();
+        ASSERT_NE(TableColour(c.colour), TableColour(0));
+        // The window is 4:3 itself, so the picture fills it from corner to corner.
+        EXPECT_EQ(WindowPixel(0, 0), TableColour(c.colour));
+        EXPECT_EQ(WindowPixel(959, 719), TableColour(c.colour));
+    }
 }
 
 }  // namespace

@@ -106,6 +106,7 @@ struct GameRun {
     bool exitKeyPushed = false;
     double endAt = -1;
     platform::VideoMode finalMode{};
+    int graphicsMaxX = -1;               // the graphics layer's mode at the end: 0 in text
     std::vector<std::string> finalRows;  // rows 1 to 30 as text
 };
 
@@ -160,6 +161,7 @@ class ProgramTest : public testsupport::HeadlessTest {
         run.exitCode = zatpuzzl::RunGame();
         run.endAt = backend().Now();
         run.finalMode = platform::CurrentVideoMode();
+        run.graphicsMaxX = graphics::GetMaxX();
         for (int r = 1; r <= 30; ++r) run.finalRows.push_back(RowText(r));
         backend().SetPollHook(nullptr);
         backend().SetWaitHook(nullptr);
@@ -318,11 +320,15 @@ TEST_F(ProgramTest, TheExitScreenThanksForFiveSecondsOrUntilAKey) {
         ASSERT_EQ(run.exitScreen.size(), 5u);
         EXPECT_EQ(run.exitScreen[0], TextRow("Thank you for playing!", 2));
         EXPECT_EQ(run.exitScreen[1], TextRow("", 7));
-        EXPECT_EQ(run.exitScreen[2], TextRow("ZAT puzzle developers", 2));
-        EXPECT_EQ(run.exitScreen[3], TextRow("https://zatpuzzle.example/", 2));
+        EXPECT_EQ(run.exitScreen[2], TextRow("ZAT puzzle, by the ZAT puzzle developers", 2));
+        EXPECT_EQ(run.exitScreen[3],
+                  TextRow("Free software under the GNU GPL, version 2 or later", 2));
         EXPECT_EQ(run.exitScreen[4], TextRow("", 7));
         EXPECT_NEAR(run.endAt - run.exitAt, c.pause, 0.05);
         EXPECT_EQ(run.finalMode, platform::VideoMode::Text80x25);
+        // The title left the graphics layer in its 320 x 200 mode; the exit screen puts it
+        // back in text mode before it shows the menu screen.
+        EXPECT_EQ(run.graphicsMaxX, 0);
     }
 }
 

@@ -162,9 +162,8 @@ TEST_F(DemoTest, TheGameCutsEachIntoTheTwelveTilesOfTheFrameFileWay) {
         const std::string base = name.substr(0, name.find('.'));
         platform::MakeDirectory(base);
         platform::RenameFile(name, base + "\\" + name);
-        animDir = base;
         graphics::SetMode640x480();
-        CutTiles(name);
+        CutTiles(base, name);
         CutByFrameFiles(base + "\\" + name, "REF");
 
         graphics::SetMode320x200();

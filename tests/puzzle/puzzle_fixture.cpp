@@ -86,7 +86,7 @@ PuzzleTest::PuzzleTest() {
 }
 
 PuzzleTest::~PuzzleTest() {
-    for (int s = 0; s < zat2::kSlotCount; ++s) zat2::PlayerClose(s);
+    zat2::ResetForTesting();
     // The fixture's own backend serves the rest of the tear-down.
     platform::SetBackend(&backend());
 }

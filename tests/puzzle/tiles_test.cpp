@@ -69,14 +69,12 @@ Bytes ExpectedFirstLine() {
 
 class CutTilesTest : public PuzzleTest {
   protected:
-    // Makes ANIM\SRC.ZAT of n frames and leaves the program's state as the chooser hands it
-    // over: animDir set, the 640 x 480 mode on.
+    // Makes ANIM\SRC.ZAT of n frames and leaves the display as the chooser hands it over:
+    // the 640 x 480 mode on.
     void Register(int frames) {
         MakeAnimation("SRC", frames);
         platform::MakeDirectory("ANIM");
         platform::RenameFile("SRC.ZAT", "ANIM\\SRC.ZAT");
-        zatpuzzl::animDir = "ANIM";
-        zatpuzzl::animFile.clear();
         graphics::SetMode640x480();
     }
 
@@ -84,7 +82,7 @@ class CutTilesTest : public PuzzleTest {
     // operations, and once more at the end.
     void CutAndWatch(const std::string& fileName) {
         watcher.onFileWork = [this] { Record(); };
-        zatpuzzl::CutTiles(fileName);
+        zatpuzzl::CutTiles("ANIM", fileName);
         watcher.onFileWork = nullptr;
         Record();
     }
@@ -131,7 +129,6 @@ TEST_P(CutTilesFrames, TileContainersEqualACutByHandAndNoFrameFileIsLeft) {
     Register(n);
     CutAndWatch("SRC.ZAT");
 
-    EXPECT_EQ(zatpuzzl::animFile, "SRC.ZAT");
     EXPECT_EQ(Listing("ANIM"), CutDirectory());
     EXPECT_EQ(Listing(), (std::vector<std::string>{"ANIM"})) << "no scratch file stays";
     EXPECT_EQ(platform::OpenFileCount(), 0) << "slot 0 is closed";
@@ -147,7 +144,7 @@ TEST_P(CutTilesFrames, TileContainersEqualACutByHandAndNoFrameFileIsLeft) {
 
 TEST_F(CutTilesTest, TheTextsUseTheAnimationsWhitestColourNotTheDefaultOne) {
     Register(1);
-    zatpuzzl::CutTiles("SRC.ZAT");
+    zatpuzzl::CutTiles("ANIM", "SRC.ZAT");
     const Bytes line = Strip(kFirstLineTop);
     int ink = 0;
     for (std::uint8_t v : line) {
@@ -161,7 +158,6 @@ TEST_F(CutTilesTest, TheTextsUseTheAnimationsWhitestColourNotTheDefaultOne) {
 TEST_F(CutTilesTest, AListedNameInAnotherCaseFindsTheContainer) {
     Register(2);
     CutAndWatch("src.zat");
-    EXPECT_EQ(zatpuzzl::animFile, "src.zat");
     ExpectTilesAsCutByHand(2);
 }
 
@@ -183,9 +179,8 @@ TEST_F(CutTilesTest, ACountThatClaimsMoreFramesCutsTheFramesThatAreThere) {
 TEST_F(CutTilesTest, AFileThatIsNoContainerGivesNoTiles) {
     platform::MakeDirectory("ANIM");
     testsupport::WriteText(dir() / "ANIM" / "JUNK.ZAT", "not an animation at all");
-    zatpuzzl::animDir = "ANIM";
     graphics::SetMode640x480();
-    zatpuzzl::CutTiles("JUNK.ZAT");
+    zatpuzzl::CutTiles("ANIM", "JUNK.ZAT");
     EXPECT_EQ(Listing("ANIM"), (std::vector<std::string>{"JUNK.ZAT"}));
     EXPECT_EQ(testsupport::ReadText(dir() / "ANIM" / "JUNK.ZAT"), "not an animation at all");
     EXPECT_EQ(platform::OpenFileCount(), 0);

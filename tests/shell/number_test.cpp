@@ -1,4 +1,5 @@
 // Text taken as a number, and fractions stored into integers.
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -25,7 +26,9 @@ TEST(DecimalValue, ReadsTheNumberATextBeginsWith) {
 }
 
 TEST(DecimalValue, HugeAndTinyNumbersStayFinite) {
-    EXPECT_TRUE(std::isinf(zatpuzzl::DecimalValue(std::string(400, '9'))));
+    // Beyond the range of a double: the largest one there is, of either sign.
+    EXPECT_EQ(zatpuzzl::DecimalValue(std::string(400, '9')), DBL_MAX);
+    EXPECT_EQ(zatpuzzl::DecimalValue("-" + std::string(400, '9')), -DBL_MAX);
     EXPECT_EQ(zatpuzzl::DecimalValue("0." + std::string(400, '0') + "1"), 0.0);
     EXPECT_EQ(zatpuzzl::RoundToInteger(zatpuzzl::DecimalValue(std::string(400, '9'))), INT_MAX);
 }

@@ -7,11 +7,8 @@
 #include <random>
 
 #include "graphics/screen.h"
-#include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/files.h"
-#include "platform/test_faults.h"
-#include "platform/keyboard.h"
+#include "platform/reset.h"
 
 namespace testsupport {
 
@@ -57,24 +54,13 @@ std::string RowText(int row) {
 }
 
 HeadlessTest::HeadlessTest() : backend_(std::make_unique<platform::HeadlessBackend>()) {
-    platform::CloseAllFiles();
-    platform::ClearFaults();
-    platform::UseNamedTemporaries(false);
-    platform::SetWorkingDirectory(dir_.path());
-    platform::SetAdapterInfo(platform::AdapterInfo{});
-    platform::SetVideoMode(platform::VideoMode::Text80x25);
-    platform::SetBlanked(false);
-    platform::ClearKeyBuffer();
-    platform::UnfixRandomSeed();
+    platform::ResetForTesting(dir_.path());
     graphics::ForgetAdapterForTesting();
     backend_->SetTimeLimit(3600.0 * 24);
 }
 
 HeadlessTest::~HeadlessTest() {
-    platform::CloseAllFiles();
-    platform::ClearFaults();
-    platform::ClearKeyBuffer();
-    platform::SetWorkingDirectory(".");
+    platform::ResetForTesting(".");
 }
 
 }  // namespace testsupport

@@ -1,5 +1,6 @@
 // The real binary in a real window: it opens at 4:3, passes the title on a key, shows the
-// menu, and leaves through the exit screen with exit code 0.
+// menu, comes back from full screen as it was, and leaves through the exit screen with exit
+// code 0.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -57,6 +58,22 @@ TEST(WindowTest, TheGameRunsFromTitleToExitInARealWindow) {
     for (int y = 0; y < menu->height / 30 && !inkNearTop; ++y)
         for (int x0 = 0; x0 < menu->width / 4; ++x0) inkNearTop |= menu->at(x0, y) == 0xFFFFFF;
     EXPECT_TRUE(inkNearTop);
+
+    // Alt+Enter to full screen and back, on a display without a window manager: the menu
+    // fills the window's 4:3 area again, as it did before.
+    ASSERT_TRUE(x.Key(window, "alt+Return"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(x.Key(window, "alt+Return"));
+    std::optional<windowtest::Shot> back;
+    for (int tries = 0; tries < 50; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        back = x.Screenshot(window);
+        if (back && back->width == menu->width && back->rgb == menu->rgb) break;
+    }
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->width, menu->width);
+    EXPECT_EQ(back->height, menu->height);
+    EXPECT_TRUE(back->rgb == menu->rgb) << "the menu is not drawn as it was";
 
     // An answer other than 1 or 2 leads to the exit screen; a key ends its pause.
     ASSERT_TRUE(x.Key(window, "3 Return"));

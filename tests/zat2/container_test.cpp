@@ -30,19 +30,6 @@ Bytes WithoutPalette(const Bytes& file) {
 
 class PackerTest : public DisplayTest {};
 
-TEST(NumberTextTest, DecimalWithoutBlanks) {
-    const struct {
-        std::int32_t value;
-        const char* text;
-    } cases[] = {{0, "0"},
-                 {12, "12"},
-                 {2232, "2232"},
-                 {-7, "-7"},
-                 {2147483647, "2147483647"},
-                 {-2147483647 - 1, "-2147483648"}};
-    for (const auto& c : cases) EXPECT_EQ(zat2::NumberText(c.value), c.text) << c.value;
-}
-
 TEST(FieldValueTest, ReadsTheNumberAFieldBeginsWith) {
     const struct {
         const char* field;

@@ -54,7 +54,6 @@ TEST_F(FurtherTest, WidthHeightAndCenterValue) {
     EXPECT_EQ(zat2::PlayerWidth(0), 78);
     EXPECT_EQ(zat2::PlayerHeight(0), 65);
     EXPECT_EQ(zat2::CenterValue(), -5000);
-    EXPECT_EQ(zat2::CenterValue(), zat2::CENTER);
 }
 
 // Each wait of the playback comes after a frame was shown: what is on the screen then, when,

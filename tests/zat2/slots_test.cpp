@@ -17,7 +17,7 @@ constexpr int kH = 65;
 class SlotTest : public DisplayTest {
   protected:
     ~SlotTest() override {
-        for (int s = 0; s < zat2::kSlotCount; ++s) zat2::PlayerClose(s);
+        zat2::ResetForTesting();
     }
     // Opens an n-frame container of tile-sized frames in slot 0 at (x, y).
     int OpenPattern(int n, int x = 10, int y = 20) {
@@ -97,6 +97,31 @@ TEST_F(SlotTest, MoveRedrawsTheSameFrameAtTheNewPlace) {
     EXPECT_EQ(zat2::PlayerY(0), 100);
     zat2::PlayerNext(0);
     EXPECT_EQ(Shown(200, 100), 3);
+}
+
+TEST_F(SlotTest, MoveToCenterIsResolvedByTheRedrawnFrame) {
+    // A 78 x 65 frame in the 320 x 200 mode is centred at (120, 67).
+    const struct {
+        int x, y, shownX, shownY;
+    } cases[] = {
+        {zat2::CENTER, zat2::CENTER, 120, 67},
+        {zat2::CENTER, 30, 120, 30},
+        {5, zat2::CENTER, 5, 67},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        ASSERT_EQ(OpenPattern(3), 1);
+        zat2::PlayerNext(0);
+        PaintScreen(0);
+        zat2::PlayerMove(0, c.x, c.y);
+        EXPECT_EQ(zat2::PlayerX(0), c.shownX);
+        EXPECT_EQ(zat2::PlayerY(0), c.shownY);
+        EXPECT_EQ(Shown(c.shownX, c.shownY), 2);
+        // The place stays resolved for the frames after it.
+        zat2::PlayerNext(0);
+        EXPECT_EQ(Shown(c.shownX, c.shownY), 3);
+        zat2::PlayerClose(0);
+    }
 }
 
 TEST_F(SlotTest, FrameCountDoesNotDisturbTheWalk) {

@@ -1,6 +1,7 @@
 // The zat command line, run in-process on the headless backend.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <random>
 #include <sstream>
@@ -187,6 +188,10 @@ TEST_F(ZatToolTest, UsageErrorsGoToStandardErrorWithCode2) {
         {"play", "a.zat", "--repeat", "1.5"},
         {"play", "a.zat", "--speed", "2"},
         {"play", "a.zat", "b.zat"},
+        {"pack", "-x", "a"},
+        {"info", "--verbose", "a.zat"},
+        {"unpack", "a.zat", "-f", "out"},
+        {"unpack", "a.zat", "out", "--", "more"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -195,10 +200,33 @@ TEST_F(ZatToolTest, UsageErrorsGoToStandardErrorWithCode2) {
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("zat --help"), std::string::npos) << r.err;
     }
+    // A name beginning with "-" is an option before "--" and a name after it.
+    Write("-a.zat", PatternContainer(1, 8, 8, TestPalette(1)));
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir());
+    const ToolRun refused = Zat({"info", "-a.zat"});
+    const ToolRun dashed = Zat({"info", "--", "-a.zat"});
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_EQ(dashed.code, 0) << dashed.err;
     const ToolRun help = Zat({"play", "--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("Usage: zat"), std::string::npos);
     EXPECT_EQ(help.err, "");
+}
+
+TEST_F(ZatToolTest, UnpackingNoFramesSuggestsNoPackThatWouldFail) {
+    Bytes empty(zat2::kMagic.begin(), zat2::kMagic.end());
+    empty.resize(std::size_t(zat2::kFirstRecord), 9);
+    const std::string trailer = std::string(zat2::kEndMarker) + "00000000";
+    empty.insert(empty.end(), trailer.begin(), trailer.end());
+    Write("none.zat", empty);
+    const ToolRun r = Zat({"unpack", P("none.zat"), P("out")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("unpacked 0 frames"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("zat pack"), std::string::npos) << r.out;
+    // What it would have suggested indeed fails.
+    EXPECT_EQ(Zat({"pack", P("out/none")}).code, 1);
 }
 
 // On the headless backend play shows every pass centred in the mode that fits, and the

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/headless_backend.h"
 #include "tools/demo/demo_scenes.h"
+#include "tools/options/tool_options.h"
 
 namespace {
 
@@ -87,12 +89,15 @@ int MakeAll() {
 
 }  // namespace
 
+constexpr std::string_view kUsage =
+    "usage: make-demo DIR\n"
+    "Writes the demo animations into DIR (made if missing) as loose containers.\n";
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make-demo DIR\n");
-        return 2;
-    }
-    const std::filesystem::path dir = argv[1];
+    const tooloptions::CommandLine line =
+        tooloptions::ReadCommandLine(argc, argv, "make-demo", kUsage, 1);
+    if (line.exitCode) return *line.exitCode;
+    const std::filesystem::path dir = line.operands[0];
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {

@@ -16,6 +16,7 @@
 #include "platform/fatal.h"
 #include "platform/files.h"
 #include "platform/headless_backend.h"
+#include "tools/options/tool_options.h"
 
 namespace {
 
@@ -182,12 +183,16 @@ int MakeTitle() {
 
 }  // namespace
 
+constexpr std::string_view kUsage =
+    "usage: make-title DIR\n"
+    "Writes the title picture title.img and its palette title.pal into DIR (made if\n"
+    "missing).\n";
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make-title DIR\n");
-        return 2;
-    }
-    const std::filesystem::path dir = argv[1];
+    const tooloptions::CommandLine line =
+        tooloptions::ReadCommandLine(argc, argv, "make-title", kUsage, 1);
+    if (line.exitCode) return *line.exitCode;
+    const std::filesystem::path dir = line.operands[0];
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {

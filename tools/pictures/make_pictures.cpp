@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/headless_backend.h"
 #include "platform/keyboard.h"
+#include "tools/options/tool_options.h"
 
 namespace {
 
@@ -286,13 +288,18 @@ class Photographer {
 
 }  // namespace
 
+constexpr std::string_view kUsage =
+    "usage: make-pictures DIR OUT\n"
+    "Plays the whole game on the headless backend in the scratch directory DIR, which\n"
+    "holds the title files and the demo animations, and writes its screens into OUT as\n"
+    "PNG files.\n";
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make-pictures DIR OUT\n");
-        return 2;
-    }
-    const fs::path dir = argv[1];
-    const fs::path out = fs::absolute(argv[2]);
+    const tooloptions::CommandLine line =
+        tooloptions::ReadCommandLine(argc, argv, "make-pictures", kUsage, 2);
+    if (line.exitCode) return *line.exitCode;
+    const fs::path dir = line.operands[0];
+    const fs::path out = fs::absolute(line.operands[1]);
     std::error_code ec;
     fs::create_directories(out, ec);
     if (ec) {

@@ -54,6 +54,24 @@ int Failure(std::ostream& err, const std::string& message) {
     return kFailed;
 }
 
+// The operands of a command that takes no options: "--" ends the options, so that a name
+// beginning with "-" can still be given after it; any other "-..." before it is refused.
+bool Operands(const std::string& command, const std::vector<std::string>& args,
+              std::vector<std::string>& operands, std::ostream& err, int& code) {
+    bool options = true;
+    for (const std::string& a : args) {
+        if (options && a == "--") {
+            options = false;
+        } else if (options && a.size() > 1 && a[0] == '-') {
+            code = Usage(err, command + ": unknown option '" + a + "'");
+            return false;
+        } else {
+            operands.push_back(a);
+        }
+    }
+    return true;
+}
+
 // The platform resolves names inside its working directory only: a host path becomes
 // that directory and a name in it. The working directory is put back afterwards.
 class Place {
@@ -229,6 +247,12 @@ int Unpack(const std::vector<std::string>& args, std::ostream& out, std::ostream
     Inspect(file.get(), [&](const FrameRecord& r) {
         WriteFrame(file.get(), r, palette, stem + Padded(r.number, digits) + ".PCX");
     });
+    // Packing needs a first frame: without one there is nothing to give back.
+    if (result.frames == 0) {
+        out << "unpacked 0 frames into " << target.string()
+            << "; the container holds no frame, so there is nothing to pack again\n";
+        return kDone;
+    }
     out << "unpacked " << result.frames << (result.frames == 1 ? " frame" : " frames") << " into "
         << target.string() << " as " << stem << Padded(1, digits) << ".PCX ...; 'zat pack "
         << (target / stem).string();
@@ -355,10 +379,14 @@ int RunZat(const std::vector<std::string>& args, std::ostream& out, std::ostream
     const std::string& command = args[0];
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     try {
-        if (command == "pack") return Pack(rest, out, err);
-        if (command == "info") return Info(rest, out, err);
-        if (command == "unpack") return Unpack(rest, out, err);
         if (command == "play") return Play(rest, err, openWindow);
+        std::vector<std::string> operands;
+        int code = kDone;
+        const bool known = command == "pack" || command == "info" || command == "unpack";
+        if (known && !Operands(command, rest, operands, err, code)) return code;
+        if (command == "pack") return Pack(operands, out, err);
+        if (command == "info") return Info(operands, out, err);
+        if (command == "unpack") return Unpack(operands, out, err);
     } catch (const platform::FatalError& e) {
         platform::CloseAllFiles();
         return Failure(err, e.message);

@@ -1,0 +1,10 @@
+// For tests: the slots put back as a new process finds them.
+#include "ZAT2/ZAT2.h"
+
+namespace zat2 {
+
+void ResetForTesting() {
+    for (int slot = 0; slot < kSlotCount; ++slot) PlayerClose(slot);
+}
+
+}  // namespace zat2

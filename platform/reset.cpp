@@ -1,0 +1,23 @@
+#include "reset.h"
+
+#include "clock.h"
+#include "display.h"
+#include "files.h"
+#include "keyboard.h"
+#include "test_faults.h"
+
+namespace platform {
+
+void ResetForTesting(const std::filesystem::path& workingDirectory) {
+    CloseAllFiles();
+    ClearFaults();
+    UseNamedTemporaries(false);
+    SetWorkingDirectory(workingDirectory);
+    SetAdapterInfo(AdapterInfo{});
+    SetVideoMode(VideoMode::Text80x25);
+    SetBlanked(false);
+    ClearKeyBuffer();
+    UnfixRandomSeed();
+}
+
+}  // namespace platform

@@ -1,0 +1,13 @@
+// For tests: the platform layer put back as a new process finds it.
+#pragma once
+
+#include <filesystem>
+
+namespace platform {
+
+// Every file closed, no fault armed, output files written without a name, names resolved in
+// `workingDirectory`, a full adapter in the 80 x 25 text mode and not blanked, no key
+// waiting, the random numbers seeded from the clock again.
+void ResetForTesting(const std::filesystem::path& workingDirectory);
+
+}  // namespace platform

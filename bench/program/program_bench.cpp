@@ -312,15 +312,13 @@ void BM_GameInARealWindow(benchmark::State& state) {
             return;
         }
         const fs::path work = *prepared;
-        // Start to the first title frame on the screen (the title fades in from black).
-        const auto started = Clock::now();
+        // The title (it fades in from black).
         x.Launch(ZATPUZZLE_BINARY, work, work / "stderr.txt");
         const unsigned long window = x.WaitForWindow("ZAT puzzle", 20);
         if (!window || !WaitFor(x, window, 10, AnyLit)) {
             state.SkipWithError("the title never showed");
             return;
         }
-        state.counters["start_to_title_ms"] = 1000 * Seconds(Clock::now() - started);
 
         // The menu, waiting for an answer.
         std::this_thread::sleep_for(std::chrono::milliseconds(2000));

@@ -370,17 +370,11 @@ long StatusKB(const char* field) {
 }
 
 // One cut of range(0) frames: the time per frame, and the peak memory above what the
-// process held before (the high-water mark is reset to the present first).
+// process held before (the high-water mark is reset to the present first). Each length
+// is cut in a process of its own (--benchmark_filter=BM_CutGrowth/N/), so that no memory
+// freed by an earlier cut hides what this one takes.
 void BM_CutGrowth(benchmark::State& state) {
     const int frames = int(state.range(0));
-    // One cut first, so that what the process sets up once is not counted against the
-    // shortest animation.
-    static const bool warm = [] {
-        PrepareCut(50);
-        zatpuzzl::CutTiles("ANIM.ZAT");
-        return true;
-    }();
-    (void)warm;
     double seconds = 0;
     long added = 0;
     for (auto _ : state) {

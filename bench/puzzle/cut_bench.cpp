@@ -148,16 +148,42 @@ const std::vector<std::vector<std::uint8_t>>& CutContainers() {
     return containers;
 }
 
+// The time of each pass of a benchmark's loop, for the median beside Google Benchmark's
+// mean: on a machine others are using, one slow pass moves a mean of a few.
+class PassTimes {
+  public:
+    void Start() { start_ = std::chrono::steady_clock::now(); }
+    void Stop() {
+        ms_.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_)
+                .count());
+    }
+    void Report(benchmark::State& state) {
+        if (ms_.empty()) return;
+        std::sort(ms_.begin(), ms_.end());
+        const std::size_t n = ms_.size();
+        state.counters["median_ms"] = n % 2 ? ms_[n / 2] : (ms_[n / 2 - 1] + ms_[n / 2]) / 2;
+        state.counters["min_ms"] = ms_.front();
+    }
+
+  private:
+    std::chrono::steady_clock::time_point start_;
+    std::vector<double> ms_;
+};
+
 void BM_CutTiles300Frames(benchmark::State& state) {
+    PassTimes times;
     for (auto _ : state) {
         state.PauseTiming();
         PrepareCut(kFrames);
         state.ResumeTiming();
+        times.Start();
         zatpuzzl::CutTiles("ANIM.ZAT");
+        times.Stop();
     }
-    state.counters["frames"] = kFrames;
+    times.Report(state);
 }
-BENCHMARK(BM_CutTiles300Frames)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CutTiles300Frames)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // --- The one-pass floor, by the plainest code that writes the same containers ---
 
@@ -279,13 +305,17 @@ void OnePassCut(const fs::path& source, const fs::path& outDir) {
 void BM_OnePassFloor300Frames(benchmark::State& state) {
     const fs::path source = Animation(kFrames) / "ANIM.ZAT";
     const fs::path dir = Root() / "one-pass";
+    PassTimes times;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(dir);
         fs::create_directories(dir);
         state.ResumeTiming();
+        times.Start();
         OnePassCut(source, dir);
+        times.Stop();
     }
+    times.Report(state);
     bool same = true;
     for (int cell = 0; cell < kCells; ++cell)
         same = same && ReadAll(dir / TileContainer(cell)) == CutContainers()[std::size_t(cell)];
@@ -297,11 +327,13 @@ void BM_FileSystemFloor12Containers(benchmark::State& state) {
     const auto& containers = CutContainers();
     const fs::path dir = Root() / "floor";
     std::size_t bytes = 0;
+    PassTimes times;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(dir);
         fs::create_directories(dir);
         state.ResumeTiming();
+        times.Start();
         for (int cell = 0; cell < kCells; ++cell) {
             const auto& c = containers[std::size_t(cell)];
             const int fd =
@@ -310,7 +342,9 @@ void BM_FileSystemFloor12Containers(benchmark::State& state) {
             ::close(fd);
             bytes += c.size();
         }
+        times.Stop();
     }
+    times.Report(state);
     state.counters["bytes"] = double(bytes) / double(state.iterations());
 }
 BENCHMARK(BM_FileSystemFloor12Containers)
@@ -341,22 +375,26 @@ void BM_FfmpegCrop300Frames(benchmark::State& state) {
                                 "' && ffmpeg -loglevel error -y -start_number 1 -i ANIM%05d.PCX "
                                 "-frames:v " +
                                 std::to_string(kFrames) + " -filter_complex '" + graph + "'" + maps;
+    PassTimes times;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(frames / "out");
         fs::create_directories(frames / "out");
         state.ResumeTiming();
+        times.Start();
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("ffmpeg failed");
             return;
         }
+        times.Stop();
     }
+    times.Report(state);
     std::size_t made = 0;
     for (const auto& e : fs::directory_iterator(frames / "out")) made += e.is_regular_file();
     fs::remove_all(frames / "out");
     state.counters["files"] = double(made);
 }
-BENCHMARK(BM_FfmpegCrop300Frames)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FfmpegCrop300Frames)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A field of /proc/self/status, in kB.
 long StatusKB(const char* field) {

@@ -81,6 +81,19 @@ bool WaitFor(windowtest::X11Session& x, unsigned long window, double seconds, Te
     return false;
 }
 
+// Starts the session's display; false (the benchmark skipped) when it cannot.
+bool StartDisplay(windowtest::X11Session& x, benchmark::State& state) {
+    if (!x.available()) {
+        state.SkipWithError(x.whyNot().c_str());
+        return false;
+    }
+    if (!x.Start()) {
+        state.SkipWithError("the virtual display did not start");
+        return false;
+    }
+    return true;
+}
+
 // A fresh folder with the title pictures and the demo animations.
 std::optional<fs::path> PrepareWork(const std::string& name) {
     const char* base = std::getenv("BENCH_WORK");
@@ -175,11 +188,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     const int runs = std::max(10, wanted ? std::atoi(wanted) : 11);
     for (auto _ : state) {
         windowtest::X11Session x;
-        if (!x.available() || !x.Start()) {
-            state.SkipWithError(x.available() ? "the virtual display did not start"
-                                              : x.whyNot().c_str());
-            return;
-        }
+        if (!StartDisplay(x, state)) return;
         FirstFrameWatch watch(x.display());
         const auto work = PrepareWork("zat-start-bench");
         if (!watch.ok() || !work) {
@@ -224,12 +233,17 @@ long long IoField(pid_t pid, const std::string& field) {
     return -1;
 }
 
-// Title, menu, Type 1, the first animation registered as "Bench" and cut, then the board.
-bool StartTypeOneGame(windowtest::X11Session& x, unsigned long window) {
+// From the title to the menu.
+bool ToMenu(windowtest::X11Session& x, unsigned long window) {
     if (!WaitFor(x, window, 10, AnyLit)) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     x.Key(window, "space");
-    if (!WaitFor(x, window, 10, ShowsMenu)) return false;
+    return WaitFor(x, window, 10, ShowsMenu);
+}
+
+// From the menu to a Type 1 board: the first animation listed, registered as "Bench" and
+// cut.
+void MenuToBoard(windowtest::X11Session& x, unsigned long window) {
     x.Key(window, "1 Return");
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     x.Key(window, "1 Return");
@@ -237,7 +251,6 @@ bool StartTypeOneGame(windowtest::X11Session& x, unsigned long window) {
     x.Type(window, "Bench");
     x.Key(window, "Return");
     std::this_thread::sleep_for(std::chrono::seconds(8));
-    return true;
 }
 
 // A game in a real window watched for a while, beside the floor presenting at 10 Hz.
@@ -246,30 +259,31 @@ void BM_PlayingBesideTheFloor(benchmark::State& state) {
     const double seconds = std::max(1.0, wanted ? std::atof(wanted) : 60.0);
     for (auto _ : state) {
         windowtest::X11Session x;
-        if (!x.available() || !x.Start()) {
-            state.SkipWithError(x.available() ? "the virtual display did not start"
-                                              : x.whyNot().c_str());
-            return;
-        }
+        if (!StartDisplay(x, state)) return;
         const auto work = PrepareWork("zat-play-bench");
         if (!work) {
             state.SkipWithError("the demo content could not be made");
             return;
         }
         // The session keeps one program as its own: the floor is started first and ended
-        // here, the game second.
+        // here, the game second, so that the game's window lies on top of the floor's and
+        // its screenshots show the game (the floor presents all the same).
         x.Launch(SDL_10HZ_BINARY, *work, *work / "floor-stderr.txt");
         const pid_t floor = x.pid();
+        if (!x.WaitForWindow("SDL floor", 20)) {
+            state.SkipWithError("the floor's window did not show");
+            return;
+        }
         x.Launch(ZATPUZZLE_BINARY, *work, *work / "stderr.txt");
         const pid_t game = x.pid();
         const unsigned long window = x.WaitForWindow("ZAT puzzle", 20);
-        const bool playing = window && StartTypeOneGame(x, window);
+        const bool playing = window && ToMenu(x, window);
+        if (playing) MenuToBoard(x, window);
         // The board plays: the picture changes and it is not the menu.
         const auto before = x.Screenshot(window);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const auto after = x.Screenshot(window);
-        if (!playing || !before || !after || before->rgb == after->rgb || ShowsMenu(*after) ||
-            !x.WaitForWindow("SDL floor", 1)) {
+        if (!playing || !before || !after || before->rgb == after->rgb || ShowsMenu(*after)) {
             ::kill(floor, SIGKILL);
             ::waitpid(floor, nullptr, 0);
             state.SkipWithError("the game board or the floor did not show");
@@ -298,35 +312,21 @@ BENCHMARK(BM_PlayingBesideTheFloor)->Iterations(1)->Unit(benchmark::kSecond)->Us
 void BM_GameInARealWindow(benchmark::State& state) {
     for (auto _ : state) {
         windowtest::X11Session x;
-        if (!x.available()) {
-            state.SkipWithError(x.whyNot().c_str());
-            return;
-        }
-        if (!x.Start()) {
-            state.SkipWithError("the virtual display did not start");
-            return;
-        }
+        if (!StartDisplay(x, state)) return;
         const auto prepared = PrepareWork("zat-program-bench");
         if (!prepared) {
             state.SkipWithError("the demo content could not be made");
             return;
         }
         const fs::path work = *prepared;
-        // The title (it fades in from black).
         x.Launch(ZATPUZZLE_BINARY, work, work / "stderr.txt");
         const unsigned long window = x.WaitForWindow("ZAT puzzle", 20);
-        if (!window || !WaitFor(x, window, 10, AnyLit)) {
-            state.SkipWithError("the title never showed");
+        if (!window || !ToMenu(x, window)) {
+            state.SkipWithError("the title or the menu never showed");
             return;
         }
 
         // The menu, waiting for an answer.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-        x.Key(window, "space");
-        if (!WaitFor(x, window, 10, ShowsMenu)) {
-            state.SkipWithError("the menu never showed");
-            return;
-        }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const double cpuBefore = CpuOf(x.pid());
         const auto idleFrom = Clock::now();
@@ -334,14 +334,8 @@ void BM_GameInARealWindow(benchmark::State& state) {
         state.counters["menu_cpu_percent"] =
             100 * (CpuOf(x.pid()) - cpuBefore) / Seconds(Clock::now() - idleFrom);
 
-        // A game: Type 1, the first animation listed, registered and cut, a few moves.
-        x.Key(window, "1 Return");
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        x.Key(window, "1 Return");
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        x.Type(window, "Bench");
-        x.Key(window, "Return");
-        std::this_thread::sleep_for(std::chrono::seconds(8));
+        // A game and a few moves.
+        MenuToBoard(x, window);
         for (const char* keys :
              {"Right", "Down", "space", "Right", "space", "Left", "Down", "space", "Up", "space"}) {
             x.Key(window, keys);

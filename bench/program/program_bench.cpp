@@ -81,6 +81,12 @@ bool WaitFor(windowtest::X11Session& x, unsigned long window, double seconds, Te
     return false;
 }
 
+// A number from the environment, or `otherwise` when it is not set.
+double EnvNumber(const char* name, double otherwise) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::atof(text) : otherwise;
+}
+
 // Starts the session's display; false (the benchmark skipped) when it cannot.
 bool StartDisplay(windowtest::X11Session& x, benchmark::State& state) {
     if (!x.available()) {
@@ -184,8 +190,7 @@ void EndProgram(windowtest::X11Session& x, FirstFrameWatch& watch, const std::st
 // Start to the first lit frame, BENCH_STARTS times (11 by default) for the game and for the
 // floor in turn on one display.
 void BM_StartToFirstFrame(benchmark::State& state) {
-    const char* wanted = std::getenv("BENCH_STARTS");
-    const int runs = std::max(10, wanted ? std::atoi(wanted) : 11);
+    const int runs = std::max(10, int(EnvNumber("BENCH_STARTS", 11)));
     for (auto _ : state) {
         windowtest::X11Session x;
         if (!StartDisplay(x, state)) return;
@@ -255,8 +260,7 @@ void MenuToBoard(windowtest::X11Session& x, unsigned long window) {
 
 // A game in a real window watched for a while, beside the floor presenting at 10 Hz.
 void BM_PlayingBesideTheFloor(benchmark::State& state) {
-    const char* wanted = std::getenv("BENCH_PLAY_SECONDS");
-    const double seconds = std::max(1.0, wanted ? std::atof(wanted) : 60.0);
+    const double seconds = std::max(1.0, EnvNumber("BENCH_PLAY_SECONDS", 60));
     for (auto _ : state) {
         windowtest::X11Session x;
         if (!StartDisplay(x, state)) return;

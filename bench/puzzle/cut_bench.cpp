@@ -124,6 +124,12 @@ fs::path PrepareCut(int frames) {
     return work;
 }
 
+// The folder, there and empty.
+void Empty(const fs::path& dir) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+}
+
 std::string TileContainer(int cell) {
     char name[16];
     std::snprintf(name, sizeof name, "t%02d.ZAT", cell);
@@ -308,8 +314,7 @@ void BM_OnePassFloor300Frames(benchmark::State& state) {
     PassTimes times;
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        Empty(dir);
         state.ResumeTiming();
         times.Start();
         OnePassCut(source, dir);
@@ -330,8 +335,7 @@ void BM_FileSystemFloor12Containers(benchmark::State& state) {
     PassTimes times;
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        Empty(dir);
         state.ResumeTiming();
         times.Start();
         for (int cell = 0; cell < kCells; ++cell) {
@@ -378,8 +382,7 @@ void BM_FfmpegCrop300Frames(benchmark::State& state) {
     PassTimes times;
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(frames / "out");
-        fs::create_directories(frames / "out");
+        Empty(frames / "out");
         state.ResumeTiming();
         times.Start();
         if (std::system(command.c_str()) != 0) {

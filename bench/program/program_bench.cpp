@@ -1,16 +1,34 @@
-// The game binary in a real window: how soon the first title frame is on the screen after
-// the program starts, the share of a core it takes while the menu waits, and the most
-// memory it holds over a scripted game (title, menu, registering and cutting a demo
-// animation, a Type 1 board, Esc, the exit screen).
+// The game binary as its players meet it, in a real window on a virtual X display, beside
+// a small SDL program (sdl_floor.cpp) doing the least the same job takes:
+// - start to the first lit frame on the screen, the median, least and most of several
+//   runs, for the game's title and for the floor's first frame;
+// - a Type 1 game watched for BENCH_PLAY_SECONDS (60 by default) while the floor presents
+//   a changing picture at 10 Hz on the same display: the share of a core each takes, and
+//   the bytes the game has written to disk meanwhile (write_bytes of /proc/PID/io);
+// - the share of a core the menu takes while it waits, and the most memory the game holds
+//   over a scripted game (title, menu, registering and cutting a demo animation, a Type 1
+//   board, Esc, the exit screen).
+// Working folders go under BENCH_WORK (a disk, so that written bytes are counted), else the
+// temporary folder.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "tests/window/x11_session.h"
 
@@ -63,45 +81,256 @@ bool WaitFor(windowtest::X11Session& x, unsigned long window, double seconds, Te
     return false;
 }
 
-void BM_GameInARealWindow(benchmark::State& state) {
+// A number from the environment, or `otherwise` when it is not set.
+double EnvNumber(const char* name, double otherwise) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::atof(text) : otherwise;
+}
+
+// Starts the session's display; false (the benchmark skipped) when it cannot.
+bool StartDisplay(windowtest::X11Session& x, benchmark::State& state) {
+    if (!x.available()) {
+        state.SkipWithError(x.whyNot().c_str());
+        return false;
+    }
+    if (!x.Start()) {
+        state.SkipWithError("the virtual display did not start");
+        return false;
+    }
+    return true;
+}
+
+// A fresh folder with the title pictures and the demo animations.
+std::optional<fs::path> PrepareWork(const std::string& name) {
+    const char* base = std::getenv("BENCH_WORK");
+    const fs::path work = fs::path(base && *base ? base : fs::temp_directory_path().c_str()) /
+                          (name + "-" + std::to_string(::getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const std::string prepare = std::string(MAKE_TITLE_BINARY) + " '" + work.string() + "' && " +
+                                MAKE_DEMO_BINARY + " '" + work.string() + "' >/dev/null";
+    if (std::system(prepare.c_str()) != 0) return std::nullopt;
+    return work;
+}
+
+// Watches the display for the first lit pixel of a window with a given title, as often as
+// the server answers: a connection of its own, top-level windows only (Xvfb runs no window
+// manager), the pixels read straight from the image.
+class FirstFrameWatch {
+  public:
+    explicit FirstFrameWatch(const std::string& display) : d_(XOpenDisplay(display.c_str())) {}
+    ~FirstFrameWatch() {
+        if (d_) XCloseDisplay(d_);
+    }
+    bool ok() const { return d_ != nullptr; }
+
+    // Seconds from `started` to the first lit frame, or a negative number after `limit`.
+    double Wait(const std::string& title, Clock::time_point started, double limit) {
+        while (Seconds(Clock::now() - started) < limit) {
+            if (Lit(Find(title))) return Seconds(Clock::now() - started);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return -1;
+    }
+    // Whether a window with this title is still on the display.
+    bool Shown(const std::string& title) { return Find(title) != 0; }
+
+  private:
+    Window Find(const std::string& title) {
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (!XQueryTree(d_, DefaultRootWindow(d_), &root, &parent, &children, &count)) return 0;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            if (XFetchName(d_, children[i], &name) && name) {
+                if (title == name) found = children[i];
+                XFree(name);
+            }
+        }
+        if (children) XFree(children);
+        return found;
+    }
+    bool Lit(Window w) {
+        XWindowAttributes a;
+        if (!w || !XGetWindowAttributes(d_, w, &a) || a.map_state != IsViewable) return false;
+        // The window's contents may live where the server does not read them back; the root
+        // window shows what is on the screen.
+        XImage* image = XGetImage(d_, DefaultRootWindow(d_), a.x, a.y, unsigned(a.width),
+                                  unsigned(a.height), AllPlanes, ZPixmap);
+        if (!image) return false;
+        bool lit = false;
+        for (int y = 0; y < image->height && !lit; ++y) {
+            const char* rowStart = image->data + std::ptrdiff_t(y) * image->bytes_per_line;
+            for (int x = 0; x < image->width && !lit; ++x)
+                lit = image->bits_per_pixel == 32
+                          ? (reinterpret_cast<const std::uint32_t*>(rowStart)[x] & 0xFFFFFFu) != 0
+                          : XGetPixel(image, x, y) != 0;
+        }
+        XDestroyImage(image);
+        return lit;
+    }
+    Display* d_;
+};
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Ends the session's program and waits until its window has left the display.
+void EndProgram(windowtest::X11Session& x, FirstFrameWatch& watch, const std::string& title) {
+    ::kill(x.pid(), SIGKILL);
+    x.WaitForExit(10);
+    for (int i = 0; i < 2000 && watch.Shown(title); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Start to the first lit frame, BENCH_STARTS times (11 by default) for the game and for the
+// floor in turn on one display.
+void BM_StartToFirstFrame(benchmark::State& state) {
+    const int runs = std::max(10, int(EnvNumber("BENCH_STARTS", 11)));
     for (auto _ : state) {
         windowtest::X11Session x;
-        if (!x.available()) {
-            state.SkipWithError(x.whyNot().c_str());
+        if (!StartDisplay(x, state)) return;
+        FirstFrameWatch watch(x.display());
+        const auto work = PrepareWork("zat-start-bench");
+        if (!watch.ok() || !work) {
+            state.SkipWithError("no connection to the display, or no demo content");
             return;
         }
-        if (!x.Start()) {
-            state.SkipWithError("the virtual display did not start");
-            return;
+        std::map<std::string, std::vector<double>> ms;
+        for (int run = 0; run < runs; ++run) {
+            for (const auto& [who, binary, title] :
+                 {std::tuple<std::string, std::string, std::string>{"game", ZATPUZZLE_BINARY,
+                                                                    "ZAT puzzle"},
+                  {"sdl", SDL_FIRST_FRAME_BINARY, "SDL floor"}}) {
+                const auto started = Clock::now();
+                x.Launch(binary, *work, *work / "stderr.txt");
+                const double seconds = watch.Wait(title, started, 20);
+                EndProgram(x, watch, title);
+                if (seconds < 0) {
+                    state.SkipWithError((who + ": no lit frame within 20 s").c_str());
+                    return;
+                }
+                ms[who].push_back(1000 * seconds);
+            }
         }
-        const fs::path work =
-            fs::temp_directory_path() / ("zat-program-bench-" + std::to_string(::getpid()));
-        fs::remove_all(work);
-        fs::create_directories(work);
-        const std::string prepare = std::string(MAKE_TITLE_BINARY) + " '" + work.string() +
-                                    "' && " + MAKE_DEMO_BINARY + " '" + work.string() + "'";
-        if (std::system(prepare.c_str()) != 0) {
+        state.counters["runs"] = runs;
+        for (const auto& [who, values] : ms) {
+            state.counters[who + "_median_ms"] = Median(values);
+            state.counters[who + "_min_ms"] = *std::min_element(values.begin(), values.end());
+            state.counters[who + "_max_ms"] = *std::max_element(values.begin(), values.end());
+        }
+        fs::remove_all(*work);
+    }
+}
+BENCHMARK(BM_StartToFirstFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// One field of /proc/PID/io.
+long long IoField(pid_t pid, const std::string& field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+    std::string name;
+    long long number = 0;
+    while (in >> name >> number)
+        if (name == field + ":") return number;
+    return -1;
+}
+
+// From the title to the menu.
+bool ToMenu(windowtest::X11Session& x, unsigned long window) {
+    if (!WaitFor(x, window, 10, AnyLit)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    x.Key(window, "space");
+    return WaitFor(x, window, 10, ShowsMenu);
+}
+
+// From the menu to a Type 1 board: the first animation listed, registered as "Bench" and
+// cut.
+void MenuToBoard(windowtest::X11Session& x, unsigned long window) {
+    x.Key(window, "1 Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    x.Key(window, "1 Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    x.Type(window, "Bench");
+    x.Key(window, "Return");
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+}
+
+// A game in a real window watched for a while, beside the floor presenting at 10 Hz.
+void BM_PlayingBesideTheFloor(benchmark::State& state) {
+    const double seconds = std::max(1.0, EnvNumber("BENCH_PLAY_SECONDS", 60));
+    for (auto _ : state) {
+        windowtest::X11Session x;
+        if (!StartDisplay(x, state)) return;
+        const auto work = PrepareWork("zat-play-bench");
+        if (!work) {
             state.SkipWithError("the demo content could not be made");
             return;
         }
+        // The session keeps one program as its own: the floor is started first and ended
+        // here, the game second, so that the game's window lies on top of the floor's and
+        // its screenshots show the game (the floor presents all the same).
+        x.Launch(SDL_10HZ_BINARY, *work, *work / "floor-stderr.txt");
+        const pid_t floor = x.pid();
+        if (!x.WaitForWindow("SDL floor", 20)) {
+            state.SkipWithError("the floor's window did not show");
+            return;
+        }
+        x.Launch(ZATPUZZLE_BINARY, *work, *work / "stderr.txt");
+        const pid_t game = x.pid();
+        const unsigned long window = x.WaitForWindow("ZAT puzzle", 20);
+        const bool playing = window && ToMenu(x, window);
+        if (playing) MenuToBoard(x, window);
+        // The board plays: the picture changes and it is not the menu.
+        const auto before = x.Screenshot(window);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto after = x.Screenshot(window);
+        if (!playing || !before || !after || before->rgb == after->rgb || ShowsMenu(*after)) {
+            ::kill(floor, SIGKILL);
+            ::waitpid(floor, nullptr, 0);
+            state.SkipWithError("the game board or the floor did not show");
+            return;
+        }
 
-        // Start to the first title frame on the screen (the title fades in from black).
-        const auto started = Clock::now();
+        const double gameCpu = CpuOf(game), floorCpu = CpuOf(floor);
+        const long long written = IoField(game, "write_bytes");
+        const long long calls = IoField(game, "syscw");
+        const auto from = Clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        const double wall = Seconds(Clock::now() - from);
+        state.counters["game_cpu_percent"] = 100 * (CpuOf(game) - gameCpu) / wall;
+        state.counters["floor_cpu_percent"] = 100 * (CpuOf(floor) - floorCpu) / wall;
+        state.counters["game_write_bytes"] = double(IoField(game, "write_bytes") - written);
+        state.counters["game_write_calls"] = double(IoField(game, "syscw") - calls);
+        state.counters["seconds"] = wall;
+
+        ::kill(floor, SIGKILL);
+        ::waitpid(floor, nullptr, 0);
+        fs::remove_all(*work);
+    }
+}
+BENCHMARK(BM_PlayingBesideTheFloor)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_GameInARealWindow(benchmark::State& state) {
+    for (auto _ : state) {
+        windowtest::X11Session x;
+        if (!StartDisplay(x, state)) return;
+        const auto prepared = PrepareWork("zat-program-bench");
+        if (!prepared) {
+            state.SkipWithError("the demo content could not be made");
+            return;
+        }
+        const fs::path work = *prepared;
         x.Launch(ZATPUZZLE_BINARY, work, work / "stderr.txt");
         const unsigned long window = x.WaitForWindow("ZAT puzzle", 20);
-        if (!window || !WaitFor(x, window, 10, AnyLit)) {
-            state.SkipWithError("the title never showed");
+        if (!window || !ToMenu(x, window)) {
+            state.SkipWithError("the title or the menu never showed");
             return;
         }
-        state.counters["start_to_title_ms"] = 1000 * Seconds(Clock::now() - started);
 
         // The menu, waiting for an answer.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-        x.Key(window, "space");
-        if (!WaitFor(x, window, 10, ShowsMenu)) {
-            state.SkipWithError("the menu never showed");
-            return;
-        }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const double cpuBefore = CpuOf(x.pid());
         const auto idleFrom = Clock::now();
@@ -109,14 +338,8 @@ void BM_GameInARealWindow(benchmark::State& state) {
         state.counters["menu_cpu_percent"] =
             100 * (CpuOf(x.pid()) - cpuBefore) / Seconds(Clock::now() - idleFrom);
 
-        // A game: Type 1, the first animation listed, registered and cut, a few moves.
-        x.Key(window, "1 Return");
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        x.Key(window, "1 Return");
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        x.Type(window, "Bench");
-        x.Key(window, "Return");
-        std::this_thread::sleep_for(std::chrono::seconds(8));
+        // A game and a few moves.
+        MenuToBoard(x, window);
         for (const char* keys :
              {"Right", "Down", "space", "Right", "space", "Left", "Down", "space", "Up", "space"}) {
             x.Key(window, keys);

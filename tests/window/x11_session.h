@@ -42,6 +42,8 @@ class X11Session {
     // `peakKB` receives the most memory it held at once.
     std::optional<int> WaitForExit(double seconds, long* peakKB = nullptr);
     pid_t pid() const { return program_; }
+    // The server's display name (":N") once it has started.
+    const std::string& display() const { return display_; }
 
   private:
     bool available_ = false;

@@ -1,6 +1,7 @@
 // Listing the working directory by a pattern.
 #include <algorithm>
 
+#include "backend.h"
 #include "files.h"
 #include "files_internal.h"
 
@@ -39,11 +40,14 @@ std::vector<std::string> ListFiles(std::string_view pattern) {
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(Root(), ec)) {
-        std::error_code typeError;
-        if (!e.is_regular_file(typeError)) continue;
+        CurrentBackend().KeepAlive();
         std::string leaf = e.path().filename().native();
-        if (!ProgramCanName(leaf) || leaf.front() == '.') continue;
-        if (Matches(pattern, leaf)) names.push_back(std::move(leaf));
+        if (!ProgramCanName(leaf) || leaf.front() == '.' || !Matches(pattern, leaf)) continue;
+        // Listed only as the regular file its name means: not a link, nor the twin of
+        // another entry that the name means instead.
+        const auto r = Resolve(leaf);
+        if (r && !NotAFile(*r) && r->exists && r->path.filename() == leaf)
+            names.push_back(std::move(leaf));
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         const std::string la = Lower(a), lb = Lower(b);

@@ -78,6 +78,21 @@ class Place {
     std::string leaf_;
 };
 
+// Paths on the command line are the host's: "\" and ":" are parts of names, and links are
+// followed as the shell that gave them follows them.
+class HostNames {
+  public:
+    HostNames() : saved_(platform::CurrentNameRules()) {
+        platform::UseNameRules(platform::NameRules::Host);
+    }
+    ~HostNames() { platform::UseNameRules(saved_); }
+    HostNames(const HostNames&) = delete;
+    HostNames& operator=(const HostNames&) = delete;
+
+  private:
+    platform::NameRules saved_;
+};
+
 bool ParseInt(const std::string& text, long low, long high, long& value) {
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -354,6 +369,7 @@ int RunZat(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (args.empty()) return Usage(err, "no command given");
     const std::string& command = args[0];
     const std::vector<std::string> rest(args.begin() + 1, args.end());
+    const HostNames hostNames;
     try {
         if (command == "pack") return Pack(rest, out, err);
         if (command == "info") return Info(rest, out, err);

@@ -60,6 +60,7 @@ HeadlessTest::HeadlessTest() : backend_(std::make_unique<platform::HeadlessBacke
     platform::CloseAllFiles();
     platform::ClearFaults();
     platform::UseNamedTemporaries(false);
+    platform::UseNameRules(platform::NameRules::Program);
     platform::SetWorkingDirectory(dir_.path());
     platform::SetAdapterInfo(platform::AdapterInfo{});
     platform::SetVideoMode(platform::VideoMode::Text80x25);

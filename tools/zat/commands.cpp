@@ -109,16 +109,17 @@ bool ParseSeconds(const std::string& text, double& value) {
     return used == text.size() && std::isfinite(value) && value >= 0 && value <= 3600;
 }
 
-// Opens an existing container for reading under a free file number.
+// Opens an existing container for reading under a free file number: a regular file only,
+// never a FIFO or a device, which would never end or never answer.
 bool OpenForReading(zat2::FileNumber& file, const Place& place, std::ostream& err,
                     const std::string& shown) {
-    std::error_code ec;
-    if (!fs::is_regular_file(place.directory() / place.leaf(), ec)) {
+    const std::error_code e =
+        platform::Open(file.get(), place.leaf(), platform::OpenMode::BinaryRead);
+    if (e == std::errc::no_such_file_or_directory) {
         Failure(err, shown + ": no such file");
         return false;
     }
-    if (const std::error_code e =
-            platform::Open(file.get(), place.leaf(), platform::OpenMode::BinaryRead)) {
+    if (e) {
         Failure(err, shown + ": cannot open: " + e.message());
         return false;
     }
@@ -146,6 +147,9 @@ int Pack(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     const Place place(args[0]);
     const std::string first = place.leaf() + Padded(1, int(digits)) + ".PCX";
     const std::int64_t firstSize = platform::FileSize(first);
+    std::error_code ec;
+    if (firstSize < 0 && fs::exists(fs::symlink_status(place.directory() / first, ec)))
+        return Failure(err, first + " is not a regular file; nothing was packed");
     if (firstSize < 0)
         return Failure(err, "no first frame " + first + " in " + place.directory().string());
     if (firstSize <= zat2::kPaletteSize)
@@ -167,6 +171,8 @@ int Pack(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         err << "zat: warning: " << next
             << " was not packed (a frame file needs more than 768 bytes "
             << "and at most 10,000,767)\n";
+    else if (fs::exists(fs::symlink_status(place.directory() / next, ec)))
+        err << "zat: warning: " << next << " was not packed: not a regular file\n";
     return kDone;
 }
 

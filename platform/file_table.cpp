@@ -88,7 +88,7 @@ std::FILE* OpenExisting(const fs::path& path, int flags, const char* stdioMode,
         ::close(fd);
         return nullptr;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(fd, F_SETFL, flags & O_APPEND);  // blocking again, as a regular file is
     std::FILE* f = ::fdopen(fd, stdioMode);
     if (!f) {
         ec = Errno();

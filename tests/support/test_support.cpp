@@ -10,8 +10,8 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
-#include "platform/test_faults.h"
 #include "platform/keyboard.h"
+#include "platform/test_faults.h"
 
 namespace testsupport {
 

@@ -1,9 +1,13 @@
-// Which file a program name means: each part matched without regard to case against what
-// exists. Each directory's entries are kept by their lower-case names and read again only
-// when the directory changed behind our back, so that thousands of files created in one
-// directory are found without a scan each.
+// Which entry a name means. Each part is looked up without regard to case among what its
+// directory holds; of names that differ only in case the first in byte order is the one
+// every spelling means, so that whatever reads, writes or checks a file finds the same one.
+// Each directory's entries are kept by their lower-case names and read again only when the
+// directory changed behind our back, so that thousands of files created in one directory
+// are found without a scan each.
+#include <algorithm>
 #include <unordered_map>
 
+#include "backend.h"
 #include "files.h"
 #include "files_internal.h"
 
@@ -15,7 +19,8 @@ namespace {
 
 struct DirEntries {
     timespec mtime{};
-    std::unordered_map<std::string, std::string> byLower;
+    // Every entry by its lower-case name, twins in byte order: front() is the one meant.
+    std::unordered_map<std::string, std::vector<std::string>> byLower;
 };
 
 std::unordered_map<std::string, DirEntries>& DirCache() {
@@ -25,6 +30,11 @@ std::unordered_map<std::string, DirEntries>& DirCache() {
 
 bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+void Insert(std::vector<std::string>& twins, const std::string& leaf) {
+    auto at = std::lower_bound(twins.begin(), twins.end(), leaf);
+    if (at == twins.end() || *at != leaf) twins.insert(at, leaf);
 }
 
 // The entries of a directory; `known` is its status when the caller has just taken it.
@@ -43,10 +53,9 @@ DirEntries* Entries(const fs::path& dir, const struct stat* known = nullptr) {
     fresh.mtime = st.st_mtim;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir, ec)) {
+        CurrentBackend().KeepAlive();
         const std::string leaf = e.path().filename().native();
-        // The first name in sorted order wins when several differ only in case.
-        auto [pos, inserted] = fresh.byLower.emplace(Lower(leaf), leaf);
-        if (!inserted && leaf < pos->second) pos->second = leaf;
+        Insert(fresh.byLower[Lower(leaf)], leaf);
     }
     return &(cache[dir.native()] = std::move(fresh));
 }
@@ -64,24 +73,29 @@ void NoteChange(const fs::path& dir, const std::string& leaf, bool added) {
         return;
     }
     it->second.mtime = st.st_mtim;
+    auto& byLower = it->second.byLower;
+    const std::string key = Lower(leaf);
     if (added) {
-        it->second.byLower.emplace(Lower(leaf), leaf);
-    } else {
-        auto e = it->second.byLower.find(Lower(leaf));
-        if (e != it->second.byLower.end() && e->second == leaf) it->second.byLower.erase(e);
+        Insert(byLower[key], leaf);
+        return;
     }
+    auto e = byLower.find(key);
+    if (e == byLower.end()) return;
+    std::erase(e->second, leaf);
+    if (e->second.empty()) byLower.erase(e);
 }
 
-// A part of a name as it exists in `dir`, in whatever case; as written when nothing matches.
-// `tryExact` is false when the name as written is known to be missing; `dirStatus` is the
-// directory's status when the caller has it. `found` receives the part's own status when
-// the exact name was there.
-std::string MatchPart(const fs::path& dir, const std::string& part, bool tryExact,
-                      const struct stat* dirStatus, struct stat* found) {
-    if (tryExact && ::lstat((dir / part).c_str(), found) == 0) return part;
+// The entry of `dir` a part of a name means; the part as written when nothing matches.
+// `dirStatus` is the directory's status when the caller has it.
+std::string MatchPart(const fs::path& dir, const std::string& part, const struct stat* dirStatus) {
+    // A command line's name that exists as written means that entry, as on the host.
+    if (HostRules()) {
+        struct stat st {};
+        if (::lstat((dir / part).c_str(), &st) == 0) return part;
+    }
     if (DirEntries* entries = Entries(dir, dirStatus)) {
         auto it = entries->byLower.find(Lower(part));
-        if (it != entries->byLower.end()) return it->second;
+        if (it != entries->byLower.end()) return it->second.front();
     }
     return part;
 }
@@ -97,37 +111,49 @@ void NoteChange(const fs::path& path, bool added) {
     NoteChange(path.parent_path(), path.filename().native(), added);
 }
 
-// Most names are written as they exist, so the whole path is tried first; only when it is
-// not there are the parts matched one by one without regard to case.
+void ForgetEntries() {
+    DirCache().clear();
+}
+
 std::optional<Resolved> Resolve(std::string_view name) {
     const std::vector<std::string> parts = SplitName(name);
     if (parts.empty()) return std::nullopt;
     Resolved r;
     r.path = Root();
-    for (const std::string& part : parts) r.path /= part;
-    if (::stat(r.path.c_str(), &r.st) == 0) {
-        r.exists = true;
-        return r;
-    }
-    r.path = Root();
-    bool asWritten = true;
-    // The status of the directory reached so far, when the walk just took it.
+    // The status of the directory reached so far; the working directory's is taken fresh.
     struct stat dirStatus {};
     bool haveDirStatus = false;
     for (size_t i = 0; i < parts.size(); ++i) {
+        r.path /= MatchPart(r.path, parts[i], haveDirStatus ? &dirStatus : nullptr);
         const bool last = i + 1 == parts.size();
-        struct stat partStatus {};
-        partStatus.st_mode = 0;
-        // The exact name of the last part was just found missing, if all before it matched.
-        const std::string matched = MatchPart(r.path, parts[i], !(last && asWritten),
-                                              haveDirStatus ? &dirStatus : nullptr, &partStatus);
-        haveDirStatus = matched == parts[i] && S_ISDIR(partStatus.st_mode);
-        if (haveDirStatus) dirStatus = partStatus;
-        asWritten = asWritten && matched == parts[i];
-        r.path /= matched;
+        struct stat st {};
+        const bool there =
+            HostRules() ? ::stat(r.path.c_str(), &st) == 0 : ::lstat(r.path.c_str(), &st) == 0;
+        if (there && S_ISLNK(st.st_mode)) {
+            r.link = true;
+        } else if (there && (last || S_ISDIR(st.st_mode))) {
+            if (last) {
+                r.exists = true;
+                r.st = st;
+            }
+            dirStatus = st;
+            haveDirStatus = true;
+            continue;
+        }
+        // Missing, not a directory on the way, or a link: the rest as written.
+        for (size_t j = i + 1; j < parts.size(); ++j) r.path /= parts[j];
+        if (r.link) r.exists = true;
+        break;
     }
-    if (!asWritten) r.exists = ::stat(r.path.c_str(), &r.st) == 0;
     return r;
+}
+
+std::error_code NotAFile(const Resolved& r) {
+    if (r.link) return LinkInTheWay();
+    if (!r.exists) return {};
+    if (S_ISDIR(r.st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+    if (!S_ISREG(r.st.st_mode)) return NotRegular();
+    return {};
 }
 
 }  // namespace files
@@ -136,7 +162,7 @@ using namespace files;
 
 void SetWorkingDirectory(const fs::path& directory) {
     Root() = directory;
-    DirCache().clear();
+    ForgetEntries();
     ForgetSweeps();
 }
 
@@ -152,17 +178,17 @@ std::optional<fs::path> ResolveName(std::string_view name) {
 
 bool FileExists(std::string_view name) {
     auto r = Resolve(name);
-    return r && r->exists && S_ISREG(r->st.st_mode);
+    return r && !r->link && r->exists && S_ISREG(r->st.st_mode);
 }
 
 bool DirectoryExists(std::string_view name) {
     auto r = Resolve(name);
-    return r && r->exists && S_ISDIR(r->st.st_mode);
+    return r && !r->link && r->exists && S_ISDIR(r->st.st_mode);
 }
 
 std::int64_t FileSize(std::string_view name) {
     auto r = Resolve(name);
-    if (!r || !r->exists || !S_ISREG(r->st.st_mode)) return -1;
+    if (!r || r->link || !r->exists || !S_ISREG(r->st.st_mode)) return -1;
     return std::int64_t(r->st.st_size);
 }
 

@@ -29,6 +29,7 @@ struct OpenFile {
     fs::path temporary;      // Output: where it is written until it is closed, or
     bool anonymous = false;  // Output: written as a file without a name until it is closed
     bool lastWasWrite = false;
+    bool damaged = false;  // text: a line too long was met; the file ends there
 };
 
 std::array<OpenFile, kMaxFileNumber + 1>& Table() {
@@ -74,13 +75,49 @@ std::FILE* CreateFile(const fs::path& path, int flags, const char* stdioMode, st
 // Putting a new file in the place of an old one needs no right to write the old one, only
 // its directory; the file is replaced only where writing it in place would be allowed too.
 bool MayWrite(const fs::path& path, std::error_code& ec) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int noFollow = HostRules() ? 0 : O_NOFOLLOW;
+    const int fd = ::open(path.c_str(), O_WRONLY | noFollow | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         ec = Errno();
         return false;
     }
     ::close(fd);
     return true;
+}
+
+// Opens an existing regular file, and only that: with the game's names never through a link,
+// and never waiting on a FIFO or a device before it can tell what it is.
+std::FILE* OpenExisting(const fs::path& path, int flags, const char* stdioMode,
+                        std::error_code& ec) {
+    const int noFollow = HostRules() ? 0 : O_NOFOLLOW;
+    const int fd = ::open(path.c_str(), flags | noFollow | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        ec = errno == ELOOP && noFollow ? LinkInTheWay() : Errno();
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ec = S_ISDIR(st.st_mode) ? std::make_error_code(std::errc::is_a_directory) : NotRegular();
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, flags & O_APPEND);  // blocking again, as a regular file is
+    std::FILE* f = ::fdopen(fd, stdioMode);
+    if (!f) {
+        ec = Errno();
+        ::close(fd);
+    }
+    return f;
+}
+
+// An Output file is put in place only over a regular file, or where nothing is: a link or
+// anything else that appeared there while the file was written stays as it is.
+std::error_code MayReplace(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    if (S_ISLNK(st.st_mode) && !HostRules()) return LinkInTheWay();
+    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) return {};
+    return S_ISREG(st.st_mode) ? std::error_code() : NotRegular();
 }
 
 }  // namespace
@@ -99,6 +136,7 @@ std::error_code Open(int number, std::string_view name, OpenMode mode) {
     auto resolved = Resolve(name);
     if (!resolved) return Refused();
     CurrentBackend().KeepAlive();
+    if (const std::error_code refusal = NotAFile(*resolved)) return refusal;
 
     std::error_code ec;
     std::FILE* f = nullptr;
@@ -106,30 +144,24 @@ std::error_code Open(int number, std::string_view name, OpenMode mode) {
     bool anonymous = false;
     const fs::path* path = &resolved->path;
     const bool exists = resolved->exists;
-    if (exists && S_ISDIR(resolved->st.st_mode))
-        return std::make_error_code(std::errc::is_a_directory);
     switch (mode) {
         case OpenMode::Input:
         case OpenMode::BinaryRead:
-            f = std::fopen(path->c_str(), "rbe");
-            if (!f) ec = Errno();
+            f = OpenExisting(*path, O_RDONLY, "rb", ec);
             break;
         case OpenMode::BinaryExisting:
-            f = std::fopen(path->c_str(), "r+be");
-            if (!f) ec = Errno();
+            f = OpenExisting(*path, O_RDWR, "r+b", ec);
             break;
         case OpenMode::Binary:
             if (exists) {
-                f = std::fopen(path->c_str(), "r+be");
-                if (!f) ec = Errno();
+                f = OpenExisting(*path, O_RDWR, "r+b", ec);
             } else {
                 f = CreateFile(*path, O_RDWR | O_CREAT | O_EXCL, "r+b", ec);
             }
             break;
         case OpenMode::Append:
             if (exists) {
-                f = std::fopen(path->c_str(), "abe");
-                if (!f) ec = Errno();
+                f = OpenExisting(*path, O_WRONLY | O_APPEND, "ab", ec);
             } else {
                 f = CreateFile(*path, O_WRONLY | O_CREAT | O_APPEND | O_EXCL, "ab", ec);
             }
@@ -159,6 +191,7 @@ std::error_code Open(int number, std::string_view name, OpenMode mode) {
     entry.temporary = temporary;
     entry.anonymous = anonymous;
     entry.lastWasWrite = false;
+    entry.damaged = false;
     return {};
 }
 
@@ -171,6 +204,7 @@ std::error_code Close(int number) {
     if (!f) return {};
     std::error_code result;
     if (std::fflush(f->f) != 0) result = Errno();
+    if ((f->anonymous || !f->temporary.empty()) && !result) result = MayReplace(f->path);
     if (f->anonymous && !result) {
         result = PlaceAnonymous(::fileno(f->f), f->path);
         if (!result) NoteChange(f->path, true);
@@ -261,7 +295,7 @@ std::error_code Put(int number, std::span<const std::uint8_t> bytes) {
 
 bool Eof(int number) {
     OpenFile* f = Entry(number);
-    if (!f) return true;
+    if (!f || f->damaged) return true;
     Turn(*f, false);
     const int c = std::fgetc(f->f);
     if (c == EOF) return true;
@@ -270,19 +304,23 @@ bool Eof(int number) {
 }
 
 std::optional<std::string> LineInput(int number) {
-    // A line longer than this is cut; the rest of it is skipped.
-    constexpr size_t kLongestLine = 1 << 16;
     OpenFile* f = Entry(number);
-    if (!f) return std::nullopt;
+    if (!f || f->damaged) return std::nullopt;
+    CurrentBackend().KeepAlive();
     Turn(*f, false);
     std::string line;
     int c = std::fgetc(f->f);
     if (c == EOF) return std::nullopt;
-    while (c != EOF && c != '\n') {
-        if (line.size() < kLongestLine) line += char(c);
+    // One character beyond the longest line is room for its CR.
+    while (c != EOF && c != '\n' && line.size() <= kLongestLine) {
+        line += char(c);
         c = std::fgetc(f->f);
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r' && c == '\n') line.pop_back();
+    if (line.size() > kLongestLine) {
+        f->damaged = true;
+        return std::nullopt;
+    }
     return line;
 }
 

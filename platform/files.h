@@ -1,5 +1,10 @@
 // Files and directories, the way the program names them: "\" (or "/") separates a directory
 // from a file, letter case does not matter, and every name lies inside the working directory.
+// A name means one entry whatever its spelling: the one whose name matches without regard
+// to case (of twins that differ only in case, the first in byte order). Symbolic links
+// inside the working directory are not followed: a name that is one, or leads through one,
+// is refused, so nothing outside the working directory is ever read, created, replaced,
+// moved or deleted. Only regular files are opened.
 // Files are reached through file numbers 1 to 255; binary positions count from 1.
 #pragma once
 
@@ -15,6 +20,18 @@
 namespace platform {
 
 inline constexpr int kMaxFileNumber = 255;
+
+// How names are read. Program: the game's own names, as above. Host: names a user gave on a
+// command line, as the host writes them: only "/" separates, every other character is part
+// of the name, a name that exists as written means that entry, and links are followed as
+// the host follows them. Regular files only, either way.
+enum class NameRules { Program, Host };
+void UseNameRules(NameRules rules);
+NameRules CurrentNameRules();
+
+// Why a name that exists was refused.
+enum class FileRefusal { LinkInTheWay = 1, NotRegular };
+std::error_code MakeErrorCode(FileRefusal refusal);
 
 // The folder every name is resolved in (the process's current directory at first).
 void SetWorkingDirectory(const std::filesystem::path& directory);
@@ -64,6 +81,9 @@ std::error_code Put(int number, std::span<const std::uint8_t> bytes);
 bool Eof(int number);
 
 // Text access: lines end in CR LF or LF; written lines end in CR LF.
+// A line longer than kLongestLine ends the file as damaged: nullopt, and Eof from then on,
+// without reading on to the line's end.
+inline constexpr std::size_t kLongestLine = 1 << 16;
 std::optional<std::string> LineInput(int number);
 std::error_code PrintLine(int number, std::string_view text);
 

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "files.h"
 #include "test_faults.h"
 
 namespace platform::files {
@@ -22,6 +23,7 @@ namespace platform::files {
 namespace fs = std::filesystem;
 
 // Names (file_names.cpp).
+bool HostRules();
 std::string Lower(std::string_view s);
 // Splits a program name into its parts; empty when the name is refused.
 std::vector<std::string> SplitName(std::string_view name);
@@ -33,12 +35,19 @@ fs::path& Root();
 // Where a name leads, and what is there.
 struct Resolved {
     fs::path path;
-    bool exists = false;
+    bool exists = false;  // something is there: `st` tells what
+    bool link = false;    // the name is, or leads through, a link that is not followed
     struct stat st {};
 };
+// Nullopt for a name that is refused as written.
 std::optional<Resolved> Resolve(std::string_view name);
+// Why what a name leads to cannot be used as a file: a link in the way, a directory, or
+// something other than a regular file; no error when it is a regular file or missing.
+std::error_code NotAFile(const Resolved& r);
 // After this program added or removed `path`: keeps the lookup's entries current.
 void NoteChange(const fs::path& path, bool added);
+// Every directory's entries are read afresh at the next look.
+void ForgetEntries();
 
 // Safe replacement of output files (file_replace.cpp).
 // A temporary file name beside `path`, of this process.
@@ -64,6 +73,12 @@ inline std::error_code Errno() {
 }
 inline std::error_code Refused() {
     return std::make_error_code(std::errc::operation_not_permitted);
+}
+inline std::error_code LinkInTheWay() {
+    return MakeErrorCode(FileRefusal::LinkInTheWay);
+}
+inline std::error_code NotRegular() {
+    return MakeErrorCode(FileRefusal::NotRegular);
 }
 
 }  // namespace platform::files

@@ -1,6 +1,7 @@
 // Listing the working directory by a pattern.
 #include <algorithm>
 
+#include "backend.h"
 #include "files.h"
 #include "files_internal.h"
 
@@ -37,20 +38,28 @@ std::vector<std::string> ListEntries(std::string_view pattern, bool directories)
     std::vector<std::string> names;
     // A directory part names where to look; the pattern proper is the last part.
     fs::path where = Root();
+    std::string prefix;
     const std::size_t split = pattern.find_last_of("\\/");
     if (split != std::string_view::npos) {
         const auto directory = Resolve(pattern.substr(0, split));
-        if (!directory || !directory->exists || !S_ISDIR(directory->st.st_mode)) return names;
+        if (!directory || directory->link || !directory->exists ||
+            !S_ISDIR(directory->st.st_mode))
+            return names;
         where = directory->path;
+        prefix = std::string(pattern.substr(0, split + 1));
         pattern.remove_prefix(split + 1);
     }
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(where, ec)) {
-        std::error_code typeError;
-        if (directories ? !e.is_directory(typeError) : !e.is_regular_file(typeError)) continue;
+        CurrentBackend().KeepAlive();
         std::string leaf = e.path().filename().native();
-        if (!ProgramCanName(leaf) || leaf.front() == '.') continue;
-        if (Matches(pattern, leaf)) names.push_back(std::move(leaf));
+        if (!ProgramCanName(leaf) || leaf.front() == '.' || !Matches(pattern, leaf)) continue;
+        // Listed only as what its name means: not a link, nor the twin of another entry
+        // that the name means instead; a file is a regular file.
+        const auto r = Resolve(prefix + leaf);
+        if (!r || r->link || !r->exists || r->path.filename() != leaf) continue;
+        const bool isDirectory = S_ISDIR(r->st.st_mode);
+        if (directories ? isDirectory : !NotAFile(*r)) names.push_back(std::move(leaf));
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         const std::string la = Lower(a), lb = Lower(b);

@@ -12,6 +12,7 @@ void ResetForTesting(const std::filesystem::path& workingDirectory) {
     CloseAllFiles();
     ClearFaults();
     UseNamedTemporaries(false);
+    UseNameRules(NameRules::Program);
     SetWorkingDirectory(workingDirectory);
     SetAdapterInfo(AdapterInfo{});
     SetVideoMode(VideoMode::Text80x25);

@@ -189,7 +189,7 @@ bool ChooserTest::Exists(const std::string& name) const {
 std::vector<std::string> ChooserTest::Tree() const {
     std::vector<std::string> names;
     for (const auto& e : fs::recursive_directory_iterator(dir()))
-        names.push_back(fs::relative(e.path(), dir()).generic_string());
+        names.push_back(e.path().lexically_relative(dir()).generic_string());
     std::sort(names.begin(), names.end());
     return names;
 }

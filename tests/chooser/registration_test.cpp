@@ -219,7 +219,17 @@ struct RefusalCase {
 TEST_F(RegistrationTest, RefusedRegistrationsLeaveTheContainerWhereItWas) {
     const Bytes mine = HandContainer(2);
     const Bytes other = HandContainer(5);
+    // A folder beside the working directory, with a user's files of the game's names.
+    const testsupport::TempDir elsewhere;
+    testsupport::WriteText(elsewhere / "t05.zat", "the user's own");
+    testsupport::WriteText(elsewhere / "FOO.ZAT", "the user's own too");
     const std::vector<RefusalCase> cases = {
+        {"the directory is a link to a folder elsewhere",
+         "FOO.ZAT",
+         [&] { fs::create_directory_symlink(elsewhere.path(), dir() / "FOO"); },
+         {"1\r", "0\r"},
+         "Cannot make the directory FOO: a symbolic link is in the way",
+         {"FOO", "FOO.ZAT", "temp.txt"}},
         {"the directory holds that name",
          "FOO.ZAT",
          [&] {
@@ -304,7 +314,11 @@ TEST_F(RegistrationTest, RefusedRegistrationsLeaveTheContainerWhereItWas) {
         EXPECT_EQ(unplanned(), 0);
         EXPECT_TRUE(Read(c.file) == before);
         EXPECT_EQ(Tree(), c.left);
-        if (Exists("FOO/FOO.ZAT") && c.file == "FOO.ZAT") {
+        EXPECT_EQ(testsupport::ReadText(elsewhere / "t05.zat"), "the user's own");
+        EXPECT_EQ(testsupport::ReadText(elsewhere / "FOO.ZAT"), "the user's own too");
+        EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.path()), {}), 2);
+        if (fs::is_directory(fs::symlink_status(dir() / "FOO")) && Exists("FOO/FOO.ZAT") &&
+            c.file == "FOO.ZAT") {
             EXPECT_TRUE(Read("FOO/FOO.ZAT") == other);
         }
         EXPECT_EQ(platform::CurrentVideoMode(), platform::VideoMode::Menu640x480x16);

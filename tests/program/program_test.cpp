@@ -1,12 +1,15 @@
 // The whole program on the headless backend: title, menu, the way to the chooser and the
 // exit screen, driven by keys handed over while it polls.
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +24,8 @@
 extern char** environ;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::string kEnter = "\r";
 const std::string kEsc = "\x1b";
@@ -333,24 +338,53 @@ TEST_F(ProgramTest, TheExitScreenThanksForFiveSecondsOrUntilAKey) {
 }
 
 TEST_F(ProgramTest, AMissingOrDamagedTitleLeavesItBlackOrInTheTableColours) {
+    ::alarm(120);  // a title file that never answers must not hang the test
+    const testsupport::TempDir elsewhere;
+    testsupport::WriteText(elsewhere / "title.pal", "JASC-PAL\r\n0100\r\n256\r\n");
+    auto fifo = [](const fs::path& path) {
+        fs::remove(path);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
+    };
+    auto link = [](const fs::path& to, const fs::path& path) {
+        fs::remove(path);
+        fs::create_symlink(to, path);
+    };
     struct Case {
         const char* what;
         bool palette;
         const char* picture;  // "good", "none" or "damaged"
+        std::function<void(const fs::path&)> spoil = nullptr;
     };
     const std::vector<Case> cases = {
         {"no palette file", false, "good"},
         {"no picture", true, "none"},
         {"neither", false, "none"},
         {"a picture that is no PCX", true, "damaged"},
+        {"a palette that is a FIFO", false, "good",
+         [&](const fs::path& d) { fifo(d / "title.pal"); }},
+        {"a picture that is a FIFO", true, "damaged",
+         [&](const fs::path& d) { fifo(d / "title.img"); }},
+        {"a palette that is a link to a device", false, "good",
+         [&](const fs::path& d) { link("/dev/zero", d / "title.pal"); }},
+        {"a picture that is a link to a device", true, "damaged",
+         [&](const fs::path& d) { link("/dev/zero", d / "title.img"); }},
+        {"a palette that is a link to a palette elsewhere", false, "good",
+         [&](const fs::path& d) { link(elsewhere / "title.pal", d / "title.pal"); }},
+        {"a palette of one line of a gigabyte", false, "good",
+         [](const fs::path& d) {
+             fs::resize_file(d / "title.pal", 0);
+             fs::resize_file(d / "title.pal", std::uintmax_t(1) << 30);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteTitleFiles();
         const std::string p = c.picture;
-        if (!c.palette) platform::DeleteFile("title.pal");
+        if (!c.palette && !c.spoil) platform::DeleteFile("title.pal");
         if (p == "none") platform::DeleteFile("title.img");
-        if (p == "damaged") testsupport::WriteText(dir() / "title.img", "not a picture");
+        if (p == "damaged" && !c.spoil)
+            testsupport::WriteText(dir() / "title.img", "not a picture");
+        if (c.spoil) c.spoil(dir());
 
         GameRun run;
         run.answer = {"0", kEnter};
@@ -367,7 +401,9 @@ TEST_F(ProgramTest, AMissingOrDamagedTitleLeavesItBlackOrInTheTableColours) {
         EXPECT_GE(run.menuAt, 0);
         EXPECT_GE(run.exitAt, 0);
         EXPECT_EQ(platform::OpenFileCount(), 0);
+        for (const char* name : {"title.pal", "title.img"}) fs::remove(dir() / name);
     }
+    ::alarm(0);
 }
 
 TEST_F(ProgramTest, TheTitleMakerWritesAPictureAndPaletteThatTheGameShows) {

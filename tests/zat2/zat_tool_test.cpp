@@ -1,5 +1,7 @@
 // The zat command line, run in-process on the headless backend.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -8,8 +10,11 @@
 
 #include "ZAT2/ZAT2.h"
 #include "platform/display.h"
+#include "platform/fatal.h"
+#include "platform/keyboard.h"
 #include "tests/zat2/zat2_fixture.h"
 #include "tools/zat/commands.h"
+#include "tools/zat/escape_watch.h"
 
 namespace {
 
@@ -247,6 +252,88 @@ TEST_F(ZatToolTest, PlayCentresTheFramesInTheModeThatFits) {
         EXPECT_EQ(CurrentTable(), ExpectedTable(TestPalette(4)));
         EXPECT_EQ(Listing(), before);
         EXPECT_EQ(Read("user/zatframe.pcx"), Text("the user's own file"));
+    }
+}
+
+// A FIFO or a device where zat reads is refused at once: nothing waits on it or reads on
+// for ever.
+TEST_F(ZatToolTest, CommandsReadRegularFilesOnly) {
+    ::alarm(60);  // a FIFO opened the usual way would block for ever
+    ASSERT_EQ(::mkfifo((dir() / "fifo.zat").c_str(), 0666), 0);
+    std::filesystem::create_symlink("/dev/zero", dir() / "zero.zat");
+    Write("frames00001.PCX", PcxFile(30, 20, 1, TestPalette(1)));
+    ASSERT_EQ(::mkfifo((dir() / "frames00002.PCX").c_str(), 0666), 0);
+    ASSERT_EQ(::mkfifo((dir() / "fifo00001.PCX").c_str(), 0666), 0);
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string said;  // in the error output
+    };
+    const std::vector<Case> cases = {
+        {{"info", P("fifo.zat")}, 1, "fifo.zat: cannot open: not a regular file"},
+        {{"info", P("zero.zat")}, 1, "zero.zat: cannot open: not a regular file"},
+        {{"unpack", P("fifo.zat"), P("out")}, 1, "not a regular file"},
+        {{"play", P("zero.zat")}, 1, "not a regular file"},
+        {{"pack", P("fifo")}, 1, "fifo00001.PCX is not a regular file"},
+        {{"pack", P("frames")}, 0, "frames00002.PCX was not packed: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const ToolRun r = Zat(c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Read("frames.ZAT").size(), PatternContainer(1, 30, 20, TestPalette(1)).size());
+    ::alarm(0);
+}
+
+// A path on the command line names the file the host's shell names: "\" is part of a
+// name, not a folder's end.
+TEST_F(ZatToolTest, PathsAreTakenAsTheHostWritesThem) {
+    Write("back/slash.zat", Text("not a container"));
+    Write("back\\slash.zat", PatternContainer(2, 30, 20, TestPalette(1)));
+    const ToolRun info = Zat({"info", P("back\\slash.zat")});
+    EXPECT_EQ(info.code, 0) << info.err;
+    EXPECT_NE(info.out.find("2 frames"), std::string::npos) << info.out;
+
+    Write("a\\b00001.PCX", PcxFile(30, 20, 1, TestPalette(1)));
+    const ToolRun pack = Zat({"pack", P("a\\b")});
+    EXPECT_EQ(pack.code, 0) << pack.err;
+    EXPECT_TRUE(Exists("a\\b.ZAT"));
+    EXPECT_FALSE(Exists("a"));
+}
+
+// However long play holds a frame, Esc or the window closed ends it at once.
+TEST_F(ZatToolTest, PlayAnswersEscAndTheCloseAtOnceDuringALongFrame) {
+    Write("anim.zat", PatternContainer(3, 78, 65, TestPalette(4)));
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"Esc", [] { platform::PushKey("\x1B"); }},
+        // What the window does when its close button is pressed.
+        {"the close button", [] { platform::EndProgram(0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        double actedAt = -1;
+        const double start = backend().Now();
+        backend().SetWaitHook([&](platform::HeadlessBackend& b, bool) {
+            if (actedAt < 0 && b.Now() >= start + 1.0) {
+                actedAt = b.Now();
+                c.act();
+            }
+        });
+        std::ostringstream out, err;
+        const int code = zattool::RunZat(
+            {"play", P("anim.zat"), "--delay", "30"}, out, err, [this](const std::string&) {
+                return std::shared_ptr<void>(std::make_shared<zattool::EscapeWatch>(backend()));
+            });
+        backend().SetWaitHook(nullptr);
+        EXPECT_EQ(code, 0) << err.str();
+        ASSERT_GE(actedAt, start + 1.0);
+        EXPECT_LT(backend().Now() - actedAt, 0.5);
+        EXPECT_EQ(&platform::CurrentBackend(), &backend());
     }
 }
 

@@ -96,6 +96,21 @@ class Place {
     std::string leaf_;
 };
 
+// Paths on the command line are the host's: "\" and ":" are parts of names, and links are
+// followed as the shell that gave them follows them.
+class HostNames {
+  public:
+    HostNames() : saved_(platform::CurrentNameRules()) {
+        platform::UseNameRules(platform::NameRules::Host);
+    }
+    ~HostNames() { platform::UseNameRules(saved_); }
+    HostNames(const HostNames&) = delete;
+    HostNames& operator=(const HostNames&) = delete;
+
+  private:
+    platform::NameRules saved_;
+};
+
 bool ParseInt(const std::string& text, long low, long high, long& value) {
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -112,16 +127,17 @@ bool ParseSeconds(const std::string& text, double& value) {
     return used == text.size() && std::isfinite(value) && value >= 0 && value <= 3600;
 }
 
-// Opens an existing container for reading under a free file number.
+// Opens an existing container for reading under a free file number: a regular file only,
+// never a FIFO or a device, which would never end or never answer.
 bool OpenForReading(zat2::FileNumber& file, const Place& place, std::ostream& err,
                     const std::string& shown) {
-    std::error_code ec;
-    if (!fs::is_regular_file(place.directory() / place.leaf(), ec)) {
+    const std::error_code e =
+        platform::Open(file.get(), place.leaf(), platform::OpenMode::BinaryRead);
+    if (e == std::errc::no_such_file_or_directory) {
         Failure(err, shown + ": no such file");
         return false;
     }
-    if (const std::error_code e =
-            platform::Open(file.get(), place.leaf(), platform::OpenMode::BinaryRead)) {
+    if (e) {
         Failure(err, shown + ": cannot open: " + e.message());
         return false;
     }
@@ -149,6 +165,9 @@ int Pack(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     const Place place(args[0]);
     const std::string first = place.leaf() + Padded(1, int(digits)) + ".PCX";
     const std::int64_t firstSize = platform::FileSize(first);
+    std::error_code ec;
+    if (firstSize < 0 && fs::exists(fs::symlink_status(place.directory() / first, ec)))
+        return Failure(err, first + " is not a regular file; nothing was packed");
     if (firstSize < 0)
         return Failure(err, "no first frame " + first + " in " + place.directory().string());
     if (firstSize <= zat2::kPaletteSize)
@@ -170,6 +189,8 @@ int Pack(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         err << "zat: warning: " << next
             << " was not packed (a frame file needs more than 768 bytes "
             << "and at most 10,000,767)\n";
+    else if (fs::exists(fs::symlink_status(place.directory() / next, ec)))
+        err << "zat: warning: " << next << " was not packed: not a regular file\n";
     return kDone;
 }
 
@@ -378,6 +399,7 @@ int RunZat(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (args.empty()) return Usage(err, "no command given");
     const std::string& command = args[0];
     const std::vector<std::string> rest(args.begin() + 1, args.end());
+    const HostNames hostNames;
     try {
         if (command == "play") return Play(rest, err, openWindow);
         std::vector<std::string> operands;

@@ -10,6 +10,7 @@
 #include "ZATPUZZL/shared.h"
 #include "ZATPUZZL/shell/chooser.h"
 #include "ZATPUZZL/shell/panel.h"
+#include "ZATPUZZL/shell/set_file.h"
 #include "graphics/graphics.h"
 #include "platform/console.h"
 #include "platform/fatal.h"
@@ -100,13 +101,16 @@ void ProgramMain() {
         if (animFile.size() < 2) platform::EndProgram(0);
 
         graphics::SetMode320x200();
+        // The window title names the animation by the title its set file gives it.
+        std::string title, base;
+        ReadSetFile(animDir + ".set", title, base);
         Board board{};
         SetUpBoard(board);
         // Either game ends solved or on Esc; both lead back to the menu.
         if (menuChoice == 1)
-            PlaySwapGame(board);
+            PlaySwapGame(board, title);
         else
-            PlaySliderGame(board);
+            PlaySliderGame(board, title);
         graphics::SetTextMode();
     }
 }

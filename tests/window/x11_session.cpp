@@ -175,6 +175,16 @@ bool X11Session::Key(unsigned long window, const std::string& keys) {
     return RunWait(argv, display_) == 0;
 }
 
+bool X11Session::Click(unsigned long window, int x, int y, int button) {
+    const std::string id = std::to_string(window);
+    RunWait({xdotool_, "windowfocus", "--sync", id}, display_);
+    if (RunWait(
+            {xdotool_, "mousemove", "--window", id, "--sync", std::to_string(x), std::to_string(y)},
+            display_) != 0)
+        return false;
+    return RunWait({xdotool_, "click", std::to_string(button)}, display_) == 0;
+}
+
 bool X11Session::Type(unsigned long window, const std::string& text) {
     const std::string id = std::to_string(window);
     RunWait({xdotool_, "windowfocus", "--sync", id}, display_);

@@ -37,6 +37,8 @@ class X11Session {
     // Sends key names as xdotool knows them ("space", "Escape", "1", "Return").
     bool Key(unsigned long window, const std::string& keys);
     bool Type(unsigned long window, const std::string& text);
+    // Clicks a mouse button (1 left, 3 right) at (x, y) of the window.
+    bool Click(unsigned long window, int x, int y, int button = 1);
     std::optional<Shot> Screenshot(unsigned long window);
     // Waits for the program to end; its exit code, or nullopt when it has not ended by then.
     // `peakKB` receives the most memory it held at once.

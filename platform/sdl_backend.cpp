@@ -1,11 +1,14 @@
 #include "sdl_backend.h"
 
 #include <SDL.h>
+#include <langinfo.h>
 #include <sys/prctl.h>
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -114,6 +117,12 @@ std::optional<std::string> KeyFromKeyDown(int scancode, int keycode, unsigned mo
 }
 
 SdlBackend::SdlBackend(const std::string& title) {
+    // An X11 window takes a title beyond ASCII (the dashes, the animation's own title) only
+    // from a program whose characters are UTF-8: the user's own character type when it is
+    // so, else C.UTF-8. Nothing else of the program depends on it.
+    const char* ctype = std::setlocale(LC_CTYPE, "");
+    if (!ctype || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     // Waits end on time to the tenth of a millisecond: the host may otherwise let a sleep
     // run late by its default slack, which shows as uneven passes.
     ::prctl(PR_SET_TIMERSLACK, 1000UL);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -52,17 +53,25 @@ unsigned long StartToMenu(windowtest::X11Session& x, const testsupport::TempDir&
     return window;
 }
 
-TEST(WindowTest, TheGameRunsFromTitleToExitInARealWindow) {
-    windowtest::X11Session x;
-    if (!x.available()) GTEST_SKIP() << x.whyNot();
-    ASSERT_TRUE(x.Start()) << "the virtual display did not start";
-    testsupport::TempDir work;
-    const auto err = work / "stderr.txt";
-    std::optional<windowtest::Shot> menu;
-    const unsigned long window = StartToMenu(x, work, menu);
-    ASSERT_NE(window, 0u) << testsupport::ReadText(err);
-    ASSERT_TRUE(menu.has_value());
+// The program started in a real window and brought to its menu.
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!x.available()) GTEST_SKIP() << x.whyNot();
+        ASSERT_TRUE(x.Start()) << "the virtual display did not start";
+        window = StartToMenu(x, work, menu);
+        ASSERT_NE(window, 0u) << testsupport::ReadText(err);
+        ASSERT_TRUE(menu.has_value());
+    }
 
+    windowtest::X11Session x;
+    testsupport::TempDir work;
+    const std::filesystem::path err = work / "stderr.txt";
+    std::optional<windowtest::Shot> menu;
+    unsigned long window = 0;
+};
+
+TEST_F(WindowTest, TheGameRunsFromTitleToExitInARealWindow) {
     EXPECT_TRUE(Shows(*menu, 0xFFFFFF)) << "the welcome line in white";
     EXPECT_TRUE(Shows(*menu, 0x5555FF)) << "the menu lines in light blue";
     // The menu screen fills the window (it is 4:3 itself): text reaches the top-left corner.
@@ -99,17 +108,7 @@ TEST(WindowTest, TheGameRunsFromTitleToExitInARealWindow) {
 // A click on the menu's first game line answers it: with no animation to choose, the
 // chooser returns at once and the program ends, where without the click it would wait at
 // the menu for ever.
-TEST(WindowTest, AClickOnAMenuLineInTheRealWindowAnswersIt) {
-    windowtest::X11Session x;
-    if (!x.available()) GTEST_SKIP() << x.whyNot();
-    ASSERT_TRUE(x.Start()) << "the virtual display did not start";
-    testsupport::TempDir work;
-    const auto err = work / "stderr.txt";
-    std::optional<windowtest::Shot> menu;
-    const unsigned long window = StartToMenu(x, work, menu);
-    ASSERT_NE(window, 0u) << testsupport::ReadText(err);
-    ASSERT_TRUE(menu.has_value());
-
+TEST_F(WindowTest, AClickOnAMenuLineInTheRealWindowAnswersIt) {
     // Row 5 of 30, column 10 of 80, in the window's own pixels (the menu fills it).
     ASSERT_TRUE(x.Click(window, menu->width * 9 / 80 + 4, menu->height * 4 / 30 + 8));
     auto code = x.WaitForExit(10);

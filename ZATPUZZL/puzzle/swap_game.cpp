@@ -27,7 +27,7 @@ const std::vector<std::string> kHelp = {
     "Space       mark a tile; a second",
     "            Space swaps the two",
     "Click       mark or swap that tile",
-    "Ctrl+Z, Backspace   undo",
+    "Ctrl+Z      undo (or Backspace)",
     "Ctrl+Y      redo",
     "Tab         the whole picture",
     "Esc         give up",

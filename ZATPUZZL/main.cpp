@@ -10,6 +10,7 @@
 #include "ZATPUZZL/shared.h"
 #include "ZATPUZZL/shell/chooser.h"
 #include "ZATPUZZL/shell/panel.h"
+#include "ZATPUZZL/shell/set_file.h"
 #include "graphics/graphics.h"
 #include "platform/console.h"
 #include "platform/fatal.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr char kSmilingFace = char(2);
 constexpr int kPanelHeight = 25;
 constexpr int kAnswerRow = 10;
+constexpr int kFirstGameRow = 5;
 constexpr int kFadeSpeed = 5;
 constexpr double kExitPause = 5.0;
 // Who made the game and on what terms it is shared; the game has no web address of its own.
@@ -74,6 +76,13 @@ void ShowMenu() {
     platform::ConsolePrint("Any value other than above will quit.", true);
 }
 
+// The two game lines of the menu answer a click with their number.
+std::string MenuClick(int row, int) {
+    if (row == kFirstGameRow) return "1";
+    if (row == kFirstGameRow + 1) return "2";
+    return {};
+}
+
 }  // namespace
 
 void InitVideo() {
@@ -90,7 +99,7 @@ void ProgramMain() {
 
     for (;;) {
         ShowMenu();
-        menuChoice = RoundToInteger(DecimalValue(ReadLine(kAnswerRow, 1)));
+        menuChoice = RoundToInteger(DecimalValue(ReadLine(kAnswerRow, 1, MenuClick)));
         // Only 1 and 2 name a game; the one-character answer cannot give anything below 0.
         if (menuChoice != 1 && menuChoice != 2) ShowExitScreen();
 
@@ -100,13 +109,16 @@ void ProgramMain() {
         if (animFile.size() < 2) platform::EndProgram(0);
 
         graphics::SetMode320x200();
+        // The window title names the animation by the title its set file gives it.
+        std::string title, base;
+        ReadSetFile(animDir + ".set", title, base);
         Board board{};
         SetUpBoard(board);
         // Either game ends solved or on Esc; both lead back to the menu.
         if (menuChoice == 1)
-            PlaySwapGame(board);
+            PlaySwapGame(board, title);
         else
-            PlaySliderGame(board);
+            PlaySliderGame(board, title);
         graphics::SetTextMode();
     }
 }

@@ -30,6 +30,10 @@ class Backend {
     virtual void KeepAlive() {}
 
     virtual void Beep() = 0;
+    // The window's title, in UTF-8; nothing where there is no window.
+    virtual void SetTitle(const std::string&) {}
+    // The window is minimised: the player cannot see the game.
+    virtual bool Minimised() { return false; }
 
     // A fatal error ends the program: show the message to the user before the exit.
     virtual void ShowFatal(const std::string& message) = 0;

@@ -236,4 +236,12 @@ void NoteDisplayChanged() {
     ++A().generation;
 }
 
+void SetWindowTitle(const std::string& utf8) {
+    CurrentBackend().SetTitle(utf8);
+}
+
+bool WindowMinimised() {
+    return CurrentBackend().Minimised();
+}
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace platform {
 
@@ -65,6 +66,11 @@ void WaitVerticalRetrace();
 // Blanking: the display shows black while drawing and colour changes go on.
 void SetBlanked(bool blanked);
 bool IsBlanked();
+
+// The title of the window the display is shown in, in UTF-8.
+void SetWindowTitle(const std::string& utf8);
+// The window is minimised, so nobody sees what the display shows.
+bool WindowMinimised();
 
 // Inspection of the colour table (6-bit values), for the presenter and tests.
 using ColourTable = std::array<std::uint8_t, 768>;

@@ -5,8 +5,10 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "backend.h"
+#include "mouse.h"
 #include "render.h"
 
 namespace platform {
@@ -30,6 +32,8 @@ class HeadlessBackend : public Backend {
     void PollInput() override;
     void Beep() override { ++beeps_; }
     void ShowFatal(const std::string& message) override { fatalMessage_ = message; }
+    void SetTitle(const std::string& utf8) override { title_ = utf8; }
+    bool Minimised() override { return minimised_; }
 
     // Called on every key poll, after the clock moved on; may push keys or look around.
     void SetPollHook(std::function<void(HeadlessBackend&)> hook) { hook_ = std::move(hook); }
@@ -40,6 +44,19 @@ class HeadlessBackend : public Backend {
     // Keys handed over one at a time, each when the key buffer is empty at a poll.
     void Script(std::initializer_list<std::string> keys);
     void ScriptText(std::string_view text);
+    // Mouse events in the same script, handed over together as one step when neither a key
+    // nor a mouse event is waiting. Points are in the current mode's pixels.
+    void ScriptMouse(std::vector<MouseEvent> events);
+    void ScriptClick(int x, int y, MouseButton button = MouseButton::Left);
+    // A press at the first point, a move to each further one, the release at the last.
+    void ScriptDrag(std::vector<ModePoint> points, MouseButton button = MouseButton::Left);
+    // The key goes down now and is held for `seconds`: the host sends it once, and again
+    // every `interval` from `delay` on, as a held key repeats.
+    void HoldKey(const std::string& key, double seconds, double delay = 0.5,
+                 double interval = 1.0 / 30.0);
+    // The window as the player left it, and the title it shows.
+    void SetMinimised(bool minimised) { minimised_ = minimised; }
+    const std::string& title() const { return title_; }
     bool ScriptDone() const { return script_.empty(); }
     void ClearScript() { script_.clear(); }
 
@@ -61,6 +78,7 @@ class HeadlessBackend : public Backend {
   private:
     void Present();
     void CheckLimit() const;
+    void RepeatHeldKey();
 
     double clock_ = 0;
     double startOfDay_ = 12 * 3600.0;
@@ -72,7 +90,18 @@ class HeadlessBackend : public Backend {
     std::string fatalMessage_;
     std::function<void(HeadlessBackend&)> hook_;
     std::function<void(HeadlessBackend&, bool)> waitHook_;
-    std::deque<std::string> script_;
+    // One step of the script: a key, or mouse events.
+    struct Step {
+        std::string key;
+        std::vector<MouseEvent> mouse;
+    };
+    std::deque<Step> script_;
+    std::string heldKey_;
+    double heldUntil_ = 0;
+    double nextRepeat_ = 0;
+    double repeatInterval_ = 0;
+    std::string title_;
+    bool minimised_ = false;
     Renderer renderer_;
 };
 

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "backend.h"
+#include "mouse.h"
 
 namespace platform {
 
@@ -21,6 +22,10 @@ std::deque<std::string>& Buffer() {
 void PushKey(const std::string& key) {
     if (key.empty() || Buffer().size() >= kBufferSize) return;
     Buffer().push_back(key);
+}
+
+void PushRepeatedKey(const std::string& key) {
+    if (Buffer().empty()) PushKey(key);
 }
 
 bool KeyWaiting() {
@@ -41,6 +46,8 @@ std::string PollKey() {
 void DiscardKeys() {
     while (!PollKey().empty()) {
     }
+    // Clicks made meanwhile are as stale as the keys.
+    DiscardMouse();
 }
 
 std::string WaitKey() {

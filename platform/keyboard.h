@@ -10,11 +10,14 @@ inline constexpr char kScanUp = 72;
 inline constexpr char kScanDown = 80;
 inline constexpr char kScanLeft = 75;
 inline constexpr char kScanRight = 77;
+// Shift+Space, told apart from Space (which is the character 32), by the Space key's code.
+inline constexpr char kScanSpace = 57;
+inline constexpr char kScanF1 = 59;
 
 // "" when no key waits, one character for an ordinary key, or character 0 followed by the
 // scan code for an extended key. Never waits.
 std::string PollKey();
-// Removes every key already waiting.
+// Removes every key already waiting, and every mouse event.
 void DiscardKeys();
 // Waits for a key and returns it.
 std::string WaitKey();
@@ -25,6 +28,9 @@ void Pause(double seconds);
 
 // Backends put host keys here. The buffer holds 15 keys, as the BIOS does; more are lost.
 void PushKey(const std::string& key);
+// A key the host repeats because it is held down: taken only while the buffer is empty,
+// so that letting the key go never leaves a backlog of repeats behind.
+void PushRepeatedKey(const std::string& key);
 bool KeyWaiting();
 void ClearKeyBuffer();
 

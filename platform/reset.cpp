@@ -4,6 +4,7 @@
 #include "display.h"
 #include "files.h"
 #include "keyboard.h"
+#include "mouse.h"
 #include "test_faults.h"
 
 namespace platform {
@@ -18,6 +19,7 @@ void ResetForTesting(const std::filesystem::path& workingDirectory) {
     SetVideoMode(VideoMode::Text80x25);
     SetBlanked(false);
     ClearKeyBuffer();
+    DiscardMouse();
     UnfixRandomSeed();
 }
 

@@ -1,11 +1,14 @@
 #include "sdl_backend.h"
 
 #include <SDL.h>
+#include <langinfo.h>
 #include <sys/prctl.h>
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "cp437.h"
 #include "fatal.h"
 #include "keyboard.h"
+#include "mouse.h"
 
 namespace platform {
 
@@ -45,6 +49,10 @@ std::optional<std::string> KeyFromKeyDown(int scancode, int keycode, unsigned mo
             return std::string(1, '\x1B');
         case SDL_SCANCODE_TAB:
             return std::string(1, '\t');
+        case SDL_SCANCODE_SPACE:
+            // Shift+Space is a key of its own; a plain Space arrives as text.
+            if (modifiers & KMOD_SHIFT) return Extended(kScanSpace);
+            break;
         case SDL_SCANCODE_UP:
             return Extended(72);
         case SDL_SCANCODE_DOWN:
@@ -109,6 +117,12 @@ std::optional<std::string> KeyFromKeyDown(int scancode, int keycode, unsigned mo
 }
 
 SdlBackend::SdlBackend(const std::string& title) {
+    // An X11 window takes a title beyond ASCII (the dashes, the animation's own title) only
+    // from a program whose characters are UTF-8: the user's own character type when it is
+    // so, else C.UTF-8. Nothing else of the program depends on it.
+    const char* ctype = std::setlocale(LC_CTYPE, "");
+    if (!ctype || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     // Waits end on time to the tenth of a millisecond: the host may otherwise let a sleep
     // run late by its default slack, which shows as uneven passes.
     ::prctl(PR_SET_TIMERSLACK, 1000UL);
@@ -235,10 +249,18 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
                 if (!event.key.repeat) ToggleFullScreen();
                 break;
             }
+            // A key held down repeats only into an empty buffer, its text as well.
+            textRepeats_ = event.key.repeat != 0;
             if (auto key = KeyFromKeyDown(k.scancode, k.sym, k.mod)) {
-                PushKey(*key);
-                // The host may still deliver the letter of an Alt or Ctrl combination as text.
-                dropNextText_ = (k.mod & (KMOD_ALT | KMOD_CTRL)) && k.sym >= 'a' && k.sym <= 'z';
+                if (event.key.repeat)
+                    PushRepeatedKey(*key);
+                else
+                    PushKey(*key);
+                // The host may still deliver the letter of an Alt or Ctrl combination, or
+                // the blank of Shift+Space, as text.
+                dropNextText_ =
+                    ((k.mod & (KMOD_ALT | KMOD_CTRL)) && k.sym >= 'a' && k.sym <= 'z') ||
+                    *key == Extended(kScanSpace);
             }
             break;
         }
@@ -247,10 +269,23 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
                 dropNextText_ = false;
                 break;
             }
-            for (char c : Cp437FromUtf8(event.text.text))
-                if (static_cast<unsigned char>(c) >= 32) PushKey(std::string(1, c));
+            for (char c : Cp437FromUtf8(event.text.text)) {
+                if (static_cast<unsigned char>(c) < 32) continue;
+                if (textRepeats_)
+                    PushRepeatedKey(std::string(1, c));
+                else
+                    PushKey(std::string(1, c));
+            }
             break;
         }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            HandleMouseButton(event.button.button, event.type == SDL_MOUSEBUTTONDOWN,
+                              event.button.x, event.button.y);
+            break;
+        case SDL_MOUSEMOTION:
+            PushMouseAt(MouseEvent::Kind::Move, MouseButton::Left, event.motion.x, event.motion.y);
+            break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
@@ -273,6 +308,30 @@ void SdlBackend::ToggleFullScreen() {
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     needsRepaint_ = true;
+}
+
+void SdlBackend::HandleMouseButton(int button, bool down, int x, int y) {
+    if (button != SDL_BUTTON_LEFT && button != SDL_BUTTON_RIGHT) return;
+    PushMouseAt(down ? MouseEvent::Kind::Press : MouseEvent::Kind::Release,
+                button == SDL_BUTTON_LEFT ? MouseButton::Left : MouseButton::Right, x, y);
+}
+
+void SdlBackend::PushMouseAt(MouseEvent::Kind kind, MouseButton button, int x, int y) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const ModePoint size = ModeSize();
+    // A press outside the picture is no click; a drag that leaves it goes on at its edge.
+    const bool clamp = kind != MouseEvent::Kind::Press;
+    if (const auto at = WindowToMode(w, h, size.x, size.y, x, y, clamp))
+        PushMouse({kind, button, at->x, at->y});
+}
+
+void SdlBackend::SetTitle(const std::string& utf8) {
+    SDL_SetWindowTitle(window_, utf8.c_str());
+}
+
+bool SdlBackend::Minimised() {
+    return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
 }
 
 void SdlBackend::PresentIfDue() {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "backend.h"
+#include "mouse.h"
 #include "render.h"
 #include "sdl_audio.h"
 
@@ -38,6 +39,8 @@ class SdlBackend : public Backend {
     void KeepAlive() override;
     void Beep() override;
     void ShowFatal(const std::string& message) override;
+    void SetTitle(const std::string& utf8) override;
+    bool Minimised() override;
 
     // Takes one host event as the event loop would (public for tests).
     void HandleEvent(const SDL_Event& event);
@@ -47,6 +50,8 @@ class SdlBackend : public Backend {
     void ToggleFullScreen();
     void Present(bool force);
     void PresentIfDue();
+    void HandleMouseButton(int button, bool down, int x, int y);
+    void PushMouseAt(MouseEvent::Kind kind, MouseButton button, int x, int y);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
@@ -55,6 +60,7 @@ class SdlBackend : public Backend {
     Renderer renderer_;
     double lastPresent_ = -1;
     bool dropNextText_ = false;
+    bool textRepeats_ = false;
     bool idleSincePoll_ = false;
     int idlePolls_ = 0;
     bool needsRepaint_ = true;

@@ -4,27 +4,107 @@
 #include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/puzzle/games.h"
 #include "ZATPUZZL/puzzle/geometry.h"
+#include "ZATPUZZL/puzzle/records.h"
+#include "ZATPUZZL/puzzle/score.h"
+#include "ZATPUZZL/puzzle/views.h"
+#include "ZATPUZZL/shared.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
+#include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/mouse.h"
 
 namespace zatpuzzl {
 
-void PlayPasses(Board& board, GameRules& rules) {
+namespace {
+
+// What shows in place of the board, if anything.
+enum class View { Board, Goal, Help };
+
+// A press of either button, or any key, closes a view.
+bool ClickOrKey(GameKey key) {
+    if (key != GameKey::None) return true;
+    platform::MouseEvent event;
+    while (platform::PollMouse(event))
+        if (event.kind == platform::MouseEvent::Kind::Press) return true;
+    return false;
+}
+
+void TakeMouse(GameRules& rules, Moves& moves) {
+    platform::MouseEvent event;
+    while (platform::PollMouse(event))
+        if (rules.TakeMouse(event, moves)) return;
+}
+
+// The records with this solve counted in, in the window title.
+void ShowSolved(const std::string& title, int type, int moves, int seconds) {
+    Records records = ReadRecords();
+    // A board the shuffle left solved took no move: nothing to keep.
+    bool kept = true;
+    if (moves > 0) {
+        NoteSolve(records, animDir, type, moves, seconds);
+        kept = WriteRecords(records);
+    }
+    const auto best = records.find({animDir, type});
+    platform::SetWindowTitle(SolvedTitle(title, type, moves, seconds,
+                                         best == records.end() ? nullptr : &best->second, kept));
+}
+
+}  // namespace
+
+void PlayPasses(Board& board, GameRules& rules, const std::string& title) {
+    const std::string utf8Title = platform::Utf8FromCp437(title);
+    Moves moves(board);
+    GameClock clock;
+    View view = View::Board;
+    GoalView goal;
+    HelpView help;
+    std::string shownTitle;
+    // Clicks made before the board came up were meant for another screen.
+    platform::DiscardMouse();
+
     for (;;) {
         const double passStart = platform::Now();
-        AdvanceTiles(board);
+        if (view == View::Board) AdvanceTiles(board);
+        if (view == View::Goal) goal.Pass();
         FinishPass(passStart);
 
         const GameKey key = ReadGameKey();
-        if (key == GameKey::Esc) {
+        if (view != View::Board) {
+            if (ClickOrKey(key)) {
+                if (view == View::Goal) goal.Close(board);
+                if (view == View::Help) help.Close();
+                view = View::Board;
+            }
+        } else if (key == GameKey::Esc) {
             CloseTiles();
+            platform::SetWindowTitle(kPlainTitle);
             return;
+        } else if (key == GameKey::Goal) {
+            if (goal.Open(board)) view = View::Goal;
+        } else if (key == GameKey::Help) {
+            help.Open(rules.Help());
+            view = View::Help;
+        } else if (key == GameKey::Undo) {
+            moves.Undo();
+        } else if (key == GameKey::Redo) {
+            moves.Redo();
+        } else if (key != GameKey::None) {
+            rules.TakeKey(key, moves);
+        } else {
+            TakeMouse(rules, moves);
         }
-        rules.TakeKey(key, board);
-        rules.Draw(board);
+        if (view == View::Board) rules.Draw(moves);
+
+        clock.Pass(moves.started());
+        const std::string now =
+            PlayingTitle(utf8Title, rules.Type(), moves.count(), clock.seconds());
+        if (now != shownTitle) platform::SetWindowTitle(shownTitle = now);
 
         if (AllTilesHome(board)) {
+            ShowSolved(utf8Title, rules.Type(), moves.count(), clock.seconds());
             PlayFinale();
+            platform::SetWindowTitle(kPlainTitle);
             return;
         }
     }
@@ -64,13 +144,28 @@ GameKey ReadGameKey() {
                 return GameKey::Left;
             case platform::kScanRight:
                 return GameKey::Right;
+            case platform::kScanSpace:
+                return GameKey::ShiftSpace;
+            case platform::kScanF1:
+                return GameKey::Help;
             default:
                 return GameKey::Other;
         }
     }
     if (key == " ") return GameKey::Space;
     if (key == "\x1b") return GameKey::Esc;
+    if (key == "\x1a" || key == "\b") return GameKey::Undo;
+    if (key == "\x19") return GameKey::Redo;
+    if (key == "\t") return GameKey::Goal;
     return GameKey::Other;
+}
+
+bool CellAtPoint(int x, int y, int& col, int& row) {
+    if (x < 0 || y < 0 || x >= kGridRight || y >= kGridBottom) return false;
+    if (x % kCellWidth == 0 || y % kCellHeight == 0) return false;
+    col = x / kCellWidth;
+    row = y / kCellHeight;
+    return true;
 }
 
 void DrawCellOutline(graphics::DrawMode mode, int colour, int col, int row) {

@@ -3,8 +3,13 @@
 // on the grid.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "ZATPUZZL/puzzle/board.h"
+#include "ZATPUZZL/puzzle/moves.h"
 #include "graphics/graphics.h"
+#include "platform/mouse.h"
 
 namespace zatpuzzl {
 
@@ -27,25 +32,52 @@ void CloseTiles();
 bool AllTilesHome(const Board& board);
 
 // The keys a game acts on. Arrows are extended keys only: the plain characters with the
-// same codes ("H", "K", "M", "P") are Other.
-enum class GameKey { None, Up, Down, Left, Right, Space, Esc, Other };
+// same codes ("H", "K", "M", "P") are Other. Undo is Ctrl+Z or Backspace, Redo Ctrl+Y.
+enum class GameKey {
+    None,
+    Up,
+    Down,
+    Left,
+    Right,
+    Space,
+    ShiftSpace,
+    Esc,
+    Undo,
+    Redo,
+    Goal,
+    Help,
+    Other
+};
 // Takes at most one waiting key, without waiting.
 GameKey ReadGameKey();
 
-// What makes a game of the pass loop: what a key does, and what the pass then draws.
+// The cell whose tile covers the point (x, y) of the screen; false on the grid lines and
+// beyond the grid.
+bool CellAtPoint(int x, int y, int& col, int& row);
+
+// What makes a game of the pass loop: what a key or the mouse does, and what the pass then
+// draws. Every move goes through `moves`, which holds the board.
 class GameRules {
   public:
     virtual ~GameRules() = default;
-    // The key of this pass, never Esc; None when no key was waiting.
-    virtual void TakeKey(GameKey key, Board& board) = 0;
-    // Shows on the grid lines what the key changed, and makes any move it completed.
-    virtual void Draw(Board& board) = 0;
+    // The puzzle type, 1 or 2, as the menu numbers it.
+    virtual int Type() const = 0;
+    // The keys and mouse actions of the game, one short line each.
+    virtual const std::vector<std::string>& Help() const = 0;
+    // The key of this pass: an arrow, Space, Shift+Space, Other or None.
+    virtual void TakeKey(GameKey key, Moves& moves) = 0;
+    // A mouse event; true when it did something, which ends the input of the pass.
+    virtual bool TakeMouse(const platform::MouseEvent& event, Moves& moves) = 0;
+    // Shows on the grid lines what the input changed, and makes any move it completed.
+    virtual void Draw(Moves& moves) = 0;
 };
 
-// The pass loop of both games: step the tiles, wait out the pass, take at most one key (Esc
-// closes the tiles and gives up), apply the rules, and once every tile is home run the
-// completion sequence. Returns when the game has ended either way.
-void PlayPasses(Board& board, GameRules& rules);
+// The pass loop of both games: step the tiles, wait out the pass, take at most one key
+// (Esc closes the tiles and gives up) or else the mouse, apply the rules, and once every
+// tile is home note the records and run the completion sequence. Undo and redo, the goal
+// picture, the help and the window title are the same in both. `title` is the animation's
+// (code page 437). Returns when the game has ended either way.
+void PlayPasses(Board& board, GameRules& rules, const std::string& title);
 
 // The four grid lines around cell (col, row); neighbouring outlines share a line.
 void DrawCellOutline(graphics::DrawMode mode, int colour, int col, int row);

@@ -1,6 +1,9 @@
 // Type 1, Mix-Match: a cursor moves over the grid, Space chooses a tile, a second Space
-// chooses another and the two change places. The tiles keep playing all the while.
+// chooses another and the two change places. A click on a tile moves the cursor there and
+// chooses it. The tiles keep playing all the while.
 #include <array>
+#include <string>
+#include <vector>
 
 #include "ZATPUZZL/puzzle/board.h"
 #include "ZATPUZZL/puzzle/games.h"
@@ -17,13 +20,32 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
+const std::vector<std::string> kHelp = {
+    "Type 1: Mix-Match",
+    "",
+    "Arrows      move the cursor",
+    "Space       mark a tile; a second",
+    "            Space swaps the two",
+    "Click       mark or swap that tile",
+    "Ctrl+Z      undo (or Backspace)",
+    "Ctrl+Y      redo",
+    "Tab         the whole picture",
+    "Esc         give up",
+    "",
+    "F1 or any key: back to the game",
+};
+
 class SwapRules : public GameRules {
   public:
-    void TakeKey(GameKey key, Board& board) override;
-    void Draw(Board& board) override;
+    int Type() const override { return 1; }
+    const std::vector<std::string>& Help() const override { return kHelp; }
+    void TakeKey(GameKey key, Moves& moves) override;
+    bool TakeMouse(const platform::MouseEvent& event, Moves& moves) override;
+    void Draw(Moves& moves) override;
 
   private:
     void MoveCursor(GameKey key);
+    void Choose();
 
     Cell cursor_{0, 0};
     // Anywhere but the cursor, so that the first pass draws it.
@@ -35,23 +57,37 @@ class SwapRules : public GameRules {
 
 }  // namespace
 
-void PlaySwapGame(Board& board) {
+void PlaySwapGame(Board& board, const std::string& title) {
     SwapRules rules;
-    PlayPasses(board, rules);
+    PlayPasses(board, rules, title);
 }
 
 namespace {
 
-void SwapRules::TakeKey(GameKey key, Board&) {
-    if (key == GameKey::Space) {
-        ++chosenCount_;
-        chosen_[std::size_t(chosenCount_)] = cursor_;
-    } else {
+// Shift+Space is no different from Space here.
+void SwapRules::TakeKey(GameKey key, Moves&) {
+    if (key == GameKey::Space || key == GameKey::ShiftSpace)
+        Choose();
+    else
         MoveCursor(key);
-    }
 }
 
-void SwapRules::Draw(Board& board) {
+// A press on a tile is an arrow walk to it and a Space, in one pass.
+bool SwapRules::TakeMouse(const platform::MouseEvent& event, Moves&) {
+    Cell at{};
+    if (event.kind != platform::MouseEvent::Kind::Press ||
+        event.button != platform::MouseButton::Left ||
+        !CellAtPoint(event.x, event.y, at.col, at.row))
+        return false;
+    if (at != cursor_) {
+        last_ = cursor_;
+        cursor_ = at;
+    }
+    Choose();
+    return true;
+}
+
+void SwapRules::Draw(Moves& moves) {
     // The cursor is xor-drawn on the grid lines; wiping its old place in the grid colour
     // first keeps a line it shares with the new place from cancelling out.
     if (last_ != cursor_) {
@@ -64,9 +100,14 @@ void SwapRules::Draw(Board& board) {
         DrawCellOutline(graphics::kDrawSet, kCursorColour, chosen_[1].col, chosen_[1].row);
     if (chosenCount_ == 2) {
         DrawCellOutline(graphics::kDrawSet, kGridColour, chosen_[1].col, chosen_[1].row);
-        SwapCells(board, chosen_[1].col, chosen_[1].row, chosen_[2].col, chosen_[2].row);
+        moves.Make({{chosen_[1].col, chosen_[1].row, chosen_[2].col, chosen_[2].row}});
         chosenCount_ = 0;
     }
+}
+
+void SwapRules::Choose() {
+    ++chosenCount_;
+    chosen_[std::size_t(chosenCount_)] = cursor_;
 }
 
 // An arrow moves the cursor one cell and remembers where it was; at the edge of the grid it

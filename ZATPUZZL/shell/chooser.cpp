@@ -185,6 +185,20 @@ void ShowPage(const Page& page) {
     if (page.more) ShowMore();
 }
 
+// What a click on a text cell answers: the number of the entry shown there, "M" on
+// "(M)ore...", else nothing. An entry reaches from its column to the next one.
+std::string EntryAt(const Page& page, int row, int column) {
+    if (page.more && row == kMoreRow && column >= kMoreColumn && column < kMoreColumn + 9)
+        return "M";
+    int n = 0;
+    if (row >= kFirstRow && row < kFirstRow + kColumnLength)
+        n = row - kFirstRow + 1 + (column >= kSecondColumn ? kColumnLength : 0);
+    else if (row >= kBelowMessagesRow && row < kBelowMessagesRow + 2 && column >= kSecondColumn)
+        n = 2 * kColumnLength + row - kBelowMessagesRow + 1;
+    if (column < kFirstColumn || column > kFirstColumn + kInteriorWidth - 1) n = 0;
+    return n >= 1 && n <= page.count ? std::to_string(n) : std::string();
+}
+
 // The answer row as it was when the number was first asked: the old echo goes, and
 // "(M)ore..." comes back where the page has it.
 void ClearAnswer(const Page& page) {
@@ -342,7 +356,9 @@ constexpr int kAskedChosen = 2;
 // Reads the player's number until it names an entry of the page, "m" or nothing.
 int Ask(const Page& page, Chosen& chosen) {
     for (;;) {
-        const std::string answer = ReadLine(kAnswerRow, kAnswerLength);
+        const std::string answer =
+            ReadLine(kAnswerRow, kAnswerLength,
+                     [&page](int row, int column) { return EntryAt(page, row, column); });
         if (answer == "m" || answer == "M") return kAskedMore;
         const double value = DecimalValue(answer);
         if (value == 0) return kAskedNothing;

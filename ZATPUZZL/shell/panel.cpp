@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/mouse.h"
 
 namespace zatpuzzl {
 
@@ -62,6 +63,19 @@ void Echo(int row, const std::string& text) {
     ShowMessageLine(row, "   " + text + "   ");
 }
 
+// The answer of the first left click that has one, or "".
+std::string ClickedAnswer(const ClickAnswer& clicks) {
+    platform::MouseEvent event;
+    while (platform::PollMouse(event)) {
+        if (event.kind != platform::MouseEvent::Kind::Press ||
+            event.button != platform::MouseButton::Left)
+            continue;
+        std::string answer = clicks(event.y / 16 + 1, event.x / 8 + 1);
+        if (!answer.empty()) return answer;
+    }
+    return {};
+}
+
 }  // namespace
 
 void DrawPanel(int h) {
@@ -103,11 +117,23 @@ void ShowMessageLine(int row, std::string_view text) {
     Print(kDarkGrey, text.substr(0, size_t(kScreenColumns - column + 1)), true);
 }
 
-std::string ReadLine(int row, int maxLength) {
+std::string ReadLine(int row, int maxLength, const ClickAnswer& clicks) {
     std::string text;
     std::string key;
+    // Clicks made before the question was asked were meant for another screen.
+    platform::DiscardMouse();
     while (key != std::string(1, kEnter)) {
         key = platform::PollKey();
+        // Shift+Space types a blank, as Space does.
+        if (key == std::string{'\0', platform::kScanSpace}) key = " ";
+        if (key.empty() && clicks) {
+            std::string answer = ClickedAnswer(clicks);
+            if (!answer.empty()) {
+                text = answer.substr(0, std::size_t(std::max(0, maxLength)));
+                Echo(row, text);
+                return text;
+            }
+        }
         if (key == ".") {
             platform::Beep();
         } else if (key == std::string(1, kEnter)) {

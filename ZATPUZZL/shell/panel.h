@@ -2,6 +2,7 @@
 // blanks its interior, a centred message line and a line editor that echoes on it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,13 @@ void BlankPanel(int h);
 // Leaves the foreground colour at 8.
 void ShowMessageLine(int row, std::string_view text);
 
+// What a left click on the text cell (row, column) answers, or "" where a click means
+// nothing.
+using ClickAnswer = std::function<std::string(int row, int column)>;
+
 // Reads keys until Enter, echoing the text typed so far centred on the row; returns the
-// text, or "No Responce" when Esc was pressed. At most maxLength characters are taken.
-std::string ReadLine(int row, int maxLength);
+// text, or "No Responce" when Esc was pressed. At most maxLength characters are taken. A
+// click that `clicks` answers is the same as typing its answer alone and Enter.
+std::string ReadLine(int row, int maxLength, const ClickAnswer& clicks = nullptr);
 
 }  // namespace zatpuzzl

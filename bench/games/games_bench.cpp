@@ -129,7 +129,7 @@ double Percentile(std::vector<double> values, double p) {
 }
 
 // Plays `game` for range(0) passes and reports the pass periods in milliseconds.
-void MeasurePasses(benchmark::State& state, void (*game)(zatpuzzl::Board&)) {
+void MeasurePasses(benchmark::State& state, void (*game)(zatpuzzl::Board&, const std::string&)) {
     auto& window = Window();
     Workspace workspace;
     for (auto _ : state) {
@@ -141,7 +141,7 @@ void MeasurePasses(benchmark::State& state, void (*game)(zatpuzzl::Board&)) {
         window.passesWanted = int(state.range(0));
         const double cpuStart = CpuSeconds();
         const double start = window.Now();
-        game(board);
+        game(board, "");
         const double wall = window.Now() - start;
         const double cpu = CpuSeconds() - cpuStart;
 

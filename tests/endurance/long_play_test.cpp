@@ -87,9 +87,9 @@ TEST_F(LongPlayTest, AnHourOfPassesLeaksNoFileNumberWritesNothingAndHoldsItsMemo
         zatpuzzl::Board board{};
         zatpuzzl::SetUpBoard(board);
         if (games++ % 2 == 0) {
-            zatpuzzl::PlaySwapGame(board);
+            zatpuzzl::PlaySwapGame(board, "");
         } else {
-            zatpuzzl::PlaySliderGame(board);
+            zatpuzzl::PlaySliderGame(board, "");
         }
         platform::ClearKeyBuffer();
     }

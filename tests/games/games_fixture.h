@@ -27,6 +27,8 @@ inline const std::string kNoKey = "";
 // The animation's directory and container, as the chooser would leave them.
 inline const std::string kAnimDir = "PIC";
 inline const std::string kAnimFile = "PIC.ZAT";
+// Its title, as a set file would give it.
+inline const std::string kTitle = "Test Picture";
 inline constexpr int kGridLineColour = 200;  // + frame: the grid lines of the full frames
 
 // The colour of pixel (x, y) in frame f (1 to 16) of the full animation: inside the tile of

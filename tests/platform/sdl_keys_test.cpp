@@ -11,6 +11,7 @@
 #include "platform/display.h"
 #include "platform/fatal.h"
 #include "platform/keyboard.h"
+#include "platform/mouse.h"
 #include "platform/sdl_backend.h"
 
 namespace {
@@ -32,12 +33,28 @@ class SdlKeysTest : public ::testing::Test {
         window_.reset();
     }
 
-    void KeyDown(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+    void KeyDown(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE,
+                 bool repeat = false) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.keysym.scancode = scancode;
         e.key.keysym.sym = sym;
         e.key.keysym.mod = mod;
+        e.key.repeat = repeat ? 1 : 0;
+        window_->HandleEvent(e);
+    }
+    void Repeat(SDL_Scancode scancode, SDL_Keycode sym) { KeyDown(scancode, sym, KMOD_NONE, true); }
+    void Mouse(Uint32 type, Uint8 button, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = button;
+            e.button.x = x;
+            e.button.y = y;
+        }
         window_->HandleEvent(e);
     }
     void Text(const char* utf8) {
@@ -155,6 +172,40 @@ TEST_F(SdlKeysTest, HostEventsGiveTheProgramsKeyCodes) {
              t.Text("漢");
          },
          {}},
+        {"Shift+Space is a key of its own, its blank dropped",
+         [](SdlKeysTest& t) {
+             t.KeyDown(SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_LSHIFT);
+             t.Text(" ");
+         },
+         {Ext(57)}},
+        {"a held arrow repeats only into an empty buffer",
+         [](SdlKeysTest& t) {
+             t.KeyDown(SDL_SCANCODE_UP, SDLK_UP);
+             t.Repeat(SDL_SCANCODE_UP, SDLK_UP);
+             t.Repeat(SDL_SCANCODE_UP, SDLK_UP);
+         },
+         {Ext(72)}},
+        {"a held Space repeats its text only into an empty buffer",
+         [](SdlKeysTest& t) {
+             t.KeyDown(SDL_SCANCODE_SPACE, SDLK_SPACE);
+             t.Text(" ");
+             t.Repeat(SDL_SCANCODE_SPACE, SDLK_SPACE);
+             t.Text(" ");
+         },
+         {" "}},
+        {"keys typed fast still queue",
+         [](SdlKeysTest& t) {
+             t.KeyDown(SDL_SCANCODE_UP, SDLK_UP);
+             t.KeyDown(SDL_SCANCODE_UP, SDLK_UP);
+             t.KeyDown(SDL_SCANCODE_A, SDLK_a);
+             t.Text("a");
+             t.KeyDown(SDL_SCANCODE_A, SDLK_a);
+             t.Text("a");
+         },
+         {Ext(72), Ext(72), "a", "a"}},
+        {"a repeat into an empty buffer is taken",
+         [](SdlKeysTest& t) { t.Repeat(SDL_SCANCODE_DOWN, SDLK_DOWN); },
+         {Ext(80)}},
         {"shift alone gives nothing",
          [](SdlKeysTest& t) { t.KeyDown(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT); },
          {}},
@@ -164,6 +215,41 @@ TEST_F(SdlKeysTest, HostEventsGiveTheProgramsKeyCodes) {
         c.events(*this);
         EXPECT_EQ(Keys(), c.keys);
     }
+}
+
+// The window opens at 960 x 720, a 4:3 area of its own: three window pixels across and 3.6
+// down to a pixel of the 320 x 200 mode.
+TEST_F(SdlKeysTest, MouseEventsComeInTheModesPixels) {
+    platform::SetVideoMode(platform::VideoMode::Graphics320x200);
+    const int w = 960, h = 720;
+    platform::DiscardMouse();
+    Mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, w / 2, h / 2);
+    Mouse(SDL_MOUSEMOTION, 0, w / 4, h / 4);
+    Mouse(SDL_MOUSEMOTION, 0, w - 1, h - 1);
+    Mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, w + 50, h + 50);
+    Mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 0, 0);
+    Mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 0, 0);
+
+    using Kind = platform::MouseEvent::Kind;
+    struct Seen {
+        Kind kind;
+        platform::MouseButton button;
+        int x, y;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    for (platform::MouseEvent e; platform::PollMouse(e);)
+        seen.push_back(
+            {e.kind, e.kind == Kind::Move ? platform::MouseButton::Left : e.button, e.x, e.y});
+    const std::vector<Seen> expected = {
+        {Kind::Press, platform::MouseButton::Left, 160, 100},
+        // Two moves in a row: only the last one is kept.
+        {Kind::Move, platform::MouseButton::Left, 319, 199},
+        // A release beyond the window ends the drag at the picture's edge.
+        {Kind::Release, platform::MouseButton::Left, 319, 199},
+        {Kind::Press, platform::MouseButton::Right, 0, 0},
+    };
+    EXPECT_TRUE(seen == expected);
 }
 
 TEST_F(SdlKeysTest, ClosingTheWindowEndsTheProgramWithCodeZero) {

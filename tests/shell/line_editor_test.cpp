@@ -62,6 +62,7 @@ TEST_F(LineEditorTest, EachKindOfKey) {
         {"arrows and function keys beep", {kUp, "x", kF1, kEnter}, 5, "x", 2},
         {"characters 128 to 255 beep", {"\x80", "\xe9", "\xff", kEnter}, 5, "", 3},
         {"blank, tilde and 127 are ordinary", {" ", "~", "\x7f", kEnter}, 5, " ~\x7f", 0},
+        {"Shift+Space types a blank", {"a", std::string("\0\x39", 2), "b", kEnter}, 5, "a b", 0},
         {"the limit ignores keys silently", {"1", "2", "3", kEnter}, 1, "1", 0},
         {"Backspace makes room again", {"1", kBackspace, "2", kEnter}, 1, "2", 0},
         {"Backspace on nothing", {kBackspace, kBackspace, "a", kEnter}, 3, "a", 0},

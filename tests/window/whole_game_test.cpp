@@ -411,6 +411,13 @@ TEST_F(WholeGameTest, RegisterCutPlayAndLeaveInARealWindow) {
     std::array<int, kCells> swapped = before;
     std::swap(swapped[0], swapped[1]);
     EXPECT_EQ(after, swapped);
+    // The window title counts the exchange (the clock may have passed a second).
+    const std::string dash = " \u2014 ";
+    EXPECT_EQ(
+        x.Title(window).rfind(
+            "ZAT puzzle" + dash + kTitle + dash + "Type 1" + dash + "1 move" + dash + "0:0", 0),
+        0u)
+        << x.Title(window);
 
     // Esc gives up; the menu comes back, and "3" leaves through the exit screen.
     ASSERT_TRUE(x.Key(window, "Escape"));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "tests/support/test_support.h"
@@ -17,27 +19,26 @@ bool Shows(const windowtest::Shot& shot, std::uint32_t rgb) {
     return false;
 }
 
-TEST(WindowTest, TheGameRunsFromTitleToExitInARealWindow) {
-    windowtest::X11Session x;
-    if (!x.available()) GTEST_SKIP() << x.whyNot();
-    ASSERT_TRUE(x.Start()) << "the virtual display did not start";
-    testsupport::TempDir work;
+// Starts the program, passes the title and waits for the menu; the window's id, or 0.
+unsigned long StartToMenu(windowtest::X11Session& x, const testsupport::TempDir& work,
+                          std::optional<windowtest::Shot>& menu) {
     const auto err = work / "stderr.txt";
-    ASSERT_TRUE(x.Launch(ZATPUZZLE_BINARY, work.path(), err));
+    if (!x.Launch(ZATPUZZLE_BINARY, work.path(), err)) return 0;
     const unsigned long window = x.WaitForWindow("ZAT puzzle", 20);
-    ASSERT_NE(window, 0u) << testsupport::ReadText(err);
+    if (window == 0) return 0;
 
     auto first = x.Screenshot(window);
-    ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(first->width * 3, first->height * 4) << "the window opens at 4:3";
+    EXPECT_TRUE(first.has_value());
+    if (first) {
+        EXPECT_EQ(first->width * 3, first->height * 4) << "the window opens at 4:3";
+    }
 
     // Keys during the title's fade-in are dropped; once it has faded in, a key passes the
     // title and the menu follows its fade-out. On a slow machine the fade may still be going
     // on after the first wait: then a second key passes the title (or, if the first was
     // taken, is the menu's answer, which still leads to the exit screen below).
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    ASSERT_TRUE(x.Key(window, "space"));
-    std::optional<windowtest::Shot> menu;
+    x.Key(window, "space");
     const auto start = std::chrono::steady_clock::now();
     bool askedAgain = false;
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
@@ -49,8 +50,28 @@ TEST(WindowTest, TheGameRunsFromTitleToExitInARealWindow) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ASSERT_TRUE(menu.has_value());
+    return window;
+}
 
+// The program started in a real window and brought to its menu.
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!x.available()) GTEST_SKIP() << x.whyNot();
+        ASSERT_TRUE(x.Start()) << "the virtual display did not start";
+        window = StartToMenu(x, work, menu);
+        ASSERT_NE(window, 0u) << testsupport::ReadText(err);
+        ASSERT_TRUE(menu.has_value());
+    }
+
+    windowtest::X11Session x;
+    testsupport::TempDir work;
+    const std::filesystem::path err = work / "stderr.txt";
+    std::optional<windowtest::Shot> menu;
+    unsigned long window = 0;
+};
+
+TEST_F(WindowTest, TheGameRunsFromTitleToExitInARealWindow) {
     EXPECT_TRUE(Shows(*menu, 0xFFFFFF)) << "the welcome line in white";
     EXPECT_TRUE(Shows(*menu, 0x5555FF)) << "the menu lines in light blue";
     // The menu screen fills the window (it is 4:3 itself): text reaches the top-left corner.
@@ -81,6 +102,17 @@ TEST(WindowTest, TheGameRunsFromTitleToExitInARealWindow) {
     x.Key(window, "space");
     auto code = x.WaitForExit(20);
     ASSERT_TRUE(code.has_value()) << "the program did not end";
+    EXPECT_EQ(*code, 0) << testsupport::ReadText(err);
+}
+
+// A click on the menu's first game line answers it: with no animation to choose, the
+// chooser returns at once and the program ends, where without the click it would wait at
+// the menu for ever.
+TEST_F(WindowTest, AClickOnAMenuLineInTheRealWindowAnswersIt) {
+    // Row 5 of 30, column 10 of 80, in the window's own pixels (the menu fills it).
+    ASSERT_TRUE(x.Click(window, menu->width * 9 / 80 + 4, menu->height * 4 / 30 + 8));
+    auto code = x.WaitForExit(10);
+    ASSERT_TRUE(code.has_value()) << "the click was not taken";
     EXPECT_EQ(*code, 0) << testsupport::ReadText(err);
 }
 

@@ -50,13 +50,32 @@ int RunWait(const std::vector<std::string>& argv, const std::string& display) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-Window FindByName(Display* d, Window w, const std::string& title) {
+// A window's title: _NET_WM_NAME in UTF-8 where it is set, else WM_NAME.
+std::string NameOf(Display* d, Window w) {
+    const Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        title.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+        if (!title.empty()) return title;
+    }
     char* name = nullptr;
     if (XFetchName(d, w, &name) && name) {
-        const bool match = title == name;
+        title = name;
         XFree(name);
-        if (match) return w;
     }
+    return title;
+}
+
+Window FindByName(Display* d, Window w, const std::string& title) {
+    if (NameOf(d, w) == title) return w;
     Window root, parent, *children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(d, w, &root, &parent, &children, &count)) return 0;
@@ -173,6 +192,20 @@ bool X11Session::Key(unsigned long window, const std::string& keys) {
         start = end + 1;
     }
     return RunWait(argv, display_) == 0;
+}
+
+std::string X11Session::Title(unsigned long window) {
+    return NameOf(static_cast<Display*>(connection_), window);
+}
+
+bool X11Session::Click(unsigned long window, int x, int y, int button) {
+    const std::string id = std::to_string(window);
+    RunWait({xdotool_, "windowfocus", "--sync", id}, display_);
+    if (RunWait(
+            {xdotool_, "mousemove", "--window", id, "--sync", std::to_string(x), std::to_string(y)},
+            display_) != 0)
+        return false;
+    return RunWait({xdotool_, "click", std::to_string(button)}, display_) == 0;
 }
 
 bool X11Session::Type(unsigned long window, const std::string& text) {

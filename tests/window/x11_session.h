@@ -37,6 +37,10 @@ class X11Session {
     // Sends key names as xdotool knows them ("space", "Escape", "1", "Return").
     bool Key(unsigned long window, const std::string& keys);
     bool Type(unsigned long window, const std::string& text);
+    // The window's title as a window manager reads it: _NET_WM_NAME (UTF-8), else WM_NAME.
+    std::string Title(unsigned long window);
+    // Clicks a mouse button (1 left, 3 right) at (x, y) of the window.
+    bool Click(unsigned long window, int x, int y, int button = 1);
     std::optional<Shot> Screenshot(unsigned long window);
     // Waits for the program to end; its exit code, or nullopt when it has not ended by then.
     // `peakKB` receives the most memory it held at once.

@@ -1,0 +1,47 @@
+#include "ZATPUZZL/puzzle/score.h"
+
+#include "platform/clock.h"
+#include "platform/display.h"
+
+namespace zatpuzzl {
+
+namespace {
+
+const std::string kDash = " \u2014 ";
+
+std::string Head(const std::string& title, int type) {
+    return kPlainTitle + kDash + title + kDash + "Type " + std::to_string(type) + kDash;
+}
+
+}  // namespace
+
+std::string MovesText(int moves) {
+    return std::to_string(moves) + (moves == 1 ? " move" : " moves");
+}
+
+std::string ClockText(int seconds) {
+    const int s = seconds % 60;
+    return std::to_string(seconds / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
+}
+
+std::string PlayingTitle(const std::string& title, int type, int moves, int seconds) {
+    return Head(title, type) + MovesText(moves) + kDash + ClockText(seconds);
+}
+
+std::string SolvedTitle(const std::string& title, int type, int moves, int seconds,
+                        const Record* best, bool recordsKept) {
+    std::string text =
+        Head(title, type) + "Solved in " + MovesText(moves) + ", " + ClockText(seconds);
+    if (best) text += kDash + "best " + MovesText(best->moves) + ", " + ClockText(best->seconds);
+    if (!recordsKept) text += kDash + "records.txt could not be written";
+    return text;
+}
+
+void GameClock::Pass(bool started) {
+    const double now = platform::Now();
+    if (counting_ && !platform::WindowMinimised()) elapsed_ += now - last_;
+    last_ = now;
+    counting_ = started;
+}
+
+}  // namespace zatpuzzl

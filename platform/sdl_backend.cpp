@@ -11,8 +11,12 @@
 #include <vector>
 
 #include "cp437.h"
+#include "ending.h"
 #include "fatal.h"
 #include "keyboard.h"
+
+// Last: the window system's own headers define short macros (None, Status, ...).
+#include <SDL_syswm.h>
 
 namespace platform {
 
@@ -108,6 +112,26 @@ std::optional<std::string> KeyFromKeyDown(int scancode, int keycode, unsigned mo
     return std::nullopt;  // printable keys arrive as text
 }
 
+namespace {
+
+// A lost connection to the X server ends the program like a closed window, instead of the
+// library's own ending there and then, which would leave whatever the program was in the
+// middle of undone. The library lets the program go on once this returns; the end comes at
+// its next poll or wait.
+void EndWhenTheDisplayGoes(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        XSetIOErrorExitHandler(
+            info.info.x11.display, [](Display*, void*) { RequestEnd(); }, nullptr);
+#else
+    (void)window;
+#endif
+}
+
+}  // namespace
+
 SdlBackend::SdlBackend(const std::string& title) {
     // Waits end on time to the tenth of a millisecond: the host may otherwise let a sleep
     // run late by its default slack, which shows as uneven passes.
@@ -133,6 +157,7 @@ SdlBackend::SdlBackend(const std::string& title) {
         throw FatalError{"Cannot open a window: " + error};
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
+    EndWhenTheDisplayGoes(window_);
     SDL_StartTextInput();
 
     // Nothing is presented yet: the first retrace wait of the start-up, a few milliseconds
@@ -200,6 +225,7 @@ void SdlBackend::PollInput() {
 }
 
 void SdlBackend::KeepAlive() {
+    EndIfRequested();
     idleSincePoll_ = false;
     idlePolls_ = 0;
     if (Now() - lastPresent_ < kPresentInterval) return;
@@ -220,6 +246,7 @@ void SdlBackend::ShowFatal(const std::string&) {
 }
 
 void SdlBackend::PumpEvents() {
+    EndIfRequested();
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
 }

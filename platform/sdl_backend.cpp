@@ -115,16 +115,24 @@ std::optional<std::string> KeyFromKeyDown(int scancode, int keycode, unsigned mo
 namespace {
 
 // A lost connection to the X server ends the program like a closed window, instead of the
-// library's own ending there and then, which would leave whatever the program was in the
-// middle of undone. The library lets the program go on once this returns; the end comes at
-// its next poll or wait.
+// library's own end there and then (a message and exit code 1), which would leave whatever
+// the program was in the middle of undone. Once the handlers return, the library goes on
+// without the display; the end comes at the program's next poll or wait.
+bool displayLost = false;
+
 void EndWhenTheDisplayGoes(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
-        XSetIOErrorExitHandler(
-            info.info.x11.display, [](Display*, void*) { RequestEnd(); }, nullptr);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    XSetIOErrorHandler([](Display*) { return 0; });
+    XSetIOErrorExitHandler(
+        info.info.x11.display,
+        [](Display*, void*) {
+            displayLost = true;
+            RequestEnd();
+        },
+        nullptr);
 #else
     (void)window;
 #endif
@@ -167,6 +175,9 @@ SdlBackend::SdlBackend(const std::string& title) {
 
 SdlBackend::~SdlBackend() {
     if (&CurrentBackend() == this) SetBackend(nullptr);
+    // Closing a window on a display that is gone would end in the library's own exit; the
+    // process is about to end, which frees all of it.
+    if (displayLost) return;
     beeper_.Close();
     for (auto& [size, texture] : textures_) SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(sdlRenderer_);

@@ -5,6 +5,7 @@
 #include "backend.h"
 #include "console.h"
 #include "display.h"
+#include "ending.h"
 #include "files.h"
 #include "keyboard.h"
 
@@ -49,6 +50,8 @@ void ReportFatal(const std::string& message) {
 }  // namespace
 
 int RunProgram(const std::function<void()>& body) {
+    // A signal to end is taken like a closed window, so the program unwinds the same way.
+    const CatchEndSignals catching;
     int code = 0;
     try {
         body();

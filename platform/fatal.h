@@ -30,7 +30,8 @@ void Check(std::error_code error, std::string_view operation, std::string_view n
 
 // Runs the program's body on the installed backend and returns its exit code: the code
 // given to EndProgram, 0 when the body returns, 1 after a fatal error. Files left open are
-// closed.
+// closed. While it runs, SIGTERM, SIGINT, SIGHUP and SIGQUIT end the program at its next
+// poll or wait as a closed window does (see ending.h).
 int RunProgram(const std::function<void()>& body);
 
 }  // namespace platform

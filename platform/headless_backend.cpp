@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ending.h"
 #include "keyboard.h"
 
 namespace platform {
@@ -29,6 +30,7 @@ void HeadlessBackend::WaitUntil(double deadline, bool retrace) {
     if (retrace) ++retraces_;
     Present();
     CheckLimit();
+    EndIfRequested();
 }
 
 void HeadlessBackend::PollInput() {
@@ -43,6 +45,7 @@ void HeadlessBackend::PollInput() {
     if (hook_) hook_(*this);
     Present();
     CheckLimit();
+    EndIfRequested();
 }
 
 void HeadlessBackend::Script(std::initializer_list<std::string> keys) {

@@ -14,9 +14,13 @@
 #include <vector>
 
 #include "cp437.h"
+#include "ending.h"
 #include "fatal.h"
 #include "keyboard.h"
 #include "mouse.h"
+
+// Last: the window system's own headers define short macros (None, Status, ...).
+#include <SDL_syswm.h>
 
 namespace platform {
 
@@ -116,6 +120,34 @@ std::optional<std::string> KeyFromKeyDown(int scancode, int keycode, unsigned mo
     return std::nullopt;  // printable keys arrive as text
 }
 
+namespace {
+
+// A lost connection to the X server ends the program like a closed window, instead of the
+// library's own end there and then (a message and exit code 1), which would leave whatever
+// the program was in the middle of undone. Once the handlers return, the library goes on
+// without the display; the end comes at the program's next poll or wait.
+bool displayLost = false;
+
+void EndWhenTheDisplayGoes(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    XSetIOErrorHandler([](Display*) { return 0; });
+    XSetIOErrorExitHandler(
+        info.info.x11.display,
+        [](Display*, void*) {
+            displayLost = true;
+            RequestEnd();
+        },
+        nullptr);
+#else
+    (void)window;
+#endif
+}
+
+}  // namespace
+
 SdlBackend::SdlBackend(const std::string& title) {
     // An X11 window takes a title beyond ASCII (the dashes, the animation's own title) only
     // from a program whose characters are UTF-8: the user's own character type when it is
@@ -147,6 +179,7 @@ SdlBackend::SdlBackend(const std::string& title) {
         throw FatalError{"Cannot open a window: " + error};
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
+    EndWhenTheDisplayGoes(window_);
     SDL_StartTextInput();
 
     // Nothing is presented yet: the first retrace wait of the start-up, a few milliseconds
@@ -156,6 +189,9 @@ SdlBackend::SdlBackend(const std::string& title) {
 
 SdlBackend::~SdlBackend() {
     if (&CurrentBackend() == this) SetBackend(nullptr);
+    // Closing a window on a display that is gone would end in the library's own exit; the
+    // process is about to end, which frees all of it.
+    if (displayLost) return;
     beeper_.Close();
     for (auto& [size, texture] : textures_) SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(sdlRenderer_);
@@ -214,6 +250,7 @@ void SdlBackend::PollInput() {
 }
 
 void SdlBackend::KeepAlive() {
+    EndIfRequested();
     idleSincePoll_ = false;
     idlePolls_ = 0;
     if (Now() - lastPresent_ < kPresentInterval) return;
@@ -234,6 +271,7 @@ void SdlBackend::ShowFatal(const std::string&) {
 }
 
 void SdlBackend::PumpEvents() {
+    EndIfRequested();
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
 }

@@ -4,6 +4,7 @@
 // gets a title and a set file, and is cut into its tiles.
 #include "ZATPUZZL/shell/chooser.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "ZAT2/ZAT2.h"
+#include "ZATPUZZL/puzzle/geometry.h"
 #include "ZATPUZZL/puzzle/tiles.h"
 #include "ZATPUZZL/shared.h"
 #include "ZATPUZZL/shell/panel.h"
@@ -258,6 +260,48 @@ class MovedContainer {
     bool kept_;
 };
 
+bool AllDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether a name in an animation's directory is one the game writes there, in any case:
+// the container's own, a tile container (t00.zat to t11.zat) or a tile frame file (t00 to
+// t11, the frame number, ".pcx").
+bool GamesName(const std::string& name, const std::string& container) {
+    const std::string upper = Upper(name);
+    if (upper == Upper(container)) return true;
+    if (upper.size() < 7 || upper[0] != 'T' || !AllDigits(upper.substr(1, 2))) return false;
+    if ((upper[1] - '0') * 10 + (upper[2] - '0') >= kCells) return false;
+    const std::string rest = upper.substr(3);
+    return rest == ".ZAT" || (rest.ends_with(".PCX") && AllDigits(rest.substr(0, rest.size() - 4)));
+}
+
+// The first of the game's names that `directory` holds, files and directories alike, but
+// for the container itself where it lies there already; the empty text when it holds none.
+// Registration would overwrite or delete what bears such a name.
+std::string GamesNameIn(const std::string& directory, const std::string& container, bool inPlace) {
+    for (const std::string& name : platform::ListFiles(directory + "\\*"))
+        if (GamesName(name, container) && !(inPlace && Upper(name) == Upper(container)))
+            return name;
+    for (const std::string& name : platform::ListDirectories(directory + "\\*"))
+        if (GamesName(name, container)) return name;
+    return {};
+}
+
+// Whether base + ".set" may be written: it is missing, or it is the set file of this very
+// base. One that records another animation, or that is no set file at all, is never
+// replaced.
+bool SetFileFree(const std::string& base, std::string& report) {
+    const std::string name = base + ".set";
+    if (!platform::FileExists(name) && !platform::DirectoryExists(name)) return true;
+    std::string title, named;
+    if (ReadSetFile(name, title, named) == kSetFileRead && Upper(named) == Upper(base)) return true;
+    report =
+        Shortened(name) + (named.empty() ? " is in the way" : " already names " + Shortened(named));
+    return false;
+}
+
 // Moves a loose container into the directory of its base, made when missing. Whatever
 // cannot be done leaves it where it was, and the report says why.
 bool MoveIntoDirectory(const std::string& file, const std::string& base, std::string& report) {
@@ -267,9 +311,6 @@ bool MoveIntoDirectory(const std::string& file, const std::string& base, std::st
             report = "Cannot make the directory " + Shortened(base) + ": " + error.message();
             return false;
         }
-    } else if (platform::FileExists(moved) || platform::DirectoryExists(moved)) {
-        report = Shortened(base) + " already holds " + Shortened(file);
-        return false;
     }
     if (const std::error_code error = platform::RenameFile(file, moved)) {
         report = "Cannot move " + Shortened(file) + ": " + error.message();
@@ -280,8 +321,10 @@ bool MoveIntoDirectory(const std::string& file, const std::string& base, std::st
 
 // Registers a loose container: a directory named for its base, the container moved into
 // it, a title asked for and the set file written; then the tiles are cut. A container
-// found in its directory without a set file is registered where it lies. The user's
-// container is never replaced: whatever cannot be done leaves it where it was.
+// found in its directory without a set file is registered where it lies. An existing
+// directory is used only when it holds none of the names the game writes there, and a set
+// file is replaced only when it is this base's own. Nothing of the user's is ever replaced:
+// whatever cannot be done leaves everything where it was, and the report says why.
 int Register(const std::string& file, Chosen& chosen, std::string& report) {
     const std::size_t dot = file.find('.');
     const std::string base = file.substr(0, dot);
@@ -295,6 +338,14 @@ int Register(const std::string& file, Chosen& chosen, std::string& report) {
     if (!zat2::ContainerSound(inPlace ? moved : file)) {
         report = Shortened(file) + " is no animation container";
         return kRefused;
+    }
+    if (!SetFileFree(base, report)) return kRefused;
+    if (platform::DirectoryExists(base)) {
+        const std::string taken = GamesNameIn(base, file, inPlace);
+        if (!taken.empty()) {
+            report = Shortened(base) + " already holds " + Shortened(taken);
+            return kRefused;
+        }
     }
     if (!inPlace && !MoveIntoDirectory(file, base, report)) return kRefused;
     MovedContainer container(file, moved, !inPlace);

@@ -1,6 +1,7 @@
 // Registration of a loose container end to end (directory, move, title, set file, tiles),
 // the registered animation chosen again, the tiles cut again when they are damaged, and
 // every way a registration can be refused without losing the user's container.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -152,12 +153,18 @@ TEST_F(RegistrationTest, TheTitleQuestion) {
 TEST_F(RegistrationTest, ADirectoryOfTheBaseNameIsUsedAsItIs) {
     fs::create_directory(dir() / "bar");
     WriteText("bar/notes.txt", "mine");
+    // Close to the game's names, but none of them: no tile 12, no one-digit tile, no other
+    // extension, no letter in the frame number.
+    const std::vector<std::string> near = {"t12.zat",  "t5.zat",   "t00.txt",
+                                           "t00x.pcx", "tile.pcx", "t11.zat.bak"};
+    for (const std::string& name : near) WriteText("bar/" + name, "mine");
     MakeAnimation("BAR.ZAT", 1);
     Answer({"1\r", "Bar\r"});
     EXPECT_EQ(Choose(), "BAR.ZAT");
     EXPECT_EQ(chosenDirectory(), "BAR");
     EXPECT_TRUE(Exists("bar/BAR.ZAT"));
     EXPECT_EQ(ReadText("bar/notes.txt"), "mine");
+    for (const std::string& name : near) EXPECT_EQ(ReadText("bar/" + name), "mine") << name;
     EXPECT_EQ(ReadText("BAR.set"), "Bar\r\nBAR\r\n");
     EXPECT_TRUE(Exists(TileName("bar", 11)));
 }
@@ -246,8 +253,41 @@ TEST_F(RegistrationTest, RefusedRegistrationsLeaveTheContainerWhereItWas) {
              Write("foo/foo.zat", other);
          },
          {"1\r", "0\r"},
-         "FOO already holds FOO.ZAT",
+         "FOO already holds foo.zat",
          {"FOO.ZAT", "foo", "foo/foo.zat", "temp.txt"}},
+        {"the directory holds a tile container",
+         "FOO.ZAT",
+         [&] {
+             fs::create_directory(dir() / "FOO");
+             WriteText("FOO/t05.zat", "the user's");
+         },
+         {"1\r", "0\r"},
+         "FOO already holds t05.zat",
+         {"FOO", "FOO.ZAT", "FOO/t05.zat", "temp.txt"}},
+        {"the directory holds a tile frame file",
+         "FOO.ZAT",
+         [&] {
+             fs::create_directory(dir() / "FOO");
+             WriteText("FOO/T1100001.PCX", "the user's");
+         },
+         {"1\r", "0\r"},
+         "FOO already holds T1100001.PCX",
+         {"FOO", "FOO.ZAT", "FOO/T1100001.PCX", "temp.txt"}},
+        {"the directory holds a frame file of a long number",
+         "FOO.ZAT",
+         [&] {
+             fs::create_directory(dir() / "FOO");
+             WriteText("FOO/t00123456.pcx", "the user's");
+         },
+         {"1\r", "0\r"},
+         "FOO already holds t00123456.pcx",
+         {"FOO", "FOO.ZAT", "FOO/t00123456.pcx", "temp.txt"}},
+        {"the directory holds a directory of a tile's name",
+         "FOO.ZAT",
+         [&] { fs::create_directories(dir() / "FOO" / "t00.zat"); },
+         {"1\r", "0\r"},
+         "FOO already holds t00.zat",
+         {"FOO", "FOO.ZAT", "FOO/t00.zat", "temp.txt"}},
         {"a file has the directory's name",
          "FOO.ZAT",
          [&] { WriteText("FOO", "a file"); },
@@ -329,6 +369,54 @@ TEST_F(RegistrationTest, RefusedRegistrationsLeaveTheContainerWhereItWas) {
         EXPECT_EQ(again[20].substr(4, 72), std::string(72, ' '));
         EXPECT_EQ(again[21].substr(4, 72), std::string(72, ' '));
     }
+}
+
+struct SetFileInTheWayCase {
+    const char* what;
+    std::function<void()> setUp;
+    std::string answer;  // the loose container's number
+    std::string report;
+};
+
+TEST_F(RegistrationTest, ASetFileOfAnotherBaseIsNeverReplaced) {
+    const Bytes mine = HandContainer(2);
+    const std::vector<SetFileInTheWayCase> cases = {
+        {"it names another animation", [&] { WriteText("FOO.set", "Bar\r\nBAR\r\n"); }, "2\r",
+         "FOO.set already names BAR"},
+        {"it names a base that is refused", [&] { WriteText("FOO.set", "Up\r\n..\r\n"); }, "2\r",
+         "FOO.set already names .."},
+        {"it has one line only", [&] { WriteText("foo.SET", "just a title\r\n"); }, "2\r",
+         "FOO.set is in the way"},
+        {"it is empty", [&] { WriteText("FOO.set", ""); }, "2\r", "FOO.set is in the way"},
+        {"a directory has its name", [&] { fs::create_directory(dir() / "FOO.set"); }, "1\r",
+         "FOO.set is in the way"},
+    };
+    for (const SetFileInTheWayCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(dir())) fs::remove_all(e.path());
+        Write("FOO.ZAT", mine);
+        c.setUp();
+        std::vector<std::string> before = Tree();
+        ShowMenuPanel();
+        Answer({c.answer, "0\r"});
+        EXPECT_EQ(Choose(), "");
+        EXPECT_EQ(questions(), 2);
+        EXPECT_EQ(unplanned(), 0);
+        // Nothing moved, nothing made, the set file as it was.
+        before.push_back("temp.txt");
+        std::sort(before.begin(), before.end());
+        EXPECT_EQ(Tree(), before);
+        EXPECT_TRUE(Read("FOO.ZAT") == mine);
+        EXPECT_EQ(screens().back()[22].substr(4, 72), Centred(c.report));
+    }
+
+    // Its own set file, left by an earlier registration of the same base, is written anew.
+    for (const auto& e : fs::directory_iterator(dir())) fs::remove_all(e.path());
+    MakeAnimation("FOO.ZAT", 1);
+    WriteText("FOO.set", "Old\r\nfoo\r\n");
+    Answer({"2\r", "New\r"});
+    EXPECT_EQ(Choose(), "FOO.ZAT");
+    EXPECT_EQ(ReadText("FOO.set"), "New\r\nFOO\r\n");
 }
 
 struct RecutCase {

@@ -3,10 +3,15 @@
 // code 0.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/test_support.h"
 #include "tests/window/x11_session.h"
@@ -114,6 +119,62 @@ TEST_F(WindowTest, AClickOnAMenuLineInTheRealWindowAnswersIt) {
     auto code = x.WaitForExit(10);
     ASSERT_TRUE(code.has_value()) << "the click was not taken";
     EXPECT_EQ(*code, 0) << testsupport::ReadText(err);
+}
+
+// A container sound for every check the chooser makes before it asks for a title: the
+// magic, a palette, two records of a few bytes, the end marker and the count.
+std::vector<std::uint8_t> SmallContainer() {
+    std::string bytes = "DLZATS" + std::string(768, '\x07');
+    for (int f = 1; f <= 2; ++f) bytes += "5      " + std::string(5, char('a' + f)) + "5      ";
+    bytes += "<ENDZAT00000002";
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+// Ended from outside at the title question of a registration, the real program ends as it
+// does when its window is closed: exit code 0, the container back where the player left it.
+TEST(WindowEndedFromOutside, AtTheTitleQuestionThePlayersContainerGoesBack) {
+    const struct {
+        const char* what;
+        std::function<void(windowtest::X11Session&)> end;
+    } cases[] = {
+        {"SIGHUP", [](windowtest::X11Session& x) { ::kill(x.pid(), SIGHUP); }},
+        {"SIGQUIT", [](windowtest::X11Session& x) { ::kill(x.pid(), SIGQUIT); }},
+        {"the display gone", [](windowtest::X11Session& x) { x.StopServer(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        windowtest::X11Session x;
+        if (!x.available()) GTEST_SKIP() << x.whyNot();
+        ASSERT_TRUE(x.Start()) << "the virtual display did not start";
+        testsupport::TempDir work;
+        testsupport::WriteBytes(work / "DEMO.ZAT", SmallContainer());
+        const auto err = work / "stderr.txt";
+        std::optional<windowtest::Shot> menu;
+        const unsigned long window = StartToMenu(x, work, menu);
+        ASSERT_NE(window, 0u) << testsupport::ReadText(err);
+        ASSERT_TRUE(menu.has_value()) << "the menu never came";
+
+        // 1 at the menu and 1 at the chooser: the container moves into its directory just
+        // before the question.
+        ASSERT_TRUE(x.Key(window, "1 Return"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        ASSERT_TRUE(x.Key(window, "1 Return"));
+        const auto moved = work / "DEMO" / "DEMO.ZAT";
+        const auto start = std::chrono::steady_clock::now();
+        while (!std::filesystem::exists(moved) &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(std::filesystem::exists(moved)) << "the title question never came";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+        c.end(x);
+        const auto code = x.WaitForExit(20);
+        ASSERT_TRUE(code.has_value()) << "the program did not end";
+        EXPECT_EQ(*code, 0) << testsupport::ReadText(err);
+        EXPECT_TRUE(std::filesystem::exists(work / "DEMO.ZAT")) << "the container was not put back";
+        EXPECT_FALSE(std::filesystem::exists(moved));
+        EXPECT_FALSE(std::filesystem::exists(work / "DEMO.set"));
+    }
 }
 
 }  // namespace

@@ -140,6 +140,16 @@ bool X11Session::Start() {
     return connection_ != nullptr;
 }
 
+void X11Session::StopServer() {
+    if (connection_) XCloseDisplay(static_cast<Display*>(connection_));
+    connection_ = nullptr;
+    if (server_ > 0) {
+        ::kill(server_, SIGKILL);
+        ::waitpid(server_, nullptr, 0);
+    }
+    server_ = -1;
+}
+
 bool X11Session::Launch(const std::string& binary, const std::filesystem::path& workingDir,
                         const std::filesystem::path& errFile) {
     program_ = ::fork();

@@ -29,6 +29,9 @@ class X11Session {
 
     // Starts the server; false when it did not come up.
     bool Start();
+    // Ends the server, as a display that goes away does; the session's own connection is
+    // closed first, so nothing but the program loses it.
+    void StopServer();
     // Starts the program in `workingDir`; its standard error goes to `errFile`.
     bool Launch(const std::string& binary, const std::filesystem::path& workingDir,
                 const std::filesystem::path& errFile);

@@ -18,9 +18,6 @@
 
 namespace zatpuzzl {
 
-std::string animFile;
-std::string animDir;
-
 namespace {
 
 constexpr char kSmilingFace = char(2);
@@ -104,21 +101,22 @@ void ProgramMain() {
         if (menuChoice != 1 && menuChoice != 2) ShowExitScreen();
 
         DrawPanel(kPanelHeight);
-        animFile = ChooseAnimation(animDir);
+        Animation animation;
+        animation.animFile = ChooseAnimation(animation.animDir);
         // Nothing chosen: the program ends where it stands, without the exit screen.
-        if (animFile.size() < 2) platform::EndProgram(0);
+        if (animation.animFile.size() < 2) platform::EndProgram(0);
 
         graphics::SetMode320x200();
         // The window title names the animation by the title its set file gives it.
-        std::string title, base;
-        ReadSetFile(animDir + ".set", title, base);
+        std::string base;
+        ReadSetFile(animation.animDir + ".set", animation.title, base);
         Board board{};
-        SetUpBoard(board);
+        SetUpBoard(board, animation.animDir);
         // Either game ends solved or on Esc; both lead back to the menu.
         if (menuChoice == 1)
-            PlaySwapGame(board, title);
+            PlaySwapGame(board, animation);
         else
-            PlaySliderGame(board, title);
+            PlaySliderGame(board, animation);
         graphics::SetTextMode();
     }
 }
@@ -142,8 +140,6 @@ int RunGame() {
 }
 
 void ResetForTesting() {
-    animFile.clear();
-    animDir.clear();
     zat2::ResetForTesting();
 }
 

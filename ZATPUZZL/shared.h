@@ -7,11 +7,18 @@
 
 namespace zatpuzzl {
 
-// The chosen container's file name, relative to animDir, and its base name: the directory
-// that holds it and its tiles. The main loop sets them from the chooser's answer; the
-// board set-up and the completion sequence read them here.
-extern std::string animFile;
-extern std::string animDir;
+// The animation a game is played on, as the chooser gave it: the container's file name
+// (`animFile`), its base name (`animDir`), which is also the directory that holds it and
+// its tiles, and the title its set file gives it. The main loop hands it to the board
+// set-up and the game, which hands it on to the goal picture and the completion.
+struct Animation {
+    std::string animFile;
+    std::string animDir;
+    std::string title;
+
+    // The container, as the program names it.
+    std::string Container() const { return animDir + "\\" + animFile; }
+};
 
 // The decimal number a text begins with; blanks, tabs and line feeds anywhere in the text
 // are skipped, and a text that begins with no number gives 0. An optional sign and a

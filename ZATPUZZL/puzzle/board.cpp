@@ -9,7 +9,6 @@
 
 #include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/puzzle/geometry.h"
-#include "ZATPUZZL/shared.h"
 #include "graphics/graphics.h"
 #include "platform/clock.h"
 
@@ -18,10 +17,6 @@ namespace zatpuzzl {
 namespace {
 
 constexpr int kShuffleExchanges = 50;
-
-std::string TileContainer(int cell) {
-    return zat2::TileBase(animDir, cell);
-}
 
 // A whole number from 0 to limit - 1, from one fresh uniform draw.
 int Draw(int limit) {
@@ -34,7 +29,7 @@ bool InGrid(int col, int row) {
 
 }  // namespace
 
-void SetUpBoard(Board& board) {
+void SetUpBoard(Board& board, const std::string& directory) {
     platform::SeedRandomFromClock();
     // The grid lines between the tiles are never drawn over, so they keep this colour.
     graphics::FillScreen(0);
@@ -42,7 +37,7 @@ void SetUpBoard(Board& board) {
         for (int col = 0; col < kColumns; ++col) {
             const int k = CellNumber(col, row);
             board[std::size_t(k)] = std::int16_t(k);
-            zat2::PlayerOpen(k, TileX(col), TileY(row), TileContainer(k));
+            zat2::PlayerOpen(k, TileX(col), TileY(row), zat2::TileBase(directory, k));
         }
     for (int i = 0; i < kShuffleExchanges; ++i) {
         // One statement per draw: the order of the four draws is part of the shuffle, and

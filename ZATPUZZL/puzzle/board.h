@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "ZATPUZZL/puzzle/geometry.h"
 
@@ -13,9 +14,9 @@ namespace zatpuzzl {
 // from the set-up to the end of the game, handed from the main loop to the game it runs.
 using Board = std::array<std::int16_t, kCells>;
 
-// Opens the 12 tile containers of animDir in slots 0 to 11 at their home cells and mixes
-// them with 50 random exchanges.
-void SetUpBoard(Board& board);
+// Opens the 12 tile containers in `directory` (the animation's `animDir`) in slots 0 to 11
+// at their home cells and mixes them with 50 random exchanges.
+void SetUpBoard(Board& board, const std::string& directory);
 
 // Exchanges the tiles shown in cells (col1, row1) and (col2, row2), in the board and on
 // screen; the two cells may be the same.

@@ -3,7 +3,6 @@
 #include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/puzzle/games.h"
 #include "ZATPUZZL/puzzle/pass.h"
-#include "ZATPUZZL/shared.h"
 #include "graphics/graphics.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -24,7 +23,7 @@ int FrameAfter(int frame, int frameCount);
 
 }  // namespace
 
-void PlayFinale() {
+void PlayFinale(const std::string& container) {
     // All tiles share one frame number, and every tile has as many frames as the whole.
     const int target = FrameAfter(zat2::PlayerFrame(kFullSlot), zat2::PlayerFrameCount(kFullSlot));
     CloseTiles();
@@ -32,7 +31,7 @@ void PlayFinale() {
     // The picture is opened and brought to its frame unseen, then shown in one piece.
     graphics::ScreenOff();
     graphics::FillScreen(kGridColour);
-    zat2::PlayerOpen(kFullSlot, 0, 0, animDir + "\\" + animFile);
+    zat2::PlayerOpen(kFullSlot, 0, 0, container);
     zat2::PlayerSeek(kFullSlot, target);
     graphics::ScreenOn();
 

@@ -4,15 +4,17 @@
 #include <string>
 
 #include "ZATPUZZL/puzzle/board.h"
+#include "ZATPUZZL/shared.h"
 
 namespace zatpuzzl {
 
 // Type 1: mark two tiles and they change places. Returns when solved (after the
-// completion sequence) or on Esc. `title` is the animation's, for the window title.
-void PlaySwapGame(Board& board, const std::string& title);
+// completion sequence) or on Esc. The board holds the tiles of `animation`.
+void PlaySwapGame(Board& board, const Animation& animation);
 // Type 2: shift a whole column down or a row right. Returns as PlaySwapGame does.
-void PlaySliderGame(Board& board, const std::string& title);
-// The full animation takes over from the tiles' frame, plays until a key and fades out.
-void PlayFinale();
+void PlaySliderGame(Board& board, const Animation& animation);
+// The full animation, the container `container`, takes over from the tiles' frame, plays
+// until a key and fades out.
+void PlayFinale(const std::string& container);
 
 }  // namespace zatpuzzl

@@ -37,7 +37,8 @@ void TakeMouse(GameRules& rules, Moves& moves) {
 }
 
 // The records with this solve counted in, in the window title.
-void ShowSolved(const std::string& title, int type, int moves, int seconds) {
+void ShowSolved(const std::string& animDir, const std::string& title, int type, int moves,
+                int seconds) {
     Records records = ReadRecords();
     // A board the shuffle left solved took no move: nothing to keep.
     bool kept = true;
@@ -52,8 +53,8 @@ void ShowSolved(const std::string& title, int type, int moves, int seconds) {
 
 }  // namespace
 
-void PlayPasses(Board& board, GameRules& rules, const std::string& title) {
-    const std::string utf8Title = platform::Utf8FromCp437(title);
+void PlayPasses(Board& board, GameRules& rules, const Animation& animation) {
+    const std::string utf8Title = platform::Utf8FromCp437(animation.title);
     Moves moves(board);
     GameClock clock;
     View view = View::Board;
@@ -81,7 +82,7 @@ void PlayPasses(Board& board, GameRules& rules, const std::string& title) {
             platform::SetWindowTitle(kPlainTitle);
             return;
         } else if (key == GameKey::Goal) {
-            if (goal.Open(board)) view = View::Goal;
+            if (goal.Open(board, animation.Container())) view = View::Goal;
         } else if (key == GameKey::Help) {
             help.Open(rules.Help());
             view = View::Help;
@@ -102,8 +103,8 @@ void PlayPasses(Board& board, GameRules& rules, const std::string& title) {
         if (now != shownTitle) platform::SetWindowTitle(shownTitle = now);
 
         if (AllTilesHome(board)) {
-            ShowSolved(utf8Title, rules.Type(), moves.count(), clock.seconds());
-            PlayFinale();
+            ShowSolved(animation.animDir, utf8Title, rules.Type(), moves.count(), clock.seconds());
+            PlayFinale(animation.Container());
             platform::SetWindowTitle(kPlainTitle);
             return;
         }

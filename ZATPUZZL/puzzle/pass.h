@@ -8,6 +8,7 @@
 
 #include "ZATPUZZL/puzzle/board.h"
 #include "ZATPUZZL/puzzle/moves.h"
+#include "ZATPUZZL/shared.h"
 #include "graphics/graphics.h"
 #include "platform/mouse.h"
 
@@ -75,9 +76,9 @@ class GameRules {
 // The pass loop of both games: step the tiles, wait out the pass, take at most one key
 // (Esc closes the tiles and gives up) or else the mouse, apply the rules, and once every
 // tile is home note the records and run the completion sequence. Undo and redo, the goal
-// picture, the help and the window title are the same in both. `title` is the animation's
-// (code page 437). Returns when the game has ended either way.
-void PlayPasses(Board& board, GameRules& rules, const std::string& title);
+// picture, the help and the window title are the same in both; the title shown is the
+// animation's (code page 437). Returns when the game has ended either way.
+void PlayPasses(Board& board, GameRules& rules, const Animation& animation);
 
 // The four grid lines around cell (col, row); neighbouring outlines share a line.
 void DrawCellOutline(graphics::DrawMode mode, int colour, int col, int row);

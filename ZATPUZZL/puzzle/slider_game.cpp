@@ -75,9 +75,9 @@ void ShiftRow(Moves& moves, int row, bool right);
 
 }  // namespace
 
-void PlaySliderGame(Board& board, const std::string& title) {
+void PlaySliderGame(Board& board, const Animation& animation) {
     SliderRules rules;
-    PlayPasses(board, rules, title);
+    PlayPasses(board, rules, animation);
 }
 
 namespace {

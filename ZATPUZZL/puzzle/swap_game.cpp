@@ -57,9 +57,9 @@ class SwapRules : public GameRules {
 
 }  // namespace
 
-void PlaySwapGame(Board& board, const std::string& title) {
+void PlaySwapGame(Board& board, const Animation& animation) {
     SwapRules rules;
-    PlayPasses(board, rules, title);
+    PlayPasses(board, rules, animation);
 }
 
 namespace {

@@ -5,7 +5,6 @@
 #include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/palette/palette.h"
 #include "ZATPUZZL/puzzle/geometry.h"
-#include "ZATPUZZL/shared.h"
 #include "graphics/graphics.h"
 #include "platform/display.h"
 
@@ -35,12 +34,12 @@ bool InsideATile(int x, int y) {
 
 }  // namespace
 
-bool GoalView::Open(const Board& board) {
+bool GoalView::Open(const Board& board, const std::string& container) {
     const int frame = zat2::PlayerFrame(board[0]);
     covered_ = Screen();
     // Opened and brought to the tiles' frame unseen, then shown in one piece.
     graphics::ScreenOff();
-    const bool opened = zat2::PlayerOpen(kGoalSlot, 0, 0, animDir + "\\" + animFile) == 1;
+    const bool opened = zat2::PlayerOpen(kGoalSlot, 0, 0, container) == 1;
     if (opened)
         zat2::PlayerSeek(kGoalSlot, frame);
     else

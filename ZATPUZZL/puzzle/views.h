@@ -15,9 +15,9 @@ inline constexpr int kGoalSlot = 12;
 
 class GoalView {
   public:
-    // Shows the animation at the tiles' frame; false (nothing changed) when it cannot be
-    // opened.
-    bool Open(const Board& board);
+    // Shows the animation, the container `container`, at the tiles' frame; false (nothing
+    // changed) when it cannot be opened.
+    bool Open(const Board& board, const std::string& container);
     // One frame on, as the tiles would have gone.
     void Pass();
     // The tiles take up the goal's frame in their cells and the grid lines come back as

@@ -109,7 +109,6 @@ class Workspace {
             for (int f = 1; f <= kFrames; ++f)
                 platform::DeleteFile(TileBase(cell) + Padded(f, 5) + ".pcx");
         }
-        zatpuzzl::animDir = kDir;
     }
     ~Workspace() {
         platform::SetWorkingDirectory(std::filesystem::temp_directory_path());
@@ -129,19 +128,20 @@ double Percentile(std::vector<double> values, double p) {
 }
 
 // Plays `game` for range(0) passes and reports the pass periods in milliseconds.
-void MeasurePasses(benchmark::State& state, void (*game)(zatpuzzl::Board&, const std::string&)) {
+void MeasurePasses(benchmark::State& state,
+                   void (*game)(zatpuzzl::Board&, const zatpuzzl::Animation&)) {
     auto& window = Window();
     Workspace workspace;
     for (auto _ : state) {
         graphics::SetMode320x200();
         zatpuzzl::Board board{};
-        zatpuzzl::SetUpBoard(board);
+        zatpuzzl::SetUpBoard(board, kDir);
         platform::DiscardKeys();
         window.polls.clear();
         window.passesWanted = int(state.range(0));
         const double cpuStart = CpuSeconds();
         const double start = window.Now();
-        game(board, "");
+        game(board, zatpuzzl::Animation{kDir + ".ZAT", kDir, ""});
         const double wall = window.Now() - start;
         const double cpu = CpuSeconds() - cpuStart;
 

@@ -51,7 +51,6 @@ class LongPlayTest : public testsupport::HeadlessTest {
             std::snprintf(name, sizeof name, "LONG\\LONG%05d.PCX", f);
             platform::DeleteFile(name);
         }
-        zatpuzzl::animDir = "LONG";
         graphics::SetMode640x480();
         zatpuzzl::CutTiles("LONG", "LONG.ZAT");
     }
@@ -85,11 +84,11 @@ TEST_F(LongPlayTest, AnHourOfPassesLeaksNoFileNumberWritesNothingAndHoldsItsMemo
     while (passes < kPasses) {
         graphics::SetMode320x200();
         zatpuzzl::Board board{};
-        zatpuzzl::SetUpBoard(board);
+        zatpuzzl::SetUpBoard(board, "LONG");
         if (games++ % 2 == 0) {
-            zatpuzzl::PlaySwapGame(board, "");
+            zatpuzzl::PlaySwapGame(board, zatpuzzl::Animation{"LONG.ZAT", "LONG", ""});
         } else {
-            zatpuzzl::PlaySliderGame(board, "");
+            zatpuzzl::PlaySliderGame(board, zatpuzzl::Animation{"LONG.ZAT", "LONG", ""});
         }
         platform::ClearKeyBuffer();
     }

@@ -87,13 +87,19 @@ bool IsTileContainer(const std::string& programName) {
            name.substr(name.size() - 4) == ".ZAT";
 }
 
+// How many of the animation's tile containers are open.
+int OpenTileContainers() {
+    int open = 0;
+    for (int n = 1; n <= platform::kMaxFileNumber; ++n)
+        open += platform::IsOpen(n) && IsTileContainer(platform::OpenFileName(n));
+    return open;
+}
+
 // Where tile cutting stands, judged by the tile containers it has open: while the frames
 // are cut all 12 are being written; once the first of them is put in place the cut is
 // finishing. `begun` remembers, from one operation to the next, that all 12 were open.
 CutPhase PhaseNow(bool& begun) {
-    int open = 0;
-    for (int n = 1; n <= platform::kMaxFileNumber; ++n)
-        open += platform::IsOpen(n) && IsTileContainer(platform::OpenFileName(n));
+    const int open = OpenTileContainers();
     if (open == kCells) begun = true;
     return begun && open < kCells ? CutPhase::Finishing : CutPhase::Cutting;
 }
@@ -276,8 +282,8 @@ void FaultsTest::PlayerAtPoll(Outcome& run, int& titlePolls) {
         }
         if (!run.boardUp) {
             run.boardUp = true;
-            run.chosen = zatpuzzl::animFile;
             run.openFilesAtBoard = platform::OpenFileCount();
+            run.tilesAtBoard = OpenTileContainers();
             platform::PushKey(kEsc);
         }
         return;
@@ -384,7 +390,7 @@ void FaultsTest::ExpectRegisteredAndPlayed(const Outcome& run) {
     EXPECT_EQ(run.fatal, "");
     EXPECT_TRUE(run.reports.empty()) << run.reports.front();
     EXPECT_TRUE(run.boardUp) << "no game board came up";
-    EXPECT_EQ(Upper(run.chosen), Upper(kFile));
+    EXPECT_EQ(run.tilesAtBoard, kCells) << "the board plays the tiles of the animation chosen";
     EXPECT_EQ(run.openFilesAtBoard, kCells) << "the tile slots at the board";
     std::vector<std::string> expected = {kBase, kBase + ".set", kBase + "/" + kFile, "temp.txt"};
     for (const auto& [name, bytes] : cleanTiles_) expected.push_back(name);

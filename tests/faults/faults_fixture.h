@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/test_faults.h"
 #include "platform/headless_backend.h"
+#include "platform/test_faults.h"
 #include "tests/support/test_support.h"
 
 namespace faultstest {
@@ -78,8 +78,8 @@ struct Outcome {
     int menus = 0;
     bool titleAsked = false;
     bool boardUp = false;                     // a game board came up
-    std::string chosen;                       // animFile when it did
     int openFilesAtBoard = 0;                 // the tile slots' files
+    int tilesAtBoard = 0;                     // of those, the animation's tile containers
     bool chosenSeen = false;                  // the chooser returned an animation
     std::array<int, 4> operationsByChoice{};  // FaultableOperations of each kind by then
     std::vector<CutPhase> cutOperations;      // every file operation of tile cutting

@@ -52,7 +52,7 @@ TEST_F(FinaleTest, TheFullAnimationTakesOverOneFrameOnWhole) {
         SolvedTilesAfter(c.frames, c.steps);
         WatchFileWork();
         PressDuringFinale(3);
-        zatpuzzl::PlayFinale();
+        zatpuzzl::PlayFinale(kAnimation.Container());
 
         // The tiles give way unseen: the first thing shown after the display went blank is
         // the whole target frame, and every key poll sees a whole frame.
@@ -84,7 +84,7 @@ TEST_F(FinaleTest, PlaysUntilAKeyAndFadesFromTheSavedColours) {
     platform::PushKey("a");
     platform::PushKey(kSpace);
     PressDuringFinale(4, "1");
-    zatpuzzl::PlayFinale();
+    zatpuzzl::PlayFinale(kAnimation.Container());
 
     const std::vector<Moment> shown = FinalePasses();
     ASSERT_EQ(shown.size(), 4u + 11u);
@@ -114,7 +114,7 @@ TEST_F(FinaleTest, MissingContainersStillEndAfterAKeyAndTheFade) {
     SetUpShuffledBoard(3);
     SolveBoardDirectly();
     backend().Script({kNoKey, kNoKey, "q"});
-    zatpuzzl::PlayFinale();
+    zatpuzzl::PlayFinale(kAnimation.Container());
 
     EXPECT_TRUE(backend().ScriptDone());
     EXPECT_FALSE(platform::KeyWaiting());

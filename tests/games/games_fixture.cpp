@@ -427,8 +427,6 @@ void GamesTest::MakeAnimation(int frames) {
         for (int cell = 0; cell < kCells; ++cell)
             platform::DeleteFile(base + "t" + Padded(cell, 2) + Padded(f, 5) + ".pcx");
     }
-    zatpuzzl::animDir = kAnimDir;
-    zatpuzzl::animFile = kAnimFile;
     polls.clear();
     passes.clear();
 }
@@ -436,7 +434,7 @@ void GamesTest::MakeAnimation(int frames) {
 void GamesTest::SetUpShuffledBoard(std::uint64_t seed) {
     graphics::SetMode320x200();
     platform::FixRandomSeed(seed);
-    zatpuzzl::SetUpBoard(board);
+    zatpuzzl::SetUpBoard(board, kAnimDir);
     polls.clear();
     passes.clear();
     fileWork.clear();

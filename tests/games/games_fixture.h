@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ZATPUZZL/puzzle/board.h"
+#include "ZATPUZZL/shared.h"
 #include "graphics/graphics.h"
 #include "platform/headless_backend.h"
 #include "tests/support/test_support.h"
@@ -29,6 +30,7 @@ inline const std::string kAnimDir = "PIC";
 inline const std::string kAnimFile = "PIC.ZAT";
 // Its title, as a set file would give it.
 inline const std::string kTitle = "Test Picture";
+inline const zatpuzzl::Animation kAnimation{kAnimFile, kAnimDir, kTitle};
 inline constexpr int kGridLineColour = 200;  // + frame: the grid lines of the full frames
 
 // The colour of pixel (x, y) in frame f (1 to 16) of the full animation: inside the tile of

@@ -78,7 +78,7 @@ class MouseGamesTest : public GamesTest {
                                {Kind::Release, drag.button, p.back().x, p.back().y}});
     }
 
-    void Run(const MouseCase& c, void (*play)(Board&, const std::string&)) {
+    void Run(const MouseCase& c, void (*play)(Board&, const zatpuzzl::Animation&)) {
         SCOPED_TRACE(c.name);
         SetUpShuffledBoard(kSeed);
         const Board start = board;
@@ -89,7 +89,7 @@ class MouseGamesTest : public GamesTest {
             if (const auto* drag = std::get_if<DragPath>(&in)) ScriptDrag(*drag);
         }
         backend().Script({kEsc});
-        play(board, kTitle);
+        play(board, kAnimation);
 
         // A pass for each input (and each further point of a drag), one more where a
         // click or drag goes on after it acted (its release), then the Esc pass, whose poll

@@ -31,7 +31,7 @@ std::string Playing(int type, const std::string& moves, const std::string& time)
 
 struct Game {
     const char* name;
-    void (*play)(Board&, const std::string&);
+    void (*play)(Board&, const zatpuzzl::Animation&);
     int type;
     // Keys that make three moves; the boards in between all differ.
     std::vector<std::string> threeMoves;
@@ -64,7 +64,7 @@ class MovesTest : public GamesTest {
         SetUpShuffledBoard(kSeed);
         for (const std::string& k : keys) backend().Script({k});
         backend().Script({kEsc});
-        game.play(board, kTitle);
+        game.play(board, kAnimation);
         ASSERT_EQ(polls.size(), keys.size() + 1);
     }
 
@@ -174,7 +174,7 @@ class RecordsTest : public MovesTest {
         SetUpShuffledBoard(kSeed);
         for (const std::string& k : keys) backend().Script({k});
         PressDuringFinale(2);
-        game.play(board, kTitle);
+        game.play(board, kAnimation);
         EXPECT_TRUE(std::is_sorted(board.begin(), board.end()));
         return solvedTitle;
     }
@@ -185,7 +185,7 @@ class RecordsTest : public MovesTest {
         zatpuzzl::SwapCells(board, 0, 0, 1, 0);
         backend().Script({kSpace, kRight, kSpace});
         PressDuringFinale(2);
-        zatpuzzl::PlaySwapGame(board, kTitle);
+        zatpuzzl::PlaySwapGame(board, kAnimation);
         return solvedTitle;
     }
     std::string Records() const { return testsupport::ReadText(dir() / "records.txt"); }
@@ -292,7 +292,7 @@ TEST_F(RecordsTest, ASolveWithoutAMoveIsNoRecord) {
     SetUpShuffledBoard(kSeed);
     SolveBoardDirectly();
     PressDuringFinale(2);
-    zatpuzzl::PlaySliderGame(board, kTitle);
+    zatpuzzl::PlaySliderGame(board, kAnimation);
     EXPECT_EQ(solvedTitle,
               "ZAT puzzle" + kDash + kTitle + kDash + "Type 2" + kDash + "Solved in 0 moves, 0:00");
     EXPECT_FALSE(std::filesystem::exists(dir() / "records.txt"));

@@ -18,7 +18,7 @@ constexpr std::uint64_t kSeed = 7;
 
 struct Game {
     const char* name;
-    void (*play)(Board&, const std::string&);
+    void (*play)(Board&, const zatpuzzl::Animation&);
     // Keys that move something but solve nothing on the seed's board.
     std::vector<std::string> someKeys;
 };
@@ -43,7 +43,7 @@ TEST_F(PassLoopTest, EveryPassStepsAllTilesAndLastsATenthFromItsStart) {
         SetUpShuffledBoard(kSeed);
         for (int i = 0; i < 6; ++i) backend().Script({kNoKey});
         backend().Script({kEsc});
-        game.play(board, kTitle);
+        game.play(board, kAnimation);
 
         ASSERT_EQ(polls.size(), 7u);
         // Each pass decoded its tiles after the clock had moved on from the pass's start.
@@ -73,7 +73,7 @@ TEST_F(PassLoopTest, KeysTypedAheadAreTakenOnePerPass) {
         SetUpShuffledBoard(kSeed);
         for (const std::string& k : game.someKeys) platform::PushKey(k);
         backend().Script({kNoKey, kEsc});
-        game.play(board, kTitle);
+        game.play(board, kAnimation);
 
         // One pass for each waiting key, then the scripted ones; the boards seen at the
         // polls are those of the same keys handed over one at a time.
@@ -82,7 +82,7 @@ TEST_F(PassLoopTest, KeysTypedAheadAreTakenOnePerPass) {
         SetUpShuffledBoard(kSeed);
         for (const std::string& k : game.someKeys) backend().Script({k});
         backend().Script({kNoKey, kEsc});
-        game.play(board, kTitle);
+        game.play(board, kAnimation);
         ASSERT_EQ(polls.size(), typedAhead.size());
         for (std::size_t i = 0; i < polls.size(); ++i) {
             EXPECT_EQ(polls[i].board, typedAhead[i].board) << "poll " << i;
@@ -97,7 +97,7 @@ TEST_F(PassLoopTest, EscInTheMiddleClosesEverySlotAndLeavesTheBoard) {
         SetUpShuffledBoard(kSeed);
         for (const std::string& k : game.someKeys) backend().Script({k});
         backend().Script({kEsc});
-        game.play(board, kTitle);
+        game.play(board, kAnimation);
 
         EXPECT_EQ(platform::OpenFileCount(), 0);
         EXPECT_TRUE(std::none_of(passes.begin(), passes.end(),
@@ -116,7 +116,7 @@ TEST_F(PassLoopTest, ABoardSolvedFromTheStartEndsAfterOnePass) {
         SolveBoardDirectly();
         backend().Script({game.someKeys.front()});
         PressDuringFinale(2);
-        game.play(board, kTitle);
+        game.play(board, kAnimation);
 
         const auto gamePolls = std::count_if(polls.begin(), polls.end(),
                                              [](const Moment& m) { return m.fullFrame == 0; });

@@ -99,7 +99,7 @@ TEST_F(SliderGameTest, HighlightAndShifts) {
         const Board start = board;
         for (const std::string& k : c.keys) backend().Script({k});
         backend().Script({kEsc});
-        zatpuzzl::PlaySliderGame(board, kTitle);
+        zatpuzzl::PlaySliderGame(board, kAnimation);
 
         ASSERT_EQ(polls.size(), c.keys.size() + 1);
         const Moment& seen = polls.back();
@@ -118,7 +118,7 @@ TEST_F(SliderGameTest, ShiftsWrapAroundAndComeBackWhole) {
     backend().Script(
         {kRight, kSpace, kSpace, kSpace, kDown, kDown, kSpace, kSpace, kSpace, kSpace, kEsc});
     const Board start = board;
-    zatpuzzl::PlaySliderGame(board, kTitle);
+    zatpuzzl::PlaySliderGame(board, kAnimation);
     ASSERT_EQ(polls.size(), 11u);
 
     // Tiles A, B, C of column 1 become C, A, B; then B, C, A; then A, B, C.

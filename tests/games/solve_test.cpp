@@ -19,7 +19,7 @@ struct SolveCase {
     const char* name;
     std::uint64_t seed;
     std::function<std::vector<std::string>(Board)> solution;
-    void (*play)(Board&, const std::string&);
+    void (*play)(Board&, const zatpuzzl::Animation&);
 };
 
 using SolveTest = GamesTest;
@@ -40,7 +40,7 @@ TEST_F(SolveTest, AShuffledBoardSolvedByKeysEndsInTheFinale) {
         const std::vector<std::string> keys = c.solution(board);
         for (const std::string& k : keys) backend().Script({k});
         PressDuringFinale(2);
-        c.play(board, kTitle);
+        c.play(board, kAnimation);
 
         // One pass per key, the solving Space last; the tiles play in step in the cells the
         // board names all the way.

@@ -92,7 +92,7 @@ TEST_F(SwapGameTest, CursorMarkAndExchangeOnTheGridLines) {
         const Board start = board;
         for (const std::string& k : c.keys) backend().Script({k});
         backend().Script({kEsc});
-        zatpuzzl::PlaySwapGame(board, kTitle);
+        zatpuzzl::PlaySwapGame(board, kAnimation);
 
         // One pass per key, the Esc pass last: its poll sees every earlier key's drawing.
         ASSERT_EQ(polls.size(), c.keys.size() + 1);

@@ -22,7 +22,7 @@ const std::string kF1{'\0', 59};
 
 struct Game {
     const char* name;
-    void (*play)(Board&, const std::string&);
+    void (*play)(Board&, const zatpuzzl::Animation&);
     // Keys that leave a cursor and a mark, or a highlight, on the grid lines.
     std::vector<std::string> before;
 };
@@ -40,7 +40,7 @@ class ViewsTest : public GamesTest {
         SetUpShuffledBoard(kSeed);
         for (const std::string& k : keys) backend().Script({k});
         backend().Script({kEsc});
-        game.play(board, kTitle);
+        game.play(board, kAnimation);
         EXPECT_EQ(polls.size(), keys.size() + 1);
         EXPECT_EQ(platform::OpenFileCount(), 0);
         return polls;
@@ -139,7 +139,7 @@ TEST_F(ViewsTest, AHeldKeyStopsWhenItIsLetGo) {
     onPoll = [&] {
         if (platform::Now() - start > 3.0 && !platform::KeyWaiting()) platform::PushKey(kEsc);
     };
-    zatpuzzl::PlaySliderGame(board, kTitle);
+    zatpuzzl::PlaySliderGame(board, kAnimation);
     onPoll = nullptr;
 
     double lastShift = 0;

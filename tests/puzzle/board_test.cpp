@@ -49,7 +49,6 @@ class BoardTest : public PuzzleTest {
   protected:
     BoardTest() {
         MakeTileContainers("ANIM", 2);
-        animDir = "ANIM";
         graphics::SetMode320x200();
     }
 
@@ -86,7 +85,7 @@ TEST_P(SetUpBoardSeeds, TheBoardIsTheProductOfThe50ExchangesOfTheSeed) {
     platform::FixRandomSeed(GetParam());
     graphics::FillScreen(7);
 
-    SetUpBoard(board);
+    SetUpBoard(board, "ANIM");
     EXPECT_EQ(board, expected);
     EXPECT_EQ(platform::OpenFileCount(), kCells) << "one open container per tile";
     ExpectBoardOnScreen();
@@ -110,7 +109,7 @@ TEST_P(SetUpBoardSeeds, TheBoardIsTheProductOfThe50ExchangesOfTheSeed) {
     // Every set-up seeds again, so the same seed gives the same shuffle once more.
     for (int k = 0; k < kCells; ++k) zat2::PlayerClose(k);
     board = Identity();
-    SetUpBoard(board);
+    SetUpBoard(board, "ANIM");
     EXPECT_EQ(board, expected);
     EXPECT_EQ(platform::OpenFileCount(), kCells) << "no container is left open twice";
 }
@@ -119,7 +118,7 @@ TEST_P(SetUpBoardSeeds, TheBoardIsTheProductOfThe50ExchangesOfTheSeed) {
 // the exchanges applied by hand, with every slot at the origin of its cell.
 TEST_F(BoardTest, AnySequenceOfExchangesKeepsEveryTileAtTheOriginOfItsCell) {
     platform::FixRandomSeed(5);
-    SetUpBoard(board);
+    SetUpBoard(board, "ANIM");
     Board model = board;
     std::mt19937 pick(99);
     for (int i = 0; i < 300; ++i) {
@@ -142,7 +141,7 @@ TEST_F(BoardTest, AnySequenceOfExchangesKeepsEveryTileAtTheOriginOfItsCell) {
 
 TEST_F(BoardTest, AnExchangeOfACellWithItselfDrawsItsTileAgainInPlace) {
     platform::FixRandomSeed(5);
-    SetUpBoard(board);
+    SetUpBoard(board, "ANIM");
     const Board before = board;
     graphics::FillScreen(0);
     SwapCells(board, 2, 1, 2, 1);
@@ -153,7 +152,7 @@ TEST_F(BoardTest, AnExchangeOfACellWithItselfDrawsItsTileAgainInPlace) {
 
 TEST_F(BoardTest, ACellOutsideTheGridChangesNothing) {
     platform::FixRandomSeed(5);
-    SetUpBoard(board);
+    SetUpBoard(board, "ANIM");
     const Board before = board;
     for (const auto& [c1, r1, c2, r2] : std::vector<std::array<int, 4>>{
              {4, 0, 0, 0}, {0, 3, 1, 1}, {-1, 0, 2, 2}, {1, 1, 0, -1}, {3, 2, 32767, 2}}) {
@@ -168,7 +167,7 @@ TEST_F(BoardTest, ACellOutsideTheGridChangesNothing) {
 TEST_F(BoardTest, AMissingTileContainerStillHasItsPlaceOnTheBoard) {
     std::filesystem::remove(dir() / "ANIM" / "t05.ZAT");
     platform::FixRandomSeed(7);
-    SetUpBoard(board);
+    SetUpBoard(board, "ANIM");
     EXPECT_EQ(board, ShuffleBySeed(7));
     EXPECT_EQ(platform::OpenFileCount(), kCells - 1);
     for (int c = 0; c < kCells; ++c) {

@@ -259,7 +259,10 @@ try {
   }
   // The tiles are cut, then the board comes; the exchange is of cell 0 and the neighbour
   // that looks least like it, so that the two are told apart while they keep playing.
-  const before = await await_(180, "the board", cursorOn(0));
+  await await_(180, "the board", cursorOn(0));
+  // Once it has settled: the board is drawn over the first passes.
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  const before = await await_(10, "the board", cursorOn(0));
   const right = distance(cell(before, 0), cell(before, 1));
   const down = distance(cell(before, 0), cell(before, 4));
   const other = right >= down ? 1 : 4;

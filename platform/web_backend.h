@@ -4,7 +4,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,11 +11,6 @@
 #include "render.h"
 
 namespace platform {
-
-// The keys a page key-down gives, mapped as the window maps host keys: `key` and `code` are
-// the DOM event's, and printable characters come as code page 437 text.
-std::optional<std::string> KeyFromWebKey(const std::string& key, const std::string& code, bool ctrl,
-                                         bool alt);
 
 // The page learns that the program ended, and how (its exit code). Returning from main
 // does not tell it once the program has slept.

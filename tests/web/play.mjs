@@ -1,7 +1,8 @@
 // The web build played in headless Chromium, as a player would: the title (its pixels
 // against the picture and palette it was made from), the menu, Type 1, a loose animation
 // registered under a typed title and cut, one exchange on the board, then a reload that must
-// find the registration kept, and the exit screen.
+// find the registration kept, an animation added with the page's file button, and the exit
+// screen.
 //   node tests/web/play.mjs BUILD_DIR     (BUILD_DIR is build/web)
 // CHROMIUM names the browser when it is not /usr/bin/chromium or `chromium` on PATH.
 import fs from "node:fs";
@@ -288,10 +289,18 @@ try {
   await new Promise((resolve) => setTimeout(resolve, 500));
   await page.reload({ waitUntil: "load" });
   await titleToMenu();
+  // An animation added with the page's file button lands in the working directory.
+  const extra = path.join(profile, "EXTRA.ZAT");
+  fs.copyFileSync(path.join(seed, "TIDES.ZAT"), extra);
+  await (await page.$("#pick")).uploadFile(extra);
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Added EXTRA.ZAT"), { timeout: 10000 })
+    .catch(async () => fail(`adding EXTRA.ZAT: the page says "${await page.$eval("#status", (e) => e.textContent)}"`));
   await keys("1", "Enter");
   const again = entries(await await_(30, "the chooser after the reload", (s) => (entries(s).length > 0 ? "" : "no entries listed")));
-  const expected = listed.slice();
-  if (loose >= 0) expected[loose] = "Moons";
+  const registered = listed.filter((name) => !/\.ZAT$/i.test(name));
+  if (loose >= 0) registered.splice(loose, 0, "Moons");
+  const containers = listed.filter((name, i) => /\.ZAT$/i.test(name) && i !== loose).concat("EXTRA.ZAT").sort();
+  const expected = registered.concat(containers);
   if (JSON.stringify(again) !== JSON.stringify(expected))
     fail(`after the reload the chooser lists ${JSON.stringify(again)}, not ${JSON.stringify(expected)}`);
 
@@ -311,7 +320,7 @@ try {
   }
   if (code !== 0) fail(`the program ended with ${code}, not 0`);
   if (problems.length) fail(`the page reported: ${problems.join("; ")}`);
-  console.log("web: title, menu, registration, exchange, reload and exit screen all as expected");
+  console.log("web: title, menu, registration, exchange, reload, an added animation and the exit screen all as expected");
 } catch (error) {
   failed = true;
   console.error(`web test failed: ${error.message}`);

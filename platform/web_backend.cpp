@@ -32,23 +32,32 @@ EM_JS(void, zat_show_picture, (const unsigned char* rgba, int width, int height)
 });
 
 // Sleeps for up to `ms` milliseconds; a key (or a file from the page) ends the sleep early.
+// The program goes on from a message rather than from the timer itself: a timer set from a
+// timer's callback is held to at least 4 ms, which would make every short wait late.
 EM_ASYNC_JS(void, zat_sleep, (double ms), {
-    await new Promise(resolve => {
-        const timer = setTimeout(() => {
-            Module.zatWake = null;
-            resolve();
-        }, ms);
-        Module.zatWake = () => {
-            clearTimeout(timer);
-            Module.zatWake = null;
-            resolve();
+    if (!Module.zatChannel) {
+        Module.zatChannel = new MessageChannel();
+        Module.zatChannel.port1.onmessage = () => {
+            const resume = Module.zatResume;
+            Module.zatResume = null;
+            if (resume) resume();
         };
+    }
+    await new Promise(resolve => {
+        const wake = () => {
+            clearTimeout(timer);
+            if (Module.zatWake !== wake) return;
+            Module.zatWake = null;
+            Module.zatResume = resolve;
+            Module.zatChannel.port2.postMessage(0);
+        };
+        const timer = setTimeout(wake, ms);
+        Module.zatWake = wake;
     });
 });
 
 EM_JS(void, zat_wake, (), {
-    const wake = Module.zatWake;
-    if (wake) setTimeout(() => { if (Module.zatWake === wake) wake(); }, 0);
+    if (Module.zatWake) Module.zatWake();
 });
 
 // Whether the page put files into the working directory since the last call.

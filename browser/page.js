@@ -91,6 +91,8 @@ document.getElementById("pick").addEventListener("change", function (event) {
   event.target.value = "";
 });
 const screen = document.getElementById("screen");
+// The right button belongs to the game on the picture.
+Module.canvas.addEventListener("contextmenu", function (event) { event.preventDefault(); });
 document.addEventListener("dragover", function (event) {
   event.preventDefault();
   screen.classList.add("dropping");

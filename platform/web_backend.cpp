@@ -11,6 +11,7 @@
 
 #include "fatal.h"
 #include "keyboard.h"
+#include "mouse.h"
 #include "web_keys.h"
 
 namespace fs = std::filesystem;
@@ -111,6 +112,23 @@ EM_JS(void, zat_copy_file, (const char* from, const char* to), {
     FS.writeFile(UTF8ToString(to), FS.readFile(UTF8ToString(from)));
 });
 
+// Where the canvas lies in the page, in CSS pixels: left, top, width, height.
+EM_JS(void, zat_canvas_box, (double* box), {
+    const r = Module.canvas.getBoundingClientRect();
+    HEAPF64[(box >> 3)] = r.left;
+    HEAPF64[(box >> 3) + 1] = r.top;
+    HEAPF64[(box >> 3) + 2] = r.width;
+    HEAPF64[(box >> 3) + 3] = r.height;
+});
+
+EM_JS(void, zat_set_title, (const char* utf8), {
+    document.title = UTF8ToString(utf8);
+});
+
+EM_JS(int, zat_page_hidden, (), {
+    return document.hidden ? 1 : 0;
+});
+
 // clang-format on
 
 namespace platform {
@@ -128,13 +146,40 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
         if (!event->repeat) zat_toggle_full_screen();
         return EM_TRUE;
     }
-    auto result = KeyFromWebKey(key, code, event->ctrlKey, event->altKey);
+    auto result = KeyFromWebKey(key, code, event->ctrlKey, event->altKey, event->shiftKey);
     if (!result) return EM_FALSE;
     if (!result->empty()) {
-        PushKey(*result);
+        // A key held down repeats only into an empty buffer.
+        if (event->repeat)
+            PushRepeatedKey(*result);
+        else
+            PushKey(*result);
         zat_wake();
     }
     return EM_TRUE;
+}
+
+// Presses on the picture; moves and releases anywhere, so that a drag that leaves the
+// picture goes on at its edge and always ends.
+EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void*) {
+    MouseEvent::Kind kind = MouseEvent::Kind::Move;
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) kind = MouseEvent::Kind::Press;
+    if (type == EMSCRIPTEN_EVENT_MOUSEUP) kind = MouseEvent::Kind::Release;
+    MouseButton button = MouseButton::Left;
+    if (kind != MouseEvent::Kind::Move) {
+        if (event->button != 0 && event->button != 2) return EM_FALSE;
+        button = event->button == 0 ? MouseButton::Left : MouseButton::Right;
+    }
+    double box[4] = {};
+    zat_canvas_box(box);
+    const ModePoint size = ModeSize();
+    const auto at =
+        WindowToMode(int(box[2]), int(box[3]), size.x, size.y, int(event->clientX - box[0]),
+                     int(event->clientY - box[1]), kind != MouseEvent::Kind::Press);
+    if (!at) return EM_FALSE;
+    PushMouse({kind, button, at->x, at->y});
+    zat_wake();
+    return kind == MouseEvent::Kind::Press ? EM_TRUE : EM_FALSE;
 }
 
 }  // namespace
@@ -145,6 +190,9 @@ void TellPageProgramEnded(int exitCode) {
 
 WebBackend::WebBackend() {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnKeyDown);
+    emscripten_set_mousedown_callback("#canvas", nullptr, EM_TRUE, OnMouse);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnMouse);
     SetBackend(this);
     Present(true);
 }
@@ -152,6 +200,9 @@ WebBackend::WebBackend() {
 WebBackend::~WebBackend() {
     Save();
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
+    emscripten_set_mousedown_callback("#canvas", nullptr, EM_TRUE, nullptr);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
     if (&CurrentBackend() == this) SetBackend(nullptr);
 }
 
@@ -211,6 +262,14 @@ void WebBackend::KeepAlive() {
     if (Now() - lastPresent_ < kPresentInterval) return;
     Present(false);
     Sleep(0);
+}
+
+void WebBackend::SetTitle(const std::string& utf8) {
+    zat_set_title(utf8.c_str());
+}
+
+bool WebBackend::Minimised() {
+    return zat_page_hidden() != 0;
 }
 
 void WebBackend::Beep() {

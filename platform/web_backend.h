@@ -31,6 +31,8 @@ class WebBackend : public Backend {
     void PollInput() override;
     void KeepAlive() override;
     void Beep() override;
+    void SetTitle(const std::string& utf8) override;
+    bool Minimised() override;
     void ShowFatal(const std::string& message) override;
     void FilesChanged() override { filesChanged_ = true; }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cp437.h"
+#include "keyboard.h"
 
 namespace platform {
 
@@ -61,7 +62,9 @@ bool SingleCharacter(const std::string& key) {
 }  // namespace
 
 std::optional<std::string> KeyFromWebKey(const std::string& key, const std::string& code, bool ctrl,
-                                         bool alt) {
+                                         bool alt, bool shift) {
+    // Shift+Space is a key of its own.
+    if (key == " " && shift && !ctrl && !alt) return Extended(kScanSpace);
     for (const NamedKey& named : kNamedKeys)
         if (key == named.key) return named.make(named.value);
     if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F') {

@@ -7,10 +7,10 @@
 
 namespace platform {
 
-// `key` and `code` are the DOM event's (UTF-8), `ctrl` and `alt` its modifier flags. Gives
-// the key for the keyboard buffer, "" for a key taken without giving one (a character code
-// page 437 lacks), or nothing for a key the page should leave to the browser.
+// `key` and `code` are the DOM event's (UTF-8); `ctrl`, `alt` and `shift` its modifier
+// flags. Gives the key for the keyboard buffer, "" for a key taken without giving one (a
+// character code page 437 lacks), or nothing for a key the page should leave to the browser.
 std::optional<std::string> KeyFromWebKey(const std::string& key, const std::string& code, bool ctrl,
-                                         bool alt);
+                                         bool alt, bool shift);
 
 }  // namespace platform

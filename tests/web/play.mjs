@@ -1,8 +1,8 @@
 // The web build played in headless Chromium, as a player would: the title (its pixels
 // against the picture and palette it was made from), the menu, Type 1, a loose animation
 // registered under a typed title and cut, one exchange on the board, then a reload that must
-// find the registration kept, an animation added with the page's file button, and the exit
-// screen.
+// find the registration kept, an animation added with the page's file button, a click on the
+// menu, and the exit screen.
 //   node tests/web/play.mjs BUILD_DIR     (BUILD_DIR is build/web)
 // CHROMIUM names the browser when it is not /usr/bin/chromium or `chromium` on PATH.
 import fs from "node:fs";
@@ -282,6 +282,9 @@ try {
   const kept = distance(cell(after, 0), cell(before, 0)) + distance(cell(after, other), cell(before, other));
   const swapped = distance(cell(after, 0), cell(before, other)) + distance(cell(after, other), cell(before, 0));
   if (!(swapped < kept)) fail(`the exchange did not show: cells look kept (${kept}) rather than swapped (${swapped})`);
+  // The page's title follows the game's window title: the animation and the moves made.
+  const playing = await page.title();
+  if (!playing.includes("Moons") && loose >= 0) fail(`the page's title during the game is "${playing}"`);
   await keys("Escape");
   await await_(30, "the menu after the game", menuUp);
 
@@ -295,7 +298,9 @@ try {
   await (await page.$("#pick")).uploadFile(extra);
   await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Added EXTRA.ZAT"), { timeout: 10000 })
     .catch(async () => fail(`adding EXTRA.ZAT: the page says "${await page.$eval("#status", (e) => e.textContent)}"`));
-  await keys("1", "Enter");
+  // A click on the menu's Type 1 line (text row 5) answers it.
+  const box = await (await page.$("#canvas")).boundingBox();
+  await page.mouse.click(box.x + (40 / 640) * box.width, box.y + ((4 * 16 + 8) / 480) * box.height);
   const again = entries(await await_(30, "the chooser after the reload", (s) => (entries(s).length > 0 ? "" : "no entries listed")));
   const registered = listed.filter((name) => !/\.ZAT$/i.test(name));
   if (loose >= 0) registered.splice(loose, 0, "Moons");
@@ -320,7 +325,7 @@ try {
   }
   if (code !== 0) fail(`the program ended with ${code}, not 0`);
   if (problems.length) fail(`the page reported: ${problems.join("; ")}`);
-  console.log("web: title, menu, registration, exchange, reload, an added animation and the exit screen all as expected");
+  console.log("web: title, menu, registration, exchange, reload, an added animation, a click and the exit screen all as expected");
 } catch (error) {
   failed = true;
   console.error(`web test failed: ${error.message}`);

@@ -1,9 +1,11 @@
 #include "ZATPUZZL/shared.h"
 
+#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
 namespace zatpuzzl {
 
@@ -37,13 +39,22 @@ double DecimalValue(std::string_view text) {
         for (++i; i < kept.size() && Digit(kept[i]); ++i) {
         }
     double value = 0.0;
-    const auto result =
-        std::from_chars(kept.data() + start, kept.data() + i, value, std::chars_format::fixed);
+#ifdef __EMSCRIPTEN__
+    // The browser build's library reads no floating point with from_chars; strtod reads the
+    // same digits and point the same way.
+    const std::string digits = kept.substr(start, i - start);
+    errno = 0;
+    value = std::strtod(digits.c_str(), nullptr);
+    const std::errc ec = errno == ERANGE ? std::errc::result_out_of_range : std::errc();
+#else
+    const std::errc ec =
+        std::from_chars(kept.data() + start, kept.data() + i, value, std::chars_format::fixed).ec;
+#endif
     // Out of range is either too many digits before the point or a vanishing fraction; the
     // first is held at the largest finite value, so that sums and products of it stay numbers.
-    if (result.ec == std::errc::result_out_of_range)
+    if (ec == std::errc::result_out_of_range)
         value = wholePart ? DBL_MAX : 0.0;
-    else if (result.ec != std::errc())
+    else if (ec != std::errc())
         value = 0.0;
     return sign * value;
 }

@@ -35,6 +35,10 @@ class Backend {
     // The window is minimised: the player cannot see the game.
     virtual bool Minimised() { return false; }
 
+    // The program changed the files of its working directory (for a backend that keeps
+    // them somewhere else as well).
+    virtual void FilesChanged() {}
+
     // A fatal error ends the program: show the message to the user before the exit.
     virtual void ShowFatal(const std::string& message) = 0;
 };

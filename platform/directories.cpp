@@ -46,12 +46,18 @@ std::error_code RenameFile(std::string_view from, std::string_view to) {
     const fs::path& source = resolvedSource->path;
     const fs::path& target = resolvedTarget->path;
     if (FaultNow(FaultKind::Rename)) return DiskFull();
+#ifdef __EMSCRIPTEN__
+    // The browser's file system has neither the no-replace rename nor links, and nothing
+    // else writes there while the program runs: the look above is enough.
+    if (::rename(source.c_str(), target.c_str()) != 0) return Errno();
+#else
     if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno != EINVAL && errno != ENOSYS) return Errno();
         // A file system without the no-replace rename: a hard link refuses to replace too.
         if (::link(source.c_str(), target.c_str()) != 0) return Errno();
         ::unlink(source.c_str());
     }
+#endif
     NoteChange(source, false);
     NoteChange(target, true);
     return {};

@@ -62,8 +62,9 @@ DirEntries* Entries(const fs::path& dir, const struct stat* known = nullptr) {
 
 // The directory's new time is taken at once, so that a change behind the program's back
 // afterwards still shows as a time the entries do not know (the file system gives a change
-// after a look at the time a time of its own).
+// after a look at the time a time of its own). The backend hears of every change too.
 void NoteChange(const fs::path& dir, const std::string& leaf, bool added) {
+    CurrentBackend().FilesChanged();
     auto& cache = DirCache();
     auto it = cache.find(dir.native());
     if (it == cache.end()) return;

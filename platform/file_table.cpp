@@ -286,6 +286,7 @@ std::error_code Put(int number, std::span<const std::uint8_t> bytes) {
     OpenFile* f = Entry(number);
     if (!f) return std::make_error_code(std::errc::bad_file_descriptor);
     CurrentBackend().KeepAlive();
+    CurrentBackend().FilesChanged();
     if (FaultNow(FaultKind::Write)) return DiskFull();
     Turn(*f, true);
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f->f) != bytes.size())

@@ -1,6 +1,8 @@
 #include "render.h"
 
+#ifndef ZAT_NO_PNG
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -100,6 +102,10 @@ Picture RenderNow() {
 }
 
 bool WritePng(const Picture& picture, const std::string& path) {
+#ifdef ZAT_NO_PNG
+    (void)picture, (void)path;
+    return false;
+#else
     if (picture.width <= 0 || picture.height <= 0) return false;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -128,6 +134,7 @@ bool WritePng(const Picture& picture, const std::string& path) {
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return std::fclose(f) == 0;
+#endif
 }
 
 }  // namespace platform

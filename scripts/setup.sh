@@ -3,16 +3,24 @@
 #   scripts/setup.sh play   what building and playing needs
 #   scripts/setup.sh test   that, and what the tests need (a virtual display and key tool)
 #   scripts/setup.sh bench  that, and what the benchmarks compare against
+#   scripts/setup.sh web    what building and serving the web version needs
 set -euo pipefail
 
 purpose="${1:-play}"
 packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data)
+# The web version: emscripten, Node to serve it, and for its test Chromium and npm.
+web=(emscripten)
+command -v node >/dev/null 2>&1 || web+=(nodejs)
+browser=(chromium)
+# Node from elsewhere (nodesource) brings its own npm, which Debian's npm package conflicts with.
+command -v npm >/dev/null 2>&1 || browser+=(npm)
 case "$purpose" in
     play) ;;
-    test) packages+=(libgtest-dev xvfb xdotool imagemagick) ;;
-    bench) packages+=(libgtest-dev libbenchmark-dev libsdl2-image-dev ffmpeg) ;;
+    test) packages+=(libgtest-dev xvfb xdotool imagemagick "${web[@]}" "${browser[@]}") ;;
+    bench) packages+=(libgtest-dev libbenchmark-dev libsdl2-image-dev ffmpeg "${web[@]}" "${browser[@]}") ;;
     fuzz) packages+=(libgtest-dev clang libclang-rt-14-dev) ;;
-    *) echo "usage: $0 play|test|bench|fuzz" >&2; exit 2 ;;
+    web) packages+=("${web[@]}") ;;
+    *) echo "usage: $0 play|test|bench|fuzz|web" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

@@ -1,0 +1,133 @@
+// Measures the web build in headless Chromium and prints the figures as JSON:
+//   node bench/web/measure.mjs BUILD_DIR      (BUILD_DIR is build/web)
+// Download sizes (raw and gzipped), navigation to the first title frame, the period of the
+// Type 1 game pass as the page shows it, and the share of the main thread that is busy while
+// the menu waits and while a game plays.
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import zlib from "node:zlib";
+import puppeteer from "puppeteer-core";
+import { serve } from "../../browser/serve.mjs";
+
+const build = path.resolve(process.argv[2] || "build/web");
+const site = path.join(build, "site");
+const KB = 1024;
+const sizes = {};
+for (const name of ["zatpuzzle.wasm", "zatpuzzle.js", "zatpuzzle.data"]) {
+  const bytes = fs.readFileSync(path.join(site, name));
+  sizes[name] = { raw: bytes.length / KB, gzip: zlib.gzipSync(bytes, { level: 9 }).length / KB };
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const median = (list) => {
+  const sorted = [...list].sort((a, b) => a - b);
+  return sorted.length ? sorted[Math.floor(sorted.length / 2)] : null;
+};
+const percentile = (list, p) => {
+  const sorted = [...list].sort((a, b) => a - b);
+  return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))] : null;
+};
+
+// Every picture the page shows, with its time since the navigation began and its size.
+function recordPictures() {
+  window.zatPictures = [];
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+    let lit = false;
+    for (let i = 0; i < image.data.length && !lit; i += 4)
+      lit = image.data[i] !== 0 || image.data[i + 1] !== 0 || image.data[i + 2] !== 0;
+    window.zatPictures.push({ t: performance.now(), w: image.width, h: image.height, lit });
+    return put.call(this, image, ...rest);
+  };
+}
+
+const server = await serve(site, 0);
+const address = `http://127.0.0.1:${server.address().port}/`;
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zat-bench-chromium-"));
+const args = [
+  "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+  "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`,
+];
+if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+const chromium = process.env.CHROMIUM || "/usr/bin/chromium";
+const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args });
+const result = { sizes };
+
+// Main-thread busy seconds so far (the browser's own count of task time).
+async function busy(page) {
+  return (await page.metrics()).TaskDuration;
+}
+async function busyShare(page, seconds) {
+  const before = await busy(page), from = Date.now();
+  await sleep(seconds * 1000);
+  return (100 * (await busy(page) - before)) / ((Date.now() - from) / 1000);
+}
+const pictures = (page) => page.evaluate(() => window.zatPictures);
+
+try {
+  // The first title frame, on a first visit each time (fresh storage): the median of three.
+  const firstFrames = [];
+  for (let run = 0; run < 3; ++run) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.evaluateOnNewDocument(recordPictures);
+    await page.goto(address, { waitUntil: "load" });
+    for (let waited = 0; waited < 30000; waited += 20) {
+      const first = (await pictures(page)).find((p) => p.w === 320 && p.h === 200 && p.lit);
+      if (first) {
+        firstFrames.push(first.t);
+        break;
+      }
+      await sleep(20);
+    }
+    await context.close();
+  }
+  result.firstTitleFrameMs = median(firstFrames);
+
+  // One visit through the menu into a game.
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.evaluateOnNewDocument(recordPictures);
+  await page.goto(address, { waitUntil: "load" });
+  await sleep(4000);
+  await page.keyboard.press("Space");
+  await sleep(1500);
+  result.menuBusyPercent = await busyShare(page, 10);
+
+  await page.keyboard.press("1");
+  await page.keyboard.press("Enter");
+  await sleep(800);
+  await page.keyboard.press("1");
+  await page.keyboard.press("Enter");
+  await sleep(800);
+  await page.keyboard.type("Bench");
+  await page.keyboard.press("Enter");
+  // The cut, then the board; a few moves while it plays.
+  for (let waited = 0; waited < 60000; waited += 100) {
+    const shown = await pictures(page);
+    if (shown.length && shown[shown.length - 1].w === 320) break;
+    await sleep(100);
+  }
+  await sleep(1000);
+  const from = (await pictures(page)).length;
+  const busyBefore = await busy(page), wallFrom = Date.now();
+  for (const key of ["ArrowRight", "ArrowDown", "Space", "ArrowRight", "Space", "ArrowLeft", "ArrowDown", "Space", "ArrowUp", "Space"]) {
+    await page.keyboard.press(key);
+    await sleep(250);
+  }
+  await sleep(7500);
+  result.gameBusyPercent = (100 * (await busy(page) - busyBefore)) / ((Date.now() - wallFrom) / 1000);
+  // The board changes with every pass, so the pictures shown on it are the passes.
+  const board = (await pictures(page)).slice(from).filter((p) => p.w === 320 && p.h === 200);
+  const periods = board.slice(1).map((p, i) => p.t - board[i].t);
+  result.passMedianMs = median(periods);
+  result.passP99Ms = percentile(periods, 0.99);
+  result.passes = board.length;
+  await context.close();
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+console.log(JSON.stringify(result));

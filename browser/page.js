@@ -1,0 +1,105 @@
+// The page around the game: loads the working directory from IndexedDB before the program
+// starts, opens the sound on the first gesture, and copies .zat files the player adds into
+// the working directory.
+"use strict";
+
+const statusLine = document.getElementById("status");
+function showStatus(text) {
+  statusLine.textContent = text;
+}
+
+var Module = {
+  canvas: document.getElementById("canvas"),
+  zatStatus: showStatus,
+  zatPageFiles: false,
+  zatExitCode: null,
+  preRun: [function () {
+    // The working directory: the folder kept in IndexedDB, read in before the start.
+    FS.mkdir("/zat");
+    FS.mount(FS.filesystems.IDBFS, {}, "/zat");
+    addRunDependency("zat-files");
+    FS.syncfs(true, function (error) {
+      if (error) showStatus("Could not read the saved files: " + error);
+      removeRunDependency("zat-files");
+    });
+  }],
+  print: function (text) { console.log(text); },
+  printErr: function (text) { console.error(text); },
+  onExit: function (code) {
+    Module.zatExitCode = code;
+    showStatus(code === 0 ? "The game has ended. Reload the page to play again."
+                          : "The game stopped (exit code " + code + "). Reload the page to start it again.");
+  },
+};
+
+// Browsers let a page make sound only after the player did something on it.
+function openSound() {
+  if (!Module.zatAudio) {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    Module.zatAudio = new Context();
+  }
+  if (Module.zatAudio.state === "suspended") Module.zatAudio.resume();
+}
+for (const type of ["keydown", "mousedown", "touchstart"])
+  document.addEventListener(type, openSound, {capture: true});
+
+// A name the game can use: a plain file name ending in .zat, nothing that leaves the folder.
+function acceptableName(name) {
+  return /^[^\/\\:*?"<>|\x00-\x1f]+\.zat$/i.test(name) && name !== ".zat" && !name.startsWith(".");
+}
+
+function existsWithoutCase(name) {
+  const lower = name.toLowerCase();
+  return FS.readdir("/zat").some(function (entry) { return entry.toLowerCase() === lower; });
+}
+
+async function addFiles(files) {
+  const added = [];
+  for (const file of files) {
+    if (!acceptableName(file.name)) {
+      showStatus(file.name + " is not an animation (.zat); importing videos stays on the desktop.");
+      continue;
+    }
+    if (Module.zatExitCode !== null || !Module.calledRun) {
+      showStatus("The game is not running: reload the page, then add " + file.name + ".");
+      continue;
+    }
+    if (existsWithoutCase(file.name)) {
+      showStatus(file.name + " is already there.");
+      continue;
+    }
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    // Written under a temporary name first, so that the game never lists a half-written file.
+    const temporary = "/zat/" + file.name + ".part";
+    FS.writeFile(temporary, bytes);
+    FS.rename(temporary, "/zat/" + file.name);
+    added.push(file.name);
+  }
+  if (added.length === 0) return;
+  // The folder's time must change for the game to look at it again.
+  const folder = FS.lookupPath("/zat").node;
+  const time = Math.max(Date.now(), folder.timestamp + 1000);
+  FS.utime("/zat", time, time);
+  Module.zatPageFiles = true;
+  if (Module.zatWake) Module.zatWake();
+  showStatus("Added " + added.join(", ") + ": choose it in the game's list.");
+}
+
+document.getElementById("pick").addEventListener("change", function (event) {
+  addFiles(Array.from(event.target.files));
+  event.target.value = "";
+});
+const screen = document.getElementById("screen");
+// The right button belongs to the game on the picture.
+Module.canvas.addEventListener("contextmenu", function (event) { event.preventDefault(); });
+document.addEventListener("dragover", function (event) {
+  event.preventDefault();
+  screen.classList.add("dropping");
+});
+document.addEventListener("dragleave", function () { screen.classList.remove("dropping"); });
+document.addEventListener("drop", function (event) {
+  event.preventDefault();
+  screen.classList.remove("dropping");
+  addFiles(Array.from(event.dataTransfer.files));
+});

@@ -1,0 +1,36 @@
+// The game's web page program: the working directory is the folder the page keeps in
+// IndexedDB (loaded before the program starts), seeded from the data package on the first start.
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "ZATPUZZL/main.h"
+#include "platform/fatal.h"
+#include "platform/files.h"
+#include "platform/web_backend.h"
+
+namespace {
+
+int Play() {
+    try {
+        platform::WebBackend page;
+        page.FirstStart("/zat", "/seed");
+        if (::chdir("/zat") != 0) {
+            std::perror("zatpuzzle: /zat");
+            return 1;
+        }
+        platform::SetWorkingDirectory("/zat");
+        return zatpuzzl::RunGame();
+    } catch (const platform::FatalError& error) {
+        std::fprintf(stderr, "zatpuzzle: %s\n", error.message.c_str());
+        return 1;
+    }
+}
+
+}  // namespace
+
+int main() {
+    const int code = Play();
+    platform::TellPageProgramEnded(code);
+    return code;
+}

@@ -1,0 +1,337 @@
+#include "web_backend.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <system_error>
+
+#include "fatal.h"
+#include "keyboard.h"
+#include "mouse.h"
+#include "web_keys.h"
+
+namespace fs = std::filesystem;
+
+// The page's side: the canvas, the sound and the sleeps that a key ends early.
+// clang-format off
+
+// Shows a picture of RGBA bytes; the canvas takes the picture's size, the page scales it.
+EM_JS(void, zat_show_picture, (const unsigned char* rgba, int width, int height), {
+    const canvas = Module.canvas;
+    if (canvas.width != width || canvas.height != height) {
+        canvas.width = width;
+        canvas.height = height;
+        Module.zatContext = null;
+    }
+    if (!Module.zatContext) Module.zatContext = canvas.getContext("2d", {alpha: false});
+    const bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+    Module.zatContext.putImageData(new ImageData(bytes, width, height), 0, 0);
+});
+
+// Sleeps for up to `ms` milliseconds; a key (or a file from the page) ends the sleep early.
+// The program goes on from a message rather than from the timer itself: a timer set from a
+// timer's callback is held to at least 4 ms, which would make every short wait late.
+EM_ASYNC_JS(void, zat_sleep, (double ms), {
+    if (!Module.zatChannel) {
+        Module.zatChannel = new MessageChannel();
+        Module.zatChannel.port1.onmessage = () => {
+            const resume = Module.zatResume;
+            Module.zatResume = null;
+            if (resume) resume();
+        };
+    }
+    await new Promise(resolve => {
+        const wake = () => {
+            clearTimeout(timer);
+            if (Module.zatWake !== wake) return;
+            Module.zatWake = null;
+            Module.zatResume = resolve;
+            Module.zatChannel.port2.postMessage(0);
+        };
+        const timer = setTimeout(wake, ms);
+        Module.zatWake = wake;
+    });
+});
+
+EM_JS(void, zat_wake, (), {
+    if (Module.zatWake) Module.zatWake();
+});
+
+// Whether the page put files into the working directory since the last call.
+EM_JS(int, zat_take_page_files, (), {
+    const changed = Module.zatPageFiles ? 1 : 0;
+    Module.zatPageFiles = false;
+    return changed;
+});
+
+// Writes the working directory to IndexedDB; 0 when it worked.
+EM_ASYNC_JS(int, zat_save_files, (), {
+    return await new Promise(resolve => FS.syncfs(false, error => {
+        if (error && Module.zatStatus) Module.zatStatus("Could not save the game's files: " + error);
+        resolve(error ? 1 : 0);
+    }));
+});
+
+// An 800 Hz square wave for a quarter of a second, once the page may make sound (after the
+// first key or click there); beeps do not pile up while one is still sounding.
+EM_JS(void, zat_beep, (), {
+    const audio = Module.zatAudio;
+    if (!audio || audio.state != "running") return;
+    if (Module.zatBeepEnd && Module.zatBeepEnd > audio.currentTime + 0.15) return;
+    const start = Math.max(audio.currentTime, Module.zatBeepEnd || 0);
+    const tone = audio.createOscillator();
+    const volume = audio.createGain();
+    tone.type = "square";
+    tone.frequency.value = 800;
+    volume.gain.value = 0.08;
+    tone.connect(volume).connect(audio.destination);
+    tone.start(start);
+    tone.stop(start + 0.25);
+    Module.zatBeepEnd = start + 0.25;
+});
+
+EM_JS(void, zat_toggle_full_screen, (), {
+    const target = Module.canvas.parentElement || Module.canvas;
+    if (document.fullscreenElement)
+        document.exitFullscreen();
+    else if (target.requestFullscreen)
+        target.requestFullscreen();
+});
+
+EM_JS(void, zat_program_ended, (int code), {
+    if (Module.onExit) Module.onExit(code);
+});
+
+// Copies one whole file inside the browser's file system, as one block (a copy through the
+// C library goes in small pieces, which takes half a second for the demo animations).
+EM_JS(void, zat_copy_file, (const char* from, const char* to), {
+    FS.writeFile(UTF8ToString(to), FS.readFile(UTF8ToString(from)));
+});
+
+// Where the canvas lies in the page, in CSS pixels: left, top, width, height.
+EM_JS(void, zat_canvas_box, (double* box), {
+    const r = Module.canvas.getBoundingClientRect();
+    HEAPF64[(box >> 3)] = r.left;
+    HEAPF64[(box >> 3) + 1] = r.top;
+    HEAPF64[(box >> 3) + 2] = r.width;
+    HEAPF64[(box >> 3) + 3] = r.height;
+});
+
+EM_JS(void, zat_set_title, (const char* utf8), {
+    document.title = UTF8ToString(utf8);
+});
+
+EM_JS(int, zat_page_hidden, (), {
+    return document.hidden ? 1 : 0;
+});
+
+// clang-format on
+
+namespace platform {
+
+namespace {
+
+constexpr double kPresentInterval = 1.0 / 70.0;
+// Changed files are written out at most this often while the program is busy with them.
+constexpr double kSaveInterval = 0.25;
+
+EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
+    const std::string key = event->key;
+    const std::string code = event->code;
+    if (key == "Enter" && event->altKey) {
+        if (!event->repeat) zat_toggle_full_screen();
+        return EM_TRUE;
+    }
+    auto result = KeyFromWebKey(key, code, event->ctrlKey, event->altKey, event->shiftKey);
+    if (!result) return EM_FALSE;
+    if (!result->empty()) {
+        // A key held down repeats only into an empty buffer.
+        if (event->repeat)
+            PushRepeatedKey(*result);
+        else
+            PushKey(*result);
+        zat_wake();
+    }
+    return EM_TRUE;
+}
+
+// Presses on the picture; moves and releases anywhere, so that a drag that leaves the
+// picture goes on at its edge and always ends.
+EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void*) {
+    MouseEvent::Kind kind = MouseEvent::Kind::Move;
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) kind = MouseEvent::Kind::Press;
+    if (type == EMSCRIPTEN_EVENT_MOUSEUP) kind = MouseEvent::Kind::Release;
+    MouseButton button = MouseButton::Left;
+    if (kind != MouseEvent::Kind::Move) {
+        if (event->button != 0 && event->button != 2) return EM_FALSE;
+        button = event->button == 0 ? MouseButton::Left : MouseButton::Right;
+    }
+    double box[4] = {};
+    zat_canvas_box(box);
+    const ModePoint size = ModeSize();
+    const auto at =
+        WindowToMode(int(box[2]), int(box[3]), size.x, size.y, int(event->clientX - box[0]),
+                     int(event->clientY - box[1]), kind != MouseEvent::Kind::Press);
+    if (!at) return EM_FALSE;
+    PushMouse({kind, button, at->x, at->y});
+    zat_wake();
+    return kind == MouseEvent::Kind::Press ? EM_TRUE : EM_FALSE;
+}
+
+}  // namespace
+
+void TellPageProgramEnded(int exitCode) {
+    zat_program_ended(exitCode);
+}
+
+WebBackend::WebBackend() {
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnKeyDown);
+    emscripten_set_mousedown_callback("#canvas", nullptr, EM_TRUE, OnMouse);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnMouse);
+    SetBackend(this);
+    Present(true);
+}
+
+WebBackend::~WebBackend() {
+    Save();
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
+    emscripten_set_mousedown_callback("#canvas", nullptr, EM_TRUE, nullptr);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
+    if (&CurrentBackend() == this) SetBackend(nullptr);
+}
+
+double WebBackend::Now() {
+    return emscripten_get_now() / 1000.0;
+}
+
+double WebBackend::TimeOfDay() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t t = system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const double seconds = duration<double>(now.time_since_epoch()).count();
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+           (seconds - std::floor(seconds));
+}
+
+void WebBackend::Sleep(double seconds) {
+    zat_sleep(std::max(0.0, seconds * 1000.0));
+    if (zat_take_page_files()) filesChanged_ = true;
+}
+
+void WebBackend::WaitUntil(double deadline, bool retrace) {
+    idleSincePoll_ = false;
+    SaveIfDue();
+    for (;;) {
+        PresentIfDue();
+        const double left = deadline - Now();
+        if (left <= 0) break;
+        Sleep(std::min(left, 0.010));
+    }
+    if (retrace) Present(false);
+}
+
+void WebBackend::PollInput() {
+    PresentIfDue();
+    SaveIfDue();
+    if (KeyWaiting()) {
+        idleSincePoll_ = false;
+        idlePolls_ = 0;
+        return;
+    }
+    // As in the window: a poll never delays a caller that works between polls, but a loop
+    // that only polls sleeps, longer once the idling has lasted; a key ends the sleep.
+    if (idleSincePoll_) {
+        idlePolls_ = std::min(idlePolls_ + 1, 1000);
+        Sleep(idlePolls_ > 50 ? 0.050 : 0.001);
+    }
+    idleSincePoll_ = true;
+}
+
+void WebBackend::KeepAlive() {
+    idleSincePoll_ = false;
+    idlePolls_ = 0;
+    // Long work gives the page a frame now and then, so that it never looks frozen.
+    if (Now() - lastPresent_ < kPresentInterval) return;
+    Present(false);
+    Sleep(0);
+}
+
+void WebBackend::SetTitle(const std::string& utf8) {
+    zat_set_title(utf8.c_str());
+}
+
+bool WebBackend::Minimised() {
+    return zat_page_hidden() != 0;
+}
+
+void WebBackend::Beep() {
+    zat_beep();
+}
+
+void WebBackend::ShowFatal(const std::string&) {
+    // The message is on the text screen; leave it there until a key or half a minute.
+    Present(true);
+    Save();
+    const double until = Now() + 30.0;
+    while (Now() < until && !KeyWaiting()) WaitUntil(std::min(until, Now() + 0.05), false);
+}
+
+void WebBackend::Save() {
+    if (!filesChanged_ && !zat_take_page_files()) return;
+    filesChanged_ = false;
+    lastSave_ = Now();
+    zat_save_files();
+}
+
+void WebBackend::SaveIfDue() {
+    if (filesChanged_ && Now() - lastSave_ >= kSaveInterval) Save();
+}
+
+void WebBackend::PresentIfDue() {
+    if (Now() - lastPresent_ >= kPresentInterval) Present(false);
+}
+
+void WebBackend::Present(bool force) {
+    lastPresent_ = Now();
+    const bool changed = renderer_.Update();
+    if (!changed && !force) return;
+    const Picture& picture = renderer_.picture();
+    if (picture.width <= 0 || picture.height <= 0) return;
+    rgba_.resize(picture.argb.size() * 4);
+    unsigned char* out = rgba_.data();
+    for (std::uint32_t p : picture.argb) {
+        *out++ = static_cast<unsigned char>(p >> 16);
+        *out++ = static_cast<unsigned char>(p >> 8);
+        *out++ = static_cast<unsigned char>(p);
+        *out++ = 255;
+    }
+    zat_show_picture(rgba_.data(), picture.width, picture.height);
+}
+
+void WebBackend::FirstStart(const fs::path& workingDirectory, const fs::path& seed) {
+    std::error_code ec;
+    const auto copy = [&](const fs::path& from) {
+        const fs::path to = workingDirectory / from.lexically_relative(seed);
+        if (fs::is_directory(from, ec))
+            fs::create_directory(to, ec);
+        else if (fs::is_regular_file(from, ec) && !fs::exists(to, ec))
+            zat_copy_file(from.c_str(), to.c_str());
+    };
+    if (fs::is_empty(workingDirectory, ec) && !ec) {
+        for (const auto& entry : fs::recursive_directory_iterator(seed, ec)) copy(entry.path());
+    } else if (!fs::exists(workingDirectory / "title.img", ec)) {
+        for (const char* name : {"title.img", "title.pal"}) copy(seed / name);
+    }
+    // Not saved now: until the game changes a file, the next start copies the same again,
+    // and writing megabytes to IndexedDB first would hold back the title.
+}
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+// The game in a web page: the picture goes to a canvas, keys come from the page, the beep is
+// Web Audio, and the working directory lives in the browser's IndexedDB. Every wait yields to
+// the browser, so the program's own loops stay as they are.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "render.h"
+
+namespace platform {
+
+// The page learns that the program ended, and how (its exit code). Returning from main
+// does not tell it once the program has slept.
+void TellPageProgramEnded(int exitCode);
+
+class WebBackend : public Backend {
+  public:
+    // Takes keys from the page and installs itself as the current backend.
+    WebBackend();
+    // Saves what changed and uninstalls itself.
+    ~WebBackend() override;
+    WebBackend(const WebBackend&) = delete;
+    WebBackend& operator=(const WebBackend&) = delete;
+
+    double Now() override;
+    double TimeOfDay() override;
+    void WaitUntil(double deadline, bool retrace) override;
+    void PollInput() override;
+    void KeepAlive() override;
+    void Beep() override;
+    void SetTitle(const std::string& utf8) override;
+    bool Minimised() override;
+    void ShowFatal(const std::string& message) override;
+    void FilesChanged() override { filesChanged_ = true; }
+
+    // The first start in a browser: an empty working directory receives everything in
+    // `seed` (the title and the demo animations); a later start only a missing title.
+    void FirstStart(const std::filesystem::path& workingDirectory,
+                    const std::filesystem::path& seed);
+
+    // Writes the working directory to IndexedDB when the files changed since the last time;
+    // the program waits until it is done, so that no file moves under the copy.
+    void Save();
+
+  private:
+    void Sleep(double seconds);
+    void Present(bool force);
+    void PresentIfDue();
+    void SaveIfDue();
+
+    Renderer renderer_;
+    std::vector<unsigned char> rgba_;
+    double lastPresent_ = -1;
+    double lastSave_ = -1;
+    bool filesChanged_ = false;
+    bool idleSincePoll_ = false;
+    int idlePolls_ = 0;
+};
+
+}  // namespace platform

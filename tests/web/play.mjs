@@ -269,7 +269,7 @@ try {
   const other = right >= down ? 1 : 4;
   await keys("Space", other === 1 ? "ArrowRight" : "ArrowDown", "Space");
   // Done when the cursor stands on the other cell and the mark is off cell 0 again.
-  const after = await await_(10, "the board after the exchange", (s) => {
+  await await_(10, "the board after the exchange", (s) => {
     // The side the two cells share went with the mark.
     const why = boardUp(s);
     if (why) return why;
@@ -279,12 +279,17 @@ try {
       if (ink === grid || (other === 1 ? s.at(158, i) : s.at(i, 132)) !== ink) return `no cursor on cell ${other}`;
     return s.at(0, 33) === grid && s.at(39, 0) === grid ? "" : "cell 0 is still marked";
   });
-  const kept = distance(cell(after, 0), cell(before, 0)) + distance(cell(after, other), cell(before, other));
-  const swapped = distance(cell(after, 0), cell(before, other)) + distance(cell(after, other), cell(before, 0));
+  // The tiles of the exchanged cells are drawn in their new places within a pass or two of
+  // the outlines; compare a picture taken once they surely are.
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const settled = await await_(10, "the board after the exchange", (s) => boardUp(s));
+  const kept = distance(cell(settled, 0), cell(before, 0)) + distance(cell(settled, other), cell(before, other));
+  const swapped = distance(cell(settled, 0), cell(before, other)) + distance(cell(settled, other), cell(before, 0));
   if (!(swapped < kept)) fail(`the exchange did not show: cells look kept (${kept}) rather than swapped (${swapped})`);
   // The page's title follows the game's window title: the animation and the moves made.
   const playing = await page.title();
-  if (!playing.includes("Moons") && loose >= 0) fail(`the page's title during the game is "${playing}"`);
+  if ((!playing.includes("Moons") && loose >= 0) || !playing.includes(" 1 move "))
+    fail(`the page's title during the game is "${playing}"`);
   await keys("Escape");
   await await_(30, "the menu after the game", menuUp);
 

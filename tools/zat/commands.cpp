@@ -7,10 +7,13 @@
 #include <ostream>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "ZAT2/ZAT2.h"
 #include "graphics/graphics.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "tools/zat/import_command.h"
 #include "tools/zat/inspect.h"
 
 namespace fs = std::filesystem;
@@ -19,7 +22,7 @@ namespace zattool {
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsageHead =
     "Usage: zat COMMAND [ARGUMENTS]\n"
     "\n"
     "Commands:\n"
@@ -32,7 +35,8 @@ constexpr const char* kUsage =
     "  play FILE [--delay SECONDS] [--repeat N]\n"
     "                         play a container in a window, centred; each frame is held at\n"
     "                         least SECONDS (default 0.1); N passes (default 0: until Esc\n"
-    "                         or the window is closed)\n"
+    "                         or the window is closed)\n";
+constexpr const char* kUsageTail =
     "\n"
     "Options:\n"
     "  -h, --help             show this help and exit\n"
@@ -392,7 +396,7 @@ int RunZat(const std::vector<std::string>& args, std::ostream& out, std::ostream
     for (const std::string& a : args) {
         if (a == "--") break;
         if (a == "-h" || a == "--help") {
-            out << kUsage;
+            out << kUsageHead << kImportUsage << kUsageTail;
             return kDone;
         }
     }
@@ -402,6 +406,7 @@ int RunZat(const std::vector<std::string>& args, std::ostream& out, std::ostream
     const HostNames hostNames;
     try {
         if (command == "play") return Play(rest, err, openWindow);
+        if (command == "import") return Import(rest, out, err, ::isatty(2) == 1);
         std::vector<std::string> operands;
         int code = kDone;
         const bool known = command == "pack" || command == "info" || command == "unpack";

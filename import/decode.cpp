@@ -1,0 +1,403 @@
+// Decoding with FFmpeg's libraries: every input's best video stream, frames picked on the
+// output's time grid as they come, each picked frame cropped (or padded) and scaled at
+// once, so that memory grows with the output frames only.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "import/import.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace fs = std::filesystem;
+
+namespace zatimport {
+
+namespace {
+
+std::string ErrorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+struct FormatCloser {
+    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+};
+struct CodecFreer {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct ScalerFreer {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
+
+// Where the source picture goes: the part of the source taken (x, y, w, h in source pixels)
+// and the rectangle of the output it fills.
+struct Placement {
+    int srcX = 0, srcY = 0, srcW = 0, srcH = 0;
+    int outX = 0, outY = 0, outW = 0, outH = 0;
+};
+
+Placement Place(int sw, int sh, AVRational sar, const Settings& s) {
+    Placement p{0, 0, sw, sh, 0, 0, s.width, s.height};
+    const double pixelAspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
+    const double aspect = sw * pixelAspect / sh;
+    if (s.fit == Fit::Crop) {
+        if (aspect > kShownAspect) {
+            p.srcW = std::clamp(int(std::lround(sh * kShownAspect / pixelAspect)), 1, sw);
+            p.srcX = (sw - p.srcW) / 2;
+        } else {
+            p.srcH = std::clamp(int(std::lround(sw * pixelAspect / kShownAspect)), 1, sh);
+            p.srcY = (sh - p.srcH) / 2;
+        }
+    } else if (s.fit == Fit::Pad) {
+        if (aspect > kShownAspect) {
+            p.outH = std::clamp(int(std::lround(s.height * kShownAspect / aspect)), 1, s.height);
+            p.outY = (s.height - p.outH) / 2;
+        } else {
+            p.outW = std::clamp(int(std::lround(s.width * aspect / kShownAspect)), 1, s.width);
+            p.outX = (s.width - p.outW) / 2;
+        }
+    }
+    return p;
+}
+
+// Turns picked source frames into output frames.
+class Scaler {
+  public:
+    explicit Scaler(const Settings& s) : settings_(s) {}
+
+    // The output frame for `frame`, in red-green-blue; transparent parts come out black.
+    std::string Scale(const AVFrame* frame, AVRational sar, std::vector<std::uint8_t>& rgb) {
+        const Placement p = Place(frame->width, frame->height, sar, settings_);
+        FramePtr cropped(av_frame_clone(frame));
+        if (!cropped) return "out of memory";
+        cropped->crop_left = std::size_t(p.srcX);
+        cropped->crop_top = std::size_t(p.srcY);
+        cropped->crop_right = std::size_t(frame->width - p.srcX - p.srcW);
+        cropped->crop_bottom = std::size_t(frame->height - p.srcY - p.srcH);
+        if (av_frame_apply_cropping(cropped.get(), AV_FRAME_CROP_UNALIGNED) < 0) {
+            // Formats with several pixels to a byte cannot be cut inside a byte: they are
+            // taken whole.
+            cropped.reset(av_frame_clone(frame));
+            if (!cropped) return "out of memory";
+        }
+        const auto format = AVPixelFormat(cropped->format);
+        scaler_.reset(sws_getCachedContext(scaler_.release(), cropped->width, cropped->height,
+                                           format, p.outW, p.outH, AV_PIX_FMT_RGBA, SWS_BICUBIC,
+                                           nullptr, nullptr, nullptr));
+        if (!scaler_)
+            return std::string("cannot convert pictures of ") +
+                   (av_get_pix_fmt_name(format) ? av_get_pix_fmt_name(format) : "?");
+        MatchColourSpace(cropped.get());
+        rgba_.resize(std::size_t(p.outW) * std::size_t(p.outH) * 4);
+        std::uint8_t* out[4] = {rgba_.data(), nullptr, nullptr, nullptr};
+        const int outStride[4] = {p.outW * 4, 0, 0, 0};
+        sws_scale(scaler_.get(), cropped->data, cropped->linesize, 0, cropped->height, out,
+                  outStride);
+
+        rgb.assign(std::size_t(settings_.width) * std::size_t(settings_.height) * 3, 0);
+        for (int y = 0; y < p.outH; ++y) {
+            const std::uint8_t* in = rgba_.data() + std::size_t(y) * std::size_t(p.outW) * 4;
+            std::uint8_t* o =
+                rgb.data() +
+                (std::size_t(y + p.outY) * std::size_t(settings_.width) + std::size_t(p.outX)) * 3;
+            for (int x = 0; x < p.outW; ++x, in += 4, o += 3) {
+                const unsigned a = in[3];
+                for (int c = 0; c < 3; ++c) o[c] = std::uint8_t((in[c] * a + 127) / 255);
+            }
+        }
+        return {};
+    }
+
+  private:
+    // YUV sources are converted with the matrix and range their frames declare.
+    void MatchColourSpace(const AVFrame* f) {
+        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(f->format));
+        if (!d || (d->flags & AV_PIX_FMT_FLAG_RGB) || (d->flags & AV_PIX_FMT_FLAG_PAL)) return;
+        int* inverse = nullptr;
+        int* table = nullptr;
+        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+        if (sws_getColorspaceDetails(scaler_.get(), &inverse, &srcRange, &table, &dstRange,
+                                     &brightness, &contrast, &saturation) < 0)
+            return;
+        const int space = f->colorspace == AVCOL_SPC_UNSPECIFIED || f->colorspace == AVCOL_SPC_RGB
+                              ? SWS_CS_DEFAULT
+                              : int(f->colorspace);
+        const int full = f->color_range == AVCOL_RANGE_JPEG ? 1 : srcRange;
+        sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(space), full, table, dstRange,
+                                 brightness, contrast, saturation);
+    }
+
+    Settings settings_;
+    std::unique_ptr<SwsContext, ScalerFreer> scaler_;
+    std::vector<std::uint8_t> rgba_;
+};
+
+// The output time grid and the frames picked on it.
+class Picker {
+  public:
+    Picker(const Settings& s, Frames& frames, const Progress& progress)
+        : s_(s), frames_(frames), progress_(progress), scaler_(s) {
+        if (s.duration >= 0) {
+            const double wanted = std::ceil(s.duration * s.fps - 1e-9);
+            limit_ = int(std::min<double>(wanted, s.frameCap));
+        } else {
+            limit_ = s.frameCap;
+        }
+    }
+
+    bool Full() const { return int(frames_.rgb.size()) >= limit_; }
+    int Limit() const { return limit_; }
+    int Expected(double sourceSeconds) const {
+        if (sourceSeconds <= 0) return 0;
+        const double left = std::max(0.0, sourceSeconds - s_.start);
+        return std::min(limit_, std::max(1, int(std::ceil(left * s_.fps - 1e-9))));
+    }
+
+    // A source frame that comes on screen at `time` (seconds on the whole timeline).
+    std::string Offer(const AVFrame* frame, double time, AVRational sar) {
+        if (held_ && time > NextTime()) {
+            if (std::string e = EmitHeldUntil(time); !e.empty()) return e;
+        }
+        if (Full()) return {};
+        held_.reset(av_frame_clone(frame));
+        if (!held_) return "out of memory";
+        heldSar_ = sar;
+        scaledHeld_ = false;
+        return {};
+    }
+
+    // The held frame stays on screen until `end`.
+    std::string Finish(double end) {
+        if (!held_) return {};
+        std::string e = EmitHeldUntil(end);
+        held_.reset();
+        return e;
+    }
+
+    // A source frame the grid has no room for is left: the source went on past the cap.
+    void NoteBeyond() {
+        if (Full() && limit_ == s_.frameCap) frames_.capped = true;
+    }
+
+  private:
+    double NextTime() const { return s_.start + double(frames_.rgb.size()) / s_.fps; }
+
+    std::string EmitHeldUntil(double end) {
+        while (!Full() && NextTime() < end - 1e-9) {
+            if (!scaledHeld_) {
+                if (std::string e = scaler_.Scale(held_.get(), heldSar_, scaled_); !e.empty())
+                    return e;
+                scaledHeld_ = true;
+            }
+            frames_.rgb.push_back(scaled_);
+            if (progress_) progress_(int(frames_.rgb.size()), expected);
+        }
+        return {};
+    }
+
+  public:
+    int expected = 0;
+
+  private:
+    Settings s_;
+    Frames& frames_;
+    const Progress& progress_;
+    Scaler scaler_;
+    int limit_ = 0;
+    FramePtr held_;
+    AVRational heldSar_{1, 1};
+    bool scaledHeld_ = false;
+    std::vector<std::uint8_t> scaled_;
+};
+
+// Refuses inputs that are not there or not files before FFmpeg gives a vaguer message.
+std::string CheckPath(const std::string& input) {
+    std::error_code ec;
+    const fs::path path =
+        IsSequencePattern(input) ? fs::path(input).parent_path() : fs::path(input);
+    if (IsSequencePattern(input)) {
+        if (!path.empty() && !fs::is_directory(path, ec)) return input + ": no such directory";
+        return {};
+    }
+    const fs::file_status st = fs::status(path, ec);
+    if (!fs::exists(st)) return input + ": no such file";
+    if (fs::is_directory(st)) return input + ": is a directory, not a video or picture";
+    if (fs::is_regular_file(st) && fs::file_size(path, ec) == 0) return input + ": is empty";
+    return {};
+}
+
+// One input, decoded onto the timeline from `offset` seconds; `offset` moves to its end.
+std::string DecodeOne(const std::string& input, const Settings& s, Picker& picker, double& offset,
+                      Frames& frames) {
+    if (std::string e = CheckPath(input); !e.empty()) return e;
+    AVDictionary* options = nullptr;
+    // Only files are read: a name never makes the importer open a network address or run
+    // another protocol.
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const AVInputFormat* format = nullptr;
+    if (IsSequencePattern(input)) {
+        format = av_find_input_format("image2");
+        // One picture for every output frame.
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%.6g", s.fps);
+        av_dict_set(&options, "framerate", rate, 0);
+    }
+    AVFormatContext* raw = nullptr;
+    const std::string url = "file:" + input;
+    int err = avformat_open_input(&raw, url.c_str(), format, &options);
+    av_dict_free(&options);
+    if (err < 0) {
+        if (err == AVERROR_INVALIDDATA)
+            return input + ": not a video, animation or picture that can be read, or damaged";
+        return input + ": cannot be opened: " + ErrorText(err);
+    }
+    std::unique_ptr<AVFormatContext, FormatCloser> fmt(raw);
+    if ((err = avformat_find_stream_info(fmt.get(), nullptr)) < 0)
+        return input + ": cannot be read: " + ErrorText(err);
+    const AVCodec* codec = nullptr;
+    const int index = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (index < 0 || !codec) return input + ": holds no video or picture";
+    AVStream* stream = fmt->streams[index];
+    const AVCodecParameters* par = stream->codecpar;
+    if (par->width > kLargestSourceSide || par->height > kLargestSourceSide ||
+        std::int64_t(par->width) * par->height > kLargestSourcePixels)
+        return input + ": its pictures are " + std::to_string(par->width) + " x " +
+               std::to_string(par->height) + " pixels; at most " +
+               std::to_string(kLargestSourcePixels / 1'000'000) + " million are taken";
+    if (fmt->duration > 0) frames.sourceSeconds = offset + double(fmt->duration) / AV_TIME_BASE;
+    picker.expected = picker.Expected(frames.sourceSeconds);
+
+    std::unique_ptr<AVCodecContext, CodecFreer> dec(avcodec_alloc_context3(codec));
+    if (!dec || avcodec_parameters_to_context(dec.get(), par) < 0) return "out of memory";
+    dec->max_pixels = kLargestSourcePixels;
+    dec->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    if ((err = avcodec_open2(dec.get(), codec, nullptr)) < 0)
+        return input + ": cannot decode its " + avcodec_get_name(par->codec_id) +
+               " video: " + ErrorText(err);
+
+    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    if (!packet || !frame) return "out of memory";
+    const double timeBase = av_q2d(stream->time_base);
+    const std::int64_t origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    const AVRational guessed = av_guess_frame_rate(fmt.get(), stream, nullptr);
+    const double sourceStep = guessed.num > 0 && guessed.den > 0 ? 1 / av_q2d(guessed) : 1 / s.fps;
+    double last = -1, lastLength = sourceStep;
+    int decoded = 0;
+    bool ended = false;
+
+    auto receive = [&]() -> std::string {
+        for (;;) {
+            const int r = avcodec_receive_frame(dec.get(), frame.get());
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return {};
+            if (r < 0) return input + ": damaged: " + ErrorText(r);
+            ++decoded;
+            double t = frame->best_effort_timestamp != AV_NOPTS_VALUE
+                           ? double(frame->best_effort_timestamp - origin) * timeBase
+                           : (last < 0 ? 0 : last + lastLength);
+            // Frames that claim to come before their predecessor are shown after it.
+            if (t < last) t = last;
+            const double length =
+                frame->pkt_duration > 0 ? double(frame->pkt_duration) * timeBase : sourceStep;
+            if (picker.Full()) {
+                picker.NoteBeyond();
+                ended = true;
+                av_frame_unref(frame.get());
+                return {};
+            }
+            const AVRational sar = av_guess_sample_aspect_ratio(fmt.get(), stream, frame.get());
+            if (std::string e = picker.Offer(frame.get(), offset + t, sar); !e.empty()) return e;
+            last = t;
+            lastLength = length;
+            av_frame_unref(frame.get());
+        }
+    };
+
+    while (!ended) {
+        err = av_read_frame(fmt.get(), packet.get());
+        if (err == AVERROR_EOF) break;
+        if (err < 0) {
+            if (decoded == 0) return input + ": cannot be read: " + ErrorText(err);
+            break;  // a damaged tail: what was decoded stands
+        }
+        if (packet->stream_index == index) {
+            const int sent = avcodec_send_packet(dec.get(), packet.get());
+            av_packet_unref(packet.get());
+            if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA)
+                return input + ": damaged: " + ErrorText(sent);
+            if (std::string e = receive(); !e.empty()) return e;
+        } else {
+            av_packet_unref(packet.get());
+        }
+    }
+    if (!ended) {
+        avcodec_send_packet(dec.get(), nullptr);
+        if (std::string e = receive(); !e.empty()) return e;
+    }
+    if (decoded == 0) return input + ": no picture in it could be decoded";
+    if (ended) return {};
+    const double end = offset + last + lastLength;
+    if (std::string e = picker.Finish(end); !e.empty()) return e;
+    offset = end;
+    return {};
+}
+
+}  // namespace
+
+bool IsSequencePattern(const std::string& input) {
+    const std::string leaf = fs::path(input).filename().string();
+    for (std::size_t i = leaf.find('%'); i != std::string::npos; i = leaf.find('%', i + 1)) {
+        std::size_t j = i + 1;
+        while (j < leaf.size() && std::isdigit(static_cast<unsigned char>(leaf[j]))) ++j;
+        if (j < leaf.size() && leaf[j] == 'd') return true;
+    }
+    return false;
+}
+
+std::string DecodeFrames(const std::vector<std::string>& inputs, const Settings& settings,
+                         Frames& frames, const Progress& progress) {
+    av_log_set_level(AV_LOG_FATAL);
+    frames = Frames{};
+    frames.width = settings.width;
+    frames.height = settings.height;
+    frames.sourceSeconds = 0;
+    Picker picker(settings, frames, progress);
+    double offset = 0;
+    for (const std::string& input : inputs) {
+        if (std::string e = DecodeOne(input, settings, picker, offset, frames); !e.empty()) {
+            frames.rgb.clear();
+            return e;
+        }
+        if (picker.Full()) break;
+    }
+    if (frames.rgb.empty()) {
+        const std::string what = inputs.size() == 1 ? inputs[0] : std::string("the inputs");
+        if (settings.start > 0)
+            return what + ": nothing is on screen after " + std::to_string(settings.start) +
+                   " s (--start)";
+        return what + ": no frame to take";
+    }
+    return {};
+}
+
+}  // namespace zatimport

@@ -1,0 +1,87 @@
+// Video, animated pictures and picture sequences into animation containers: frames decoded
+// and picked on the output's time grid, cropped and scaled while decoding, one palette for
+// the whole animation (black at entry 0, white at 255, so the grid and the cursor always
+// read), and the container written through the project's own PCX encoder and packer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zatimport {
+
+// How a source whose shape differs from the output's 4:3 area is made to fit.
+enum class Fit { Crop, Pad, Stretch };
+
+// The output is always shown on a 4:3 area, as the game shows every screen mode.
+inline constexpr double kShownAspect = 4.0 / 3.0;
+inline constexpr int kDefaultWidth = 320;
+inline constexpr int kDefaultHeight = 200;
+// The largest output the 256-colour screens can carry (the encoder saves from one of them).
+inline constexpr int kLargestWidth = 640;
+inline constexpr int kLargestHeight = 480;
+inline constexpr double kDefaultFps = 10;
+inline constexpr int kDefaultFrameCap = 600;
+// Sources larger than this are refused before anything is decoded: their frames alone
+// would take hundreds of megabytes.
+inline constexpr std::int64_t kLargestSourcePixels = 36'000'000;
+inline constexpr int kLargestSourceSide = 16384;
+
+struct Settings {
+    int width = kDefaultWidth;
+    int height = kDefaultHeight;
+    Fit fit = Fit::Crop;
+    double fps = kDefaultFps;
+    double start = 0;      // seconds into the source
+    double duration = -1;  // seconds; below 0: to the end
+    int frameCap = kDefaultFrameCap;
+    double dither = 0;  // 0 (none) to 1
+};
+
+// Output frames in true colour, red-green-blue, width x height each.
+struct Frames {
+    int width = 0;
+    int height = 0;
+    std::vector<std::vector<std::uint8_t>> rgb;
+    bool capped = false;        // the source went on past the frame cap
+    double sourceSeconds = -1;  // how long the inputs say they are, when they say
+};
+
+// Frames decoded so far and the estimate of how many there will be (0 when unknown).
+using Progress = std::function<void(int frames, int expected)>;
+
+// Decodes the inputs one after another as one timeline: output frame k is the source frame
+// on screen at start + k / fps. An input is a file any FFmpeg demuxer reads, or a numbered
+// picture sequence given as a printf pattern (shot%04d.png), whose pictures are taken one
+// per output frame. Returns the empty text when done, else one message naming the input.
+std::string DecodeFrames(const std::vector<std::string>& inputs, const Settings& settings,
+                         Frames& frames, const Progress& progress = {});
+
+// One palette for every frame and each frame's colour indices.
+struct Indexed {
+    std::array<std::uint8_t, 768> palette{};
+    std::vector<std::vector<std::uint8_t>> pixels;
+};
+
+// Quantizes all frames to 256 colours from one histogram of them all: black is entry 0 and
+// white entry 255. `dither` 0 maps every pixel to its nearest colour. Each true-colour
+// frame is released once it is mapped.
+std::string Quantize(Frames& frames, double dither, Indexed& indexed);
+
+// Writes the frames as a container at `target`: through a scratch directory beside it, put
+// in place only when complete. The current platform backend must be headless.
+std::string WriteContainer(const Indexed& indexed, int width, int height,
+                           const std::filesystem::path& target, bool replace);
+
+// The name of a container made from `input`: its stem without a frame-number pattern, in
+// letters, digits, '-' and '_' only (one dot, no separators: a name the game accepts), at
+// most 30 characters, with ".zat".
+std::string ContainerNameFor(const std::string& input);
+
+// True for a printf-style frame-number pattern such as "%04d" or "%d".
+bool IsSequencePattern(const std::string& input);
+
+}  // namespace zatimport

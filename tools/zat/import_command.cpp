@@ -1,0 +1,321 @@
+#include "tools/zat/import_command.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <system_error>
+
+#include "import/import.h"
+#include "tools/zat/register.h"
+
+namespace fs = std::filesystem;
+
+namespace zattool {
+
+const char* const kImportUsage =
+    "  import INPUT... [-o OUT] [options]\n"
+    "                         make a container from a video, an animated GIF, PNG or WebP,\n"
+    "                         a still picture, a numbered picture sequence (shot%04d.png)\n"
+    "                         or several pictures in the order given. OUT is the container\n"
+    "                         or a directory for it (default: the current directory, named\n"
+    "                         after the first input).\n"
+    "      --size WxH         output size (default 320x200, the game's board)\n"
+    "      --fit crop|pad|stretch\n"
+    "                         how another shape fills the 4:3 screen: cut to it, centred\n"
+    "                         (default), bordered in black, or stretched\n"
+    "      --fps N            frames a second (default 10, the game's pace)\n"
+    "      --start SECONDS    where to begin in the source\n"
+    "      --duration SECONDS how much to take\n"
+    "      --max-frames N     at most N frames (default 600, one minute)\n"
+    "      --dither LEVEL     dithering from 0 (none, the default) to 1\n"
+    "      --force            replace an existing container\n"
+    "      --install          write into the game's working directory\n"
+    "                         (${XDG_DATA_HOME:-~/.local/share}/zatpuzzle)\n"
+    "      --title TEXT       also register it there under TEXT, as the game does when it\n"
+    "                         is first chosen, so that it is listed by its title at once\n"
+    "  -q, --quiet            no progress bar\n";
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+constexpr int kLongestCap = 32767;
+
+int Usage(std::ostream& err, const std::string& message) {
+    err << "zat: " << message << "\nTry 'zat --help' for more information.\n";
+    return kUsageError;
+}
+
+int Failure(std::ostream& err, const std::string& message) {
+    err << "zat: " << message << "\n";
+    return kFailed;
+}
+
+bool Number(const std::string& text, double low, double high, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size() && std::isfinite(value) &&
+           value >= low && value <= high;
+}
+
+bool Size(const std::string& text, int& width, int& height) {
+    int w = 0, h = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X'))
+        return false;
+    if (w < 16 || h < 16 || w > zatimport::kLargestWidth || h > zatimport::kLargestHeight)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+// The game's working directory.
+bool GameDirectory(fs::path& directory) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && *data && fs::path(data).is_absolute()) {
+        directory = fs::path(data) / "zatpuzzle";
+        return true;
+    }
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return false;
+    directory = fs::path(home) / ".local" / "share" / "zatpuzzle";
+    return true;
+}
+
+// A bar on a terminal: frames, the time so far and an estimate of the time left.
+class Bar {
+  public:
+    Bar(std::ostream& err, bool shown) : err_(err), shown_(shown) {}
+    ~Bar() { Done(); }
+    Bar(const Bar&) = delete;
+    Bar& operator=(const Bar&) = delete;
+
+    void Show(const char* stage, int done, int expected) {
+        if (!shown_) return;
+        const double elapsed = Elapsed();
+        if (done > 1 && done < expected && elapsed - last_ < 0.1) return;
+        last_ = elapsed;
+        constexpr int kWidth = 30;
+        const int filled = expected > 0 ? std::min(kWidth, done * kWidth / expected) : 0;
+        char line[160];
+        std::string bar(std::size_t(filled), '#');
+        bar.resize(kWidth, expected > 0 ? '.' : ' ');
+        if (expected > 0 && done > 0 && done < expected) {
+            const double left = elapsed * (expected - done) / done;
+            std::snprintf(line, sizeof line, "\r%-9s [%s] %d/%d frames, %.0f s, about %.0f s left ",
+                          stage, bar.c_str(), done, expected, elapsed, left);
+        } else {
+            std::snprintf(line, sizeof line, "\r%-9s [%s] %d frames, %.0f s                ", stage,
+                          bar.c_str(), done, elapsed);
+        }
+        err_ << line << std::flush;
+        drawn_ = true;
+    }
+    void Done() {
+        if (drawn_) err_ << "\n";
+        drawn_ = false;
+    }
+
+  private:
+    double Elapsed() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begun_).count();
+    }
+    std::ostream& err_;
+    bool shown_;
+    bool drawn_ = false;
+    double last_ = -1;
+    std::chrono::steady_clock::time_point begun_ = std::chrono::steady_clock::now();
+};
+
+struct Request {
+    std::vector<std::string> inputs;
+    std::string output;
+    zatimport::Settings settings;
+    bool force = false;
+    bool quiet = false;
+    bool install = false;
+    bool titled = false;
+    std::string title;
+};
+
+// Reads the command line; 0 when it is right, else the usage error's code (already said).
+int Parse(const std::vector<std::string>& args, Request& r, std::ostream& err) {
+    bool options = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string a = args[i];
+        if (!options || a == "-" || a.empty() || a[0] != '-') {
+            r.inputs.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            options = false;
+            continue;
+        }
+        std::string value;
+        bool hasValue = false;
+        if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = a.substr(eq + 1);
+            a = a.substr(0, eq);
+            hasValue = true;
+        }
+        const bool takesValue = a == "-o" || a == "--output" || a == "--size" || a == "--fit" ||
+                                a == "--fps" || a == "--start" || a == "--duration" ||
+                                a == "--max-frames" || a == "--dither" || a == "--title";
+        if (takesValue && !hasValue) {
+            if (i + 1 == args.size()) return Usage(err, a + " needs a value");
+            value = args[++i];
+        } else if (!takesValue && hasValue) {
+            return Usage(err, a + " takes no value");
+        }
+        double number = 0;
+        auto& s = r.settings;
+        if (a == "-o" || a == "--output") {
+            r.output = value;
+        } else if (a == "--size") {
+            if (!Size(value, s.width, s.height))
+                return Usage(
+                    err, "--size must be WIDTHxHEIGHT from 16x16 to 640x480, not '" + value + "'");
+        } else if (a == "--fit") {
+            if (value == "crop")
+                s.fit = zatimport::Fit::Crop;
+            else if (value == "pad")
+                s.fit = zatimport::Fit::Pad;
+            else if (value == "stretch")
+                s.fit = zatimport::Fit::Stretch;
+            else
+                return Usage(err, "--fit must be crop, pad or stretch, not '" + value + "'");
+        } else if (a == "--fps") {
+            if (!Number(value, 0.1, 70, s.fps))
+                return Usage(err, "--fps must be a number from 0.1 to 70, not '" + value + "'");
+        } else if (a == "--start") {
+            if (!Number(value, 0, 1e7, s.start))
+                return Usage(err, "--start must be a number of seconds, not '" + value + "'");
+        } else if (a == "--duration") {
+            if (!Number(value, 0.001, 1e7, s.duration))
+                return Usage(err,
+                             "--duration must be a number of seconds above 0, not '" + value + "'");
+        } else if (a == "--max-frames") {
+            if (!Number(value, 1, kLongestCap, number) || number != std::floor(number))
+                return Usage(err, "--max-frames must be a whole number from 1 to " +
+                                      std::to_string(kLongestCap) + ", not '" + value + "'");
+            s.frameCap = int(number);
+        } else if (a == "--dither") {
+            if (!Number(value, 0, 1, s.dither))
+                return Usage(err, "--dither must be a number from 0 to 1, not '" + value + "'");
+        } else if (a == "--title") {
+            if (const std::string problem = TitleProblem(value); !problem.empty())
+                return Usage(err, "--title: " + problem);
+            r.title = value;
+            r.titled = true;
+        } else if (a == "--force") {
+            r.force = true;
+        } else if (a == "--install") {
+            r.install = true;
+        } else if (a == "-q" || a == "--quiet") {
+            r.quiet = true;
+        } else {
+            return Usage(err, "import: unknown option '" + a + "'");
+        }
+    }
+    if (r.inputs.empty()) return Usage(err, "import takes at least one INPUT");
+    return 0;
+}
+
+// Where the container goes: -o as a file, -o as a directory, the game's directory with
+// --install, or the current directory; named after the first input unless -o names it.
+bool Target(const Request& r, fs::path& target, std::ostream& err) {
+    std::error_code ec;
+    fs::path directory = ".";
+    std::string name = zatimport::ContainerNameFor(r.inputs.front());
+    if (!r.output.empty()) {
+        const fs::path out = r.output;
+        if (fs::is_directory(out, ec) || r.output.back() == '/')
+            directory = out;
+        else if (r.install && out.has_parent_path())
+            return Failure(err, "with --install, -o names the container only, not '" + r.output +
+                                    "'") == 0;
+        else {
+            directory = out.has_parent_path() ? out.parent_path() : fs::path(".");
+            name = out.filename().string();
+        }
+    }
+    if (r.install) {
+        if (!r.output.empty() && fs::is_directory(fs::path(r.output), ec))
+            return Failure(err, "with --install, -o names the container only") == 0;
+        if (!GameDirectory(directory))
+            return Failure(err, "neither XDG_DATA_HOME nor HOME says where the game lives") == 0;
+        fs::create_directories(directory, ec);
+        if (ec) return Failure(err, "cannot make " + directory.string() + ": " + ec.message()) == 0;
+    }
+    if (!fs::is_directory(directory, ec))
+        return Failure(err, directory.string() + ": no such directory") == 0;
+    target = fs::absolute(directory / name).lexically_normal();
+    return true;
+}
+
+}  // namespace
+
+int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           bool progress) {
+    Request r;
+    if (const int code = Parse(args, r, err); code != 0) return code;
+    fs::path target;
+    if (!Target(r, target, err)) return kFailed;
+    std::error_code ec;
+    if (!r.force && fs::exists(fs::symlink_status(target, ec)))
+        return Failure(err, target.string() + " is already there; --force replaces it");
+    const std::string leaf = target.filename().string();
+    if (r.titled) {
+        if (const std::string problem = RegistrationProblem(target.parent_path(), leaf);
+            !problem.empty())
+            return Failure(err, problem);
+    }
+
+    Bar bar(err, progress && !r.quiet);
+    zatimport::Frames frames;
+    std::string problem = zatimport::DecodeFrames(
+        r.inputs, r.settings, frames,
+        [&bar](int done, int expected) { bar.Show("decoding", done, expected); });
+    if (!problem.empty()) {
+        bar.Done();
+        return Failure(err, problem);
+    }
+    const int count = int(frames.rgb.size());
+    bar.Show("decoding", count, count);
+    bar.Show("palette", 0, 0);
+    zatimport::Indexed indexed;
+    problem = zatimport::Quantize(frames, r.settings.dither, indexed);
+    if (!problem.empty()) {
+        bar.Done();
+        return Failure(err, problem);
+    }
+    frames.rgb.clear();
+    bar.Show("writing", count, count);
+    problem =
+        zatimport::WriteContainer(indexed, r.settings.width, r.settings.height, target, r.force);
+    bar.Done();
+    if (!problem.empty()) return Failure(err, problem);
+
+    out << "imported " << count << (count == 1 ? " frame" : " frames") << " (" << r.settings.width
+        << " x " << r.settings.height << ") into " << target.string() << "\n";
+    if (frames.capped)
+        err << "zat: the source goes on: cut at " << count
+            << " frames (--max-frames, --duration or --start take another part)\n";
+    if (r.settings.width != zatimport::kDefaultWidth ||
+        r.settings.height != zatimport::kDefaultHeight)
+        err << "zat: note: the game cuts its tiles from the top-left 317 x 199 pixels only\n";
+    if (r.titled) {
+        if (problem = RegisterContainer(target.parent_path(), leaf, r.title); !problem.empty())
+            return Failure(err, problem + "; " + target.string() + " stays unregistered");
+        out << "registered as \"" << r.title << "\" in " << target.parent_path().string() << "\n";
+    }
+    return kDone;
+}
+
+}  // namespace zattool

@@ -1,0 +1,25 @@
+// Registering a loose container the way the game does on its first choice: a directory
+// named for its base, the container moved into it, a set file with its title, and its 12
+// tile containers cut. Used by `zat import --title` and by the demo maker.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace zattool {
+
+// Why `title` cannot be a title the game's line editor would take (at most 35 printable
+// characters, no dot), or the empty text.
+std::string TitleProblem(const std::string& title);
+
+// Why `file` (a loose container's name, such as "CLIP.zat") cannot be registered in
+// `directory`, or the empty text. Asked before the container is made, so that a refusal
+// costs nothing.
+std::string RegistrationProblem(const std::filesystem::path& directory, const std::string& file);
+
+// Registers `file` in `directory` under `title`; the empty text when done, else why not.
+// Whatever cannot be done leaves the container where it was. Runs on the headless backend.
+std::string RegisterContainer(const std::filesystem::path& directory, const std::string& file,
+                              const std::string& title);
+
+}  // namespace zattool

@@ -8,6 +8,8 @@ set -euo pipefail
 
 purpose="${1:-play}"
 packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data)
+# zat import decodes with FFmpeg's libraries and quantizes with libimagequant.
+packages+=(libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libimagequant-dev)
 # The web version: emscripten, Node to serve it, and for its test Chromium and npm.
 web=(emscripten)
 command -v node >/dev/null 2>&1 || web+=(nodejs)
@@ -16,7 +18,7 @@ browser=(chromium)
 command -v npm >/dev/null 2>&1 || browser+=(npm)
 case "$purpose" in
     play) ;;
-    test) packages+=(libgtest-dev xvfb xdotool imagemagick "${web[@]}" "${browser[@]}") ;;
+    test) packages+=(libgtest-dev xvfb xdotool imagemagick ffmpeg "${web[@]}" "${browser[@]}") ;;
     bench) packages+=(libgtest-dev libbenchmark-dev libsdl2-image-dev ffmpeg "${web[@]}" "${browser[@]}") ;;
     fuzz) packages+=(libgtest-dev clang libclang-rt-14-dev) ;;
     web) packages+=("${web[@]}") ;;

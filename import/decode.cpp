@@ -3,9 +3,12 @@
 // once, so that memory grows with the output frames only.
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -25,6 +28,28 @@ namespace fs = std::filesystem;
 namespace zatimport {
 
 namespace {
+
+// FFmpeg's own last error message, which often says more than its error code: kept to
+// explain a failure, never printed on its own.
+std::mutex logLock;
+std::string lastLog;
+
+void KeepLog(void*, int level, const char* format, va_list args) {
+    if (level > AV_LOG_ERROR) return;
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    if (text.empty()) return;
+    const std::lock_guard<std::mutex> hold(logLock);
+    lastLog = text;
+}
+
+// " (what FFmpeg said)", or nothing.
+std::string Said() {
+    const std::lock_guard<std::mutex> hold(logLock);
+    return lastLog.empty() ? std::string() : " (" + lastLog + ")";
+}
 
 std::string ErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -250,6 +275,10 @@ std::string CheckPath(const std::string& input) {
 std::string DecodeOne(const std::string& input, const Settings& s, Picker& picker, double& offset,
                       Frames& frames) {
     if (std::string e = CheckPath(input); !e.empty()) return e;
+    {
+        const std::lock_guard<std::mutex> hold(logLock);
+        lastLog.clear();
+    }
     AVDictionary* options = nullptr;
     // Only files are read: a name never makes the importer open a network address or run
     // another protocol.
@@ -268,8 +297,9 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
     av_dict_free(&options);
     if (err < 0) {
         if (err == AVERROR_INVALIDDATA)
-            return input + ": not a video, animation or picture that can be read, or damaged";
-        return input + ": cannot be opened: " + ErrorText(err);
+            return input + ": not a video, animation or picture that can be read, or damaged" +
+                   Said();
+        return input + ": cannot be opened: " + ErrorText(err) + Said();
     }
     std::unique_ptr<AVFormatContext, FormatCloser> fmt(raw);
     if ((err = avformat_find_stream_info(fmt.get(), nullptr)) < 0)
@@ -354,9 +384,10 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
         avcodec_send_packet(dec.get(), nullptr);
         if (std::string e = receive(); !e.empty()) return e;
     }
-    if (decoded == 0) return input + ": no picture in it could be decoded";
+    if (decoded == 0) return input + ": no picture in it could be decoded" + Said();
     if (ended) return {};
-    const double end = offset + last + lastLength;
+    // A still picture is one frame of the output, whatever rate its format claims.
+    const double end = offset + last + (decoded == 1 ? 1 / s.fps : lastLength);
     if (std::string e = picker.Finish(end); !e.empty()) return e;
     offset = end;
     return {};
@@ -376,7 +407,8 @@ bool IsSequencePattern(const std::string& input) {
 
 std::string DecodeFrames(const std::vector<std::string>& inputs, const Settings& settings,
                          Frames& frames, const Progress& progress) {
-    av_log_set_level(AV_LOG_FATAL);
+    av_log_set_level(AV_LOG_ERROR);
+    av_log_set_callback(KeepLog);
     frames = Frames{};
     frames.width = settings.width;
     frames.height = settings.height;

@@ -9,6 +9,9 @@
 
 extern "C" {
 #include <libimagequant.h>
+// The quantizer runs its loops with OpenMP when its build has it; its threads wait by
+// spinning, which on a busy machine costs more than the loops gain.
+__attribute__((weak)) void omp_set_num_threads(int);
 }
 
 namespace zatimport {
@@ -45,6 +48,7 @@ void ToRgba(const std::vector<std::uint8_t>& rgb, std::vector<liq_color>& rgba) 
 }  // namespace
 
 std::string Quantize(Frames& frames, double dither, Indexed& indexed) {
+    if (omp_set_num_threads) omp_set_num_threads(1);
     std::unique_ptr<liq_attr, AttrFreer> attr(liq_attr_create());
     if (!attr) return "the quantizer could not start";
     liq_set_max_colors(attr.get(), 256);

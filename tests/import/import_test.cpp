@@ -1,0 +1,397 @@
+// zat import end to end: clips made here by the ffmpeg program, imported in-process, the
+// containers read back from their bytes.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+
+#include "import/import.h"
+#include "tests/import/import_fixture.h"
+
+extern char** environ;
+
+namespace importtest {
+namespace {
+
+namespace fs = std::filesystem;
+using Words = std::vector<std::string>;
+
+// A small moving test picture in a 16:9 video.
+bool MakeClip(const fs::path& path, double seconds, const std::string& source = "testsrc2",
+              const std::string& size = "320x180") {
+    return Ffmpeg({"-f", "lavfi", "-i", source + "=size=" + size + ":rate=25", "-t",
+                   std::to_string(seconds), "-pix_fmt", "yuv420p", path.string()});
+}
+
+bool BlackAndWhite(const Container& c) {
+    return c.palette[0] == 0 && c.palette[1] == 0 && c.palette[2] == 0 && c.palette[765] == 255 &&
+           c.palette[766] == 255 && c.palette[767] == 255;
+}
+
+struct GoodCase {
+    std::string name;
+    std::function<bool(const fs::path& dir)> make;
+    Words inputs;  // relative to the directory
+    std::size_t frames;
+    Words options = {};
+};
+
+TEST_F(ImportTest, InputsOfEveryKindBecomeSoundContainersOfTheirDuration) {
+    const std::vector<GoodCase> cases = {
+        {"MP4, 2 s at 10 frames a second",
+         [](const fs::path& d) { return MakeClip(d / "clip.mp4", 2); },
+         {"clip.mp4"},
+         20},
+        {"MKV of a mandelbrot zoom, 1.4 s",
+         [](const fs::path& d) {
+             return Ffmpeg({"-f", "lavfi", "-i", "mandelbrot=size=160x120:rate=25", "-frames:v",
+                            "35", "-c:v", "mpeg4", (d / "zoom.mkv").string()});
+         },
+         {"zoom.mkv"},
+         14},
+        {"GIF with a palette in every frame and partial frames",
+         [](const fs::path& d) {
+             return Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10", "-t", "1", "-vf",
+                            "split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1",
+                            (d / "anim.gif").string()});
+         },
+         {"anim.gif"},
+         10},
+        {"numbered PNG sequence",
+         [](const fs::path& d) {
+             return Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-frames:v", "5",
+                            (d / "shot%03d.png").string()});
+         },
+         {"shot%03d.png"},
+         5},
+        {"still picture",
+         [](const fs::path& d) {
+             return Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120", "-frames:v", "1",
+                            (d / "still.png").string()});
+         },
+         {"still.png"},
+         1},
+        {"--fps 5 --start 0.5 --duration 1",
+         [](const fs::path& d) { return MakeClip(d / "clip.mp4", 2); },
+         {"clip.mp4"},
+         5,
+         {"--fps", "5", "--start", "0.5", "--duration", "1"}},
+        {"--max-frames cuts the clip",
+         [](const fs::path& d) { return MakeClip(d / "clip.mp4", 2); },
+         {"clip.mp4"},
+         7,
+         {"--max-frames", "7"}},
+    };
+    for (const GoodCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testsupport::TempDir d;
+        ASSERT_TRUE(c.make(d.path()));
+        Words args = {"import", "-q", "-o", (d / "out.zat").string()};
+        for (const std::string& a : c.inputs) args.push_back((d / a).string());
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome o = Zat(args);
+        ASSERT_EQ(o.code, 0) << o.err;
+        const Container got = ReadContainer(d / "out.zat");
+        ASSERT_TRUE(got.sound) << got.problem;
+        EXPECT_EQ(got.frames.size(), c.frames);
+        for (const Frame& f : got.frames) {
+            EXPECT_EQ(f.width, 320);
+            EXPECT_EQ(f.height, 200);
+        }
+        EXPECT_TRUE(BlackAndWhite(got));
+        // Nothing but the clip and the container is left.
+        for (const std::string& name : Listing(d.path()))
+            EXPECT_EQ(name.find(".zat-import"), std::string::npos) << name;
+    }
+}
+
+// A 640 x 360 picture: blue where a centred 4:3 crop cuts (the outer 80 columns on each
+// side), red left of the centre, green right of it.
+bool MakeMarkedPicture(const fs::path& path) {
+    const fs::path raw = path.string() + ".rgb";
+    std::vector<std::uint8_t> rgb(640 * 360 * 3);
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 640; ++x) {
+            std::uint8_t* p = &rgb[std::size_t(y * 640 + x) * 3];
+            p[0] = x >= 80 && x < 320 ? 255 : 0;
+            p[1] = x >= 320 && x < 560 ? 255 : 0;
+            p[2] = x < 80 || x >= 560 ? 255 : 0;
+        }
+    testsupport::WriteBytes(raw, rgb);
+    return Ffmpeg({"-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "640x360", "-i", raw.string(),
+                   path.string()});
+}
+
+enum Colour { kBlack, kRed, kGreen, kBlue, kOther };
+
+Colour ColourAt(const Container& c, int x, int y) {
+    const Frame& f = c.frames.at(0);
+    const std::uint8_t* p = &c.palette[3 * f.pixels[std::size_t(y * f.width + x)]];
+    auto is = [p](int r, int g, int b) {
+        return std::abs(p[0] - r) < 16 && std::abs(p[1] - g) < 16 && std::abs(p[2] - b) < 16;
+    };
+    if (is(0, 0, 0)) return kBlack;
+    if (is(255, 0, 0)) return kRed;
+    if (is(0, 255, 0)) return kGreen;
+    if (is(0, 0, 255)) return kBlue;
+    return kOther;
+}
+
+TEST_F(ImportTest, AWidePictureIsCroppedCentredPaddedOrStretched) {
+    const testsupport::TempDir d;
+    ASSERT_TRUE(MakeMarkedPicture(d / "wide.png"));
+    struct Case {
+        std::string fit;
+        std::vector<std::tuple<int, int, Colour>> expected;  // x, y, colour
+    };
+    const std::vector<Case> cases = {
+        // The crop keeps source columns 80 to 559: red, then green, split in the middle.
+        {"crop",
+         {{1, 100, kRed},
+          {157, 100, kRed},
+          {162, 100, kGreen},
+          {318, 100, kGreen},
+          {160, 1, kGreen},
+          {100, 198, kRed}}},
+        // 16:9 on 4:3: the picture fills 150 of 200 rows; black bars of 25 above and below.
+        {"pad",
+         {{160, 10, kBlack},
+          {160, 190, kBlack},
+          {5, 100, kBlue},
+          {100, 100, kRed},
+          {200, 100, kGreen},
+          {315, 100, kBlue}}},
+        {"stretch", {{5, 2, kBlue}, {60, 100, kRed}, {250, 100, kGreen}, {315, 197, kBlue}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fit);
+        const fs::path out = d / (c.fit + ".zat");
+        const Outcome o =
+            Zat({"import", "-q", (d / "wide.png").string(), "--fit", c.fit, "-o", out.string()});
+        ASSERT_EQ(o.code, 0) << o.err;
+        const Container got = ReadContainer(out);
+        ASSERT_TRUE(got.sound) << got.problem;
+        for (const auto& [x, y, colour] : c.expected)
+            EXPECT_EQ(ColourAt(got, x, y), colour) << "at " << x << ", " << y;
+        if (c.fit == "crop") {
+            for (int x = 0; x < 320; ++x) EXPECT_NE(ColourAt(got, x, 100), kBlue) << x;
+        }
+    }
+}
+
+TEST_F(ImportTest, PicturesGivenOneByOneKeepTheirOrder) {
+    const testsupport::TempDir d;
+    const Words colours = {"red", "lime", "blue"};
+    for (const std::string& c : colours)
+        ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "color=" + c + ":size=64x48", "-frames:v", "1",
+                            (d / (c + ".png")).string()}));
+    const Outcome o = Zat({"import", "-q", (d / "blue.png").string(), (d / "red.png").string(),
+                           (d / "lime.png").string(), "-o", (d / "o.zat").string()});
+    ASSERT_EQ(o.code, 0) << o.err;
+    Container got = ReadContainer(d / "o.zat");
+    ASSERT_EQ(got.frames.size(), 3u);
+    const Colour expected[] = {kBlue, kRed, kGreen};
+    for (std::size_t f = 0; f < 3; ++f) {
+        std::swap(got.frames[0], got.frames[f]);
+        EXPECT_EQ(ColourAt(got, 160, 100), expected[f]) << "frame " << f + 1;
+        std::swap(got.frames[0], got.frames[f]);
+    }
+}
+
+TEST_F(ImportTest, The256ColourFramesStayCloseToTheTrueColourOnes) {
+    const testsupport::TempDir d;
+    ASSERT_TRUE(MakeClip(d / "clip.mp4", 1));
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "mandelbrot=size=320x240:rate=10", "-t", "1", "-c:v",
+                        "mpeg4", "-q:v", "2", (d / "zoom.mkv").string()}));
+    for (const std::string clip : {"clip.mp4", "zoom.mkv"}) {
+        SCOPED_TRACE(clip);
+        zatimport::Frames frames;
+        ASSERT_EQ(zatimport::DecodeFrames({(d / clip).string()}, {}, frames), "");
+        const auto truth = frames.rgb;
+        zatimport::Indexed indexed;
+        ASSERT_EQ(zatimport::Quantize(frames, 0, indexed), "");
+        Container c;
+        c.palette = indexed.palette;
+        for (auto& p : indexed.pixels) c.frames.push_back({320, 200, p});
+        EXPECT_GT(Psnr(c, truth), 30.0);
+    }
+}
+
+TEST_F(ImportTest, NamesComeFromTheInputAndExistingContainersStay) {
+    EXPECT_EQ(zatimport::ContainerNameFor("/x/My clip.v2.mp4"), "My_clip_v2.zat");
+    EXPECT_EQ(zatimport::ContainerNameFor("shot%04d.png"), "shot.zat");
+    EXPECT_EQ(zatimport::ContainerNameFor("...png"), "animation.zat");
+
+    const testsupport::TempDir d;
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "color=red:size=64x36", "-frames:v", "1",
+                        (d / "a b.c.png").string()}));
+    // -o naming a directory: the container goes in under the input's name.
+    Outcome o = Zat({"import", "-q", (d / "a b.c.png").string(), "-o", d.path().string()});
+    ASSERT_EQ(o.code, 0) << o.err;
+    ASSERT_TRUE(fs::exists(d / "a_b_c.zat"));
+    const auto before = testsupport::ReadBytes(d / "a_b_c.zat");
+    o = Zat({"import", "-q", (d / "a b.c.png").string(), "-o", d.path().string(), "--fit", "pad"});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(o.err.find("--force"), std::string::npos) << o.err;
+    EXPECT_EQ(testsupport::ReadBytes(d / "a_b_c.zat"), before);
+    o = Zat({"import", "-q", (d / "a b.c.png").string(), "-o", d.path().string(), "--fit", "pad",
+             "--force"});
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_NE(testsupport::ReadBytes(d / "a_b_c.zat"), before);
+}
+
+// A PNG whose header claims 20,000 x 20,000 pixels; its data is never reached.
+void WriteHugePng(const fs::path& path) {
+    std::vector<std::uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&b](const std::string& type, std::vector<std::uint8_t> data) {
+        const auto n = std::uint32_t(data.size());
+        for (int s = 24; s >= 0; s -= 8) b.push_back(std::uint8_t(n >> s));
+        std::vector<std::uint8_t> body(type.begin(), type.end());
+        body.insert(body.end(), data.begin(), data.end());
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (const std::uint8_t v : body) {
+            crc ^= v;
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        crc ^= 0xFFFFFFFFu;
+        b.insert(b.end(), body.begin(), body.end());
+        for (int s = 24; s >= 0; s -= 8) b.push_back(std::uint8_t(crc >> s));
+    };
+    chunk("IHDR", {0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 8, 2, 0, 0, 0});
+    chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+    chunk("IEND", {});
+    testsupport::WriteBytes(path, b);
+}
+
+struct BadCase {
+    std::string name;
+    std::function<std::string(const fs::path& dir)> make;  // returns the input
+    std::string message;                                   // part of the one message
+    std::string output = "";                               // -o, default dir/out.zat
+};
+
+TEST_F(ImportTest, BadInputsEndWithOneMessageAndLeaveNothingBehind) {
+    const std::vector<BadCase> cases = {
+        {"not a video",
+         [](const fs::path& d) {
+             testsupport::WriteText(d / "notes.mp4", "these are words, not pictures\n");
+             return (d / "notes.mp4").string();
+         },
+         "notes.mp4: not a video"},
+        {"a truncated MP4",
+         [](const fs::path& d) {
+             EXPECT_TRUE(MakeClip(d / "whole.mp4", 1));
+             auto bytes = testsupport::ReadBytes(d / "whole.mp4");
+             bytes.resize(bytes.size() / 2);
+             testsupport::WriteBytes(d / "cut.mp4", bytes);
+             return (d / "cut.mp4").string();
+         },
+         "cut.mp4:"},
+        {"a 0-byte file",
+         [](const fs::path& d) {
+             testsupport::WriteBytes(d / "empty.gif", {});
+             return (d / "empty.gif").string();
+         },
+         "empty.gif: is empty"},
+        {"a directory",
+         [](const fs::path& d) {
+             fs::create_directory(d / "folder");
+             return (d / "folder").string();
+         },
+         "folder: is a directory"},
+        {"a missing file", [](const fs::path& d) { return (d / "gone.mp4").string(); },
+         "gone.mp4: no such file"},
+        {"a 20,000 x 20,000 picture",
+         [](const fs::path& d) {
+             WriteHugePng(d / "huge.png");
+             return (d / "huge.png").string();
+         },
+         "huge.png: no picture in it could be decoded (Invalid image size)"},
+        {"an unwritable output directory",
+         [](const fs::path& d) {
+             EXPECT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "color=red:size=64x48", "-frames:v", "1",
+                                 (d / "red.png").string()}));
+             return (d / "red.png").string();
+         },
+         "cannot write into", "UNWRITABLE"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testsupport::TempDir d;
+        const std::string input = c.make(d.path());
+        fs::path out = d / "out.zat";
+        if (c.output == "UNWRITABLE") {
+            // Root writes anywhere it may; /proc takes no files from anybody.
+            fs::create_directory(d / "locked");
+            ::chmod((d / "locked").c_str(), 0555);
+            out = (::geteuid() == 0 ? fs::path("/proc") : d / "locked") / "out.zat";
+        }
+        const auto before = Listing(d.path());
+        const Outcome o = Zat({"import", "-q", input, "-o", out.string()});
+        EXPECT_EQ(o.code, 1);
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(Listing(d.path()), before);
+        if (fs::exists(d / "locked")) {
+            EXPECT_TRUE(fs::is_empty(d / "locked"));
+        }
+    }
+}
+
+TEST_F(ImportTest, AnEndlessSourceStopsAtTheFrameCap) {
+    const testsupport::TempDir d;
+    const fs::path fifo = d / "endless.nut";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::string> words = {"ffmpeg", "-nostdin", "-v",
+                                      "quiet",  "-y",       "-f",
+                                      "lavfi",  "-i",       "testsrc2=size=160x120:rate=25",
+                                      "-f",     "nut",      fifo.string()};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t writer = 0;
+    ASSERT_EQ(posix_spawnp(&writer, "ffmpeg", nullptr, nullptr, argv.data(), environ), 0);
+    const Outcome o =
+        Zat({"import", "-q", fifo.string(), "--max-frames", "12", "-o", (d / "out.zat").string()});
+    ::kill(writer, SIGTERM);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_NE(o.err.find("cut at 12 frames"), std::string::npos) << o.err;
+    const Container got = ReadContainer(d / "out.zat");
+    ASSERT_TRUE(got.sound) << got.problem;
+    EXPECT_EQ(got.frames.size(), 12u);
+}
+
+TEST_F(ImportTest, AGifOfZeroDelayFramesIsImported) {
+    const testsupport::TempDir d;
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=80x60:rate=10", "-t", "0.8",
+                        (d / "fast.gif").string()}));
+    // Every graphic control block gets a delay of 0.
+    auto bytes = testsupport::ReadBytes(d / "fast.gif");
+    int blocks = 0;
+    for (std::size_t i = 0; i + 6 < bytes.size(); ++i)
+        if (bytes[i] == 0x21 && bytes[i + 1] == 0xF9 && bytes[i + 2] == 4) {
+            bytes[i + 4] = bytes[i + 5] = 0;
+            ++blocks;
+        }
+    ASSERT_EQ(blocks, 8);
+    testsupport::WriteBytes(d / "fast.gif", bytes);
+    const Outcome o =
+        Zat({"import", "-q", (d / "fast.gif").string(), "-o", (d / "out.zat").string()});
+    ASSERT_EQ(o.code, 0) << o.err;
+    const Container got = ReadContainer(d / "out.zat");
+    ASSERT_TRUE(got.sound) << got.problem;
+    // Frames without a delay are shown for the usual tenth of a second, one each.
+    EXPECT_EQ(got.frames.size(), 8u);
+}
+
+}  // namespace
+}  // namespace importtest

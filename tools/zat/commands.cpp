@@ -13,6 +13,7 @@
 #include "graphics/graphics.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "tools/zat/frame_check.h"
 #include "tools/zat/import_command.h"
 #include "tools/zat/inspect.h"
 
@@ -158,6 +159,47 @@ int DigitsFor(long n) {
 
 // ---- pack -------------------------------------------------------------------------------
 
+// Checks the frames PackFrames will take (from 1 until a number is missing or a file has
+// a length it stops at) and counts them. A frame the game could not show refuses the whole
+// pack; palettes and sizes other than frame 1's are warned about. 0 when packing may go on.
+int CheckFrames(const std::string& base, int digits, std::ostream& err, int& usable) {
+    usable = 0;
+    FrameFile first;
+    int otherPalettes = 0, otherSizes = 0;
+    std::string firstOtherPalette, firstOtherSize;
+    for (long n = 1;; ++n) {
+        const std::string name = base + Padded(n, digits) + ".PCX";
+        const std::int64_t size = platform::FileSize(name);
+        if (size < 10 || size <= zat2::kPaletteSize ||
+            size > zat2::kLongestFrame + zat2::kPaletteSize)
+            break;
+        FrameFile frame = ReadFrameFile(name);
+        if (!frame.problem.empty())
+            return Failure(err, name + " " + frame.problem +
+                                    "; nothing was packed (zat import makes a container from any "
+                                    "picture)");
+        if (n == 1) {
+            first = frame;
+        } else {
+            if (frame.palette != first.palette && otherPalettes++ == 0) firstOtherPalette = name;
+            if ((HeaderWidth(frame.header) != HeaderWidth(first.header) ||
+                 HeaderHeight(frame.header) != HeaderHeight(first.header)) &&
+                otherSizes++ == 0)
+                firstOtherSize = name;
+        }
+        ++usable;
+    }
+    if (otherPalettes > 0)
+        err << "zat: warning: " << otherPalettes << " of the frames (" << firstOtherPalette
+            << " the first) have a palette other than frame 1's; the container keeps frame 1's "
+               "only (zat import makes one palette for all frames)\n";
+    if (otherSizes > 0)
+        err << "zat: warning: " << otherSizes << " of the frames (" << firstOtherSize
+            << " the first) differ in size from frame 1 (" << HeaderWidth(first.header) << " x "
+            << HeaderHeight(first.header) << ")\n";
+    return kDone;
+}
+
 int Pack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty() || args.size() > 2)
         return Usage(err, "pack takes BASE and an optional DIGITS");
@@ -172,10 +214,21 @@ int Pack(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     std::error_code ec;
     if (firstSize < 0 && fs::exists(fs::symlink_status(place.directory() / first, ec)))
         return Failure(err, first + " is not a regular file; nothing was packed");
-    if (firstSize < 0)
+    if (firstSize < 0) {
+        const std::string zero = place.leaf() + Padded(0, int(digits)) + ".PCX";
+        if (platform::FileExists(zero))
+            return Failure(err, "no first frame " + first + " in " + place.directory().string() +
+                                    "; " + zero +
+                                    " is there, but frames are numbered from 1 (zat import "
+                                    "takes a sequence from any number)");
         return Failure(err, "no first frame " + first + " in " + place.directory().string());
+    }
     if (firstSize <= zat2::kPaletteSize)
         return Failure(err, first + " is too short to carry a palette; nothing was packed");
+    int usable = 0;
+    if (const int code = CheckFrames(place.leaf(), int(digits), err, usable); code != kDone)
+        return code;
+    if (usable == 0) return Failure(err, first + " cannot be packed; nothing was packed");
 
     zat2::PackFrames(place.leaf(), int(digits));
 
@@ -184,6 +237,9 @@ int Pack(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     if (platform::Open(file.get(), container, platform::OpenMode::BinaryRead))
         return Failure(err, container + " was not written");
     const Inspection result = Inspect(file.get());
+    // An older container beside the frames is never passed off as the new one.
+    if (!result.sound || result.frames != usable)
+        return Failure(err, container + " was not written as it should be; nothing was packed");
     out << "packed " << result.frames << (result.frames == 1 ? " frame" : " frames") << " into "
         << (place.directory() / container).string() << "\n";
     // The numbering ended at the first number missing or unusable; say so when frames
@@ -212,11 +268,31 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     if (result.count >= 0 && result.count != result.frames)
         out << " (count field " << result.count << ")";
     out << "\n";
-    Inspect(file.get(), [&out](const FrameRecord& r) {
+    // Each frame must be a picture the game can show, of frame 1's size.
+    std::string frameProblem;
+    int firstWidth = 0, firstHeight = 0;
+    Inspect(file.get(), [&](const FrameRecord& r) {
         out << "  frame " << r.number << ": " << r.width << " x " << r.height << ", " << r.length
             << " bytes at offset " << r.start << "\n";
+        if (r.number == 1) {
+            firstWidth = r.width;
+            firstHeight = r.height;
+        }
+        if (!frameProblem.empty()) return;
+        const std::string frame = "frame " + std::to_string(r.number);
+        PcxHeader header{};
+        if (r.length < std::int64_t(header.size()) ||
+            !zat2::ReadAt(file.get(), r.start + zat2::kFieldSize, header))
+            frameProblem = frame + " is too short for a picture";
+        else if (std::string p = HeaderProblem(header); !p.empty())
+            frameProblem = frame + " " + p;
+        else if (r.width != firstWidth || r.height != firstHeight)
+            frameProblem = frame + " is " + std::to_string(r.width) + " x " +
+                           std::to_string(r.height) + ", frame 1 " + std::to_string(firstWidth) +
+                           " x " + std::to_string(firstHeight);
     });
     if (!result.sound) return Failure(err, args[0] + ": damaged: " + result.problem);
+    if (!frameProblem.empty()) return Failure(err, args[0] + ": damaged: " + frameProblem);
     out << "sound: both length fields of every frame agree, the count matches and the end "
            "marker is where it belongs\n";
     return kDone;

@@ -1,6 +1,8 @@
-// make-demo DIR: paints the demo animations from code on the headless backend and writes
-// them into DIR as loose animation containers, ready for the game to register and cut.
-// A container that is already there, or already registered, is left alone.
+// make-demo [--register] DIR: paints the demo animations from code on the headless backend
+// and writes them into DIR as loose animation containers, ready for the game to register
+// and cut. With --register they are registered at once, as the game does on a first
+// choice, under the titles "Orbits" and "Tides", so that a new player is not asked to name
+// them. A container that is already there, or already registered, is left alone.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -17,18 +19,20 @@
 #include "platform/headless_backend.h"
 #include "tools/demo/demo_scenes.h"
 #include "tools/options/tool_options.h"
+#include "tools/zat/register.h"
 
 namespace {
 
 struct Animation {
     const char* base;  // the container is base + ".ZAT"
+    const char* title;
     int frames;
     demo::Canvas (*paint)(int frame, int frames);
 };
 
 constexpr Animation kAnimations[] = {
-    {"ORBITS", 48, demo::PaintOrbits},
-    {"TIDES", 48, demo::PaintTides},
+    {"ORBITS", "Orbits", 48, demo::PaintOrbits},
+    {"TIDES", "Tides", 48, demo::PaintTides},
 };
 
 // The frame files are made in a folder of their own, under a name short enough for five
@@ -69,7 +73,7 @@ void Make(const Animation& a) {
     std::printf("make-demo: wrote %s (%d frames)\n", target.c_str(), a.frames);
 }
 
-int MakeAll() {
+int MakeAll(bool registered) {
     graphics::DetectAdapter();
     for (const Animation& a : kAnimations) {
         if (Taken(a.base)) {
@@ -77,6 +81,15 @@ int MakeAll() {
             continue;
         }
         Make(a);
+        if (!registered) continue;
+        const std::string file = std::string(a.base) + ".ZAT";
+        if (const std::string problem =
+                zattool::RegisterContainer(platform::WorkingDirectory(), file, a.title);
+            !problem.empty()) {
+            std::fprintf(stderr, "make-demo: %s\n", problem.c_str());
+            return 1;
+        }
+        std::printf("make-demo: registered %s as \"%s\"\n", file.c_str(), a.title);
     }
     // Only an empty scratch folder goes; anything left in it stays for a look.
     if (const auto scratch = platform::ResolveName(kScratchDir);
@@ -90,14 +103,28 @@ int MakeAll() {
 }  // namespace
 
 constexpr std::string_view kUsage =
-    "usage: make-demo DIR\n"
-    "Writes the demo animations into DIR (made if missing) as loose containers.\n";
+    "usage: make-demo [--register] DIR\n"
+    "Writes the demo animations into DIR (made if missing) as loose containers; with\n"
+    "--register, registered there as the game registers them, titled \"Orbits\" and\n"
+    "\"Tides\".\n";
 
 int main(int argc, char** argv) {
+    // --register is make-demo's one option; the rest is read as every small tool reads it.
+    std::vector<char*> words;
+    bool registered = false, options = true;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--") options = false;
+        if (i > 0 && options && a == "--register") {
+            registered = true;
+            continue;
+        }
+        words.push_back(argv[i]);
+    }
     const tooloptions::CommandLine line =
-        tooloptions::ReadCommandLine(argc, argv, "make-demo", kUsage, 1);
+        tooloptions::ReadCommandLine(int(words.size()), words.data(), "make-demo", kUsage, 1);
     if (line.exitCode) return *line.exitCode;
-    const std::filesystem::path dir = line.operands[0];
+    const std::filesystem::path dir = std::filesystem::absolute(line.operands[0]);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
@@ -108,7 +135,7 @@ int main(int argc, char** argv) {
     platform::HeadlessBackend headless;
     platform::SetWorkingDirectory(dir);
     try {
-        return MakeAll();
+        return MakeAll(registered);
     } catch (const platform::FatalError& error) {
         std::fprintf(stderr, "make-demo: %s\n", error.message.c_str());
         return 1;

@@ -2,12 +2,14 @@
 #include <cstdio>
 
 #include "ZATPUZZL/main.h"
+#include "ZATPUZZL/shell/dropped.h"
 #include "platform/fatal.h"
 #include "platform/sdl_backend.h"
 
 int main() {
     try {
         platform::SdlBackend window;
+        zatpuzzl::AcceptDrops();
         return zatpuzzl::RunGame();
     } catch (const platform::FatalError& error) {
         std::fprintf(stderr, "zatpuzzle: %s\n", error.message.c_str());

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "drop.h"
 #include "ending.h"
 #include "keyboard.h"
 
@@ -103,6 +104,10 @@ void HeadlessBackend::Present() {
 
 void HeadlessBackend::CheckLimit() const {
     if (limit_ > 0 && clock_ > limit_) throw HeadlessTimeout{clock_};
+}
+
+void HeadlessBackend::DropFile(const std::string& path) {
+    PushDroppedFile(path);
 }
 
 }  // namespace platform

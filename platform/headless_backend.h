@@ -34,6 +34,8 @@ class HeadlessBackend : public Backend {
     void ShowFatal(const std::string& message) override { fatalMessage_ = message; }
     void SetTitle(const std::string& utf8) override { title_ = utf8; }
     bool Minimised() override { return minimised_; }
+    // A file dropped on the window, as the host would deliver it.
+    void DropFile(const std::string& path);
 
     // Called on every key poll, after the clock moved on; may push keys or look around.
     void SetPollHook(std::function<void(HeadlessBackend&)> hook) { hook_ = std::move(hook); }

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "backend.h"
+#include "drop.h"
 #include "mouse.h"
 
 namespace platform {
@@ -37,6 +38,7 @@ void ClearKeyBuffer() {
 
 std::string PollKey() {
     CurrentBackend().PollInput();
+    ServeDrops();
     if (Buffer().empty()) return {};
     std::string key = std::move(Buffer().front());
     Buffer().pop_front();

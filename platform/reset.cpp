@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "display.h"
+#include "drop.h"
 #include "files.h"
 #include "keyboard.h"
 #include "mouse.h"
@@ -20,6 +21,8 @@ void ResetForTesting(const std::filesystem::path& workingDirectory) {
     SetBlanked(false);
     ClearKeyBuffer();
     DiscardMouse();
+    ClearDroppedFiles();
+    SetDropHandler({});
     UnfixRandomSeed();
 }
 

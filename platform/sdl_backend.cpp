@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cp437.h"
+#include "drop.h"
 #include "ending.h"
 #include "fatal.h"
 #include "keyboard.h"
@@ -323,6 +324,12 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
             break;
         case SDL_MOUSEMOTION:
             PushMouseAt(MouseEvent::Kind::Move, MouseButton::Left, event.motion.x, event.motion.y);
+            break;
+        case SDL_DROPFILE:
+            if (event.drop.file) {
+                PushDroppedFile(event.drop.file);
+                SDL_free(event.drop.file);
+            }
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||

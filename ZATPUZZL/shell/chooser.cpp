@@ -17,6 +17,7 @@
 #include "ZATPUZZL/puzzle/geometry.h"
 #include "ZATPUZZL/puzzle/tiles.h"
 #include "ZATPUZZL/shared.h"
+#include "ZATPUZZL/shell/dropped.h"
 #include "ZATPUZZL/shell/panel.h"
 #include "ZATPUZZL/shell/set_file.h"
 #include "graphics/graphics.h"
@@ -403,13 +404,25 @@ int TakeRegistered(const Page& page, int n, Chosen& chosen, std::string& report)
 constexpr int kAskedMore = 1;
 constexpr int kAskedNothing = 0;
 constexpr int kAskedChosen = 2;
+constexpr int kAskedAgain = 3;  // a dropped file was added or refused: list again
+
+// Reads the number while a dropped file may be imported; a finished import ends the
+// question with its report.
+std::string ReadNumber(const Page& page, std::string& dropReport) {
+    ListenForDrops(true);
+    const std::string answer =
+        ReadLine(kAnswerRow, kAnswerLength,
+                 [&page](int row, int column) { return EntryAt(page, row, column); });
+    if (answer == kDropArrived) dropReport = TakeDropReport();
+    ListenForDrops(false);
+    return answer;
+}
 
 // Reads the player's number until it names an entry of the page, "m" or nothing.
-int Ask(const Page& page, Chosen& chosen) {
+int Ask(const Page& page, Chosen& chosen, std::string& dropReport) {
     for (;;) {
-        const std::string answer =
-            ReadLine(kAnswerRow, kAnswerLength,
-                     [&page](int row, int column) { return EntryAt(page, row, column); });
+        const std::string answer = ReadNumber(page, dropReport);
+        if (answer == kDropArrived) return kAskedAgain;
         if (answer == "m" || answer == "M") return kAskedMore;
         const double value = DecimalValue(answer);
         if (value == 0) return kAskedNothing;
@@ -433,18 +446,27 @@ int Ask(const Page& page, Chosen& chosen) {
 }  // namespace
 
 std::string ChooseAnimation(std::string& directory) {
-    const std::vector<std::string> names = MakeList();
+    std::vector<std::string> names = MakeList();
     if (names.empty()) return {};
 
     std::size_t next = 0;
+    std::string dropReport;
     for (;;) {
+        const std::size_t pageStart = next;
         const Page page = ReadPage(names, next);
         ShowPage(page);
+        if (!dropReport.empty()) Report(dropReport);
+        dropReport.clear();
         Chosen chosen;
-        switch (Ask(page, chosen)) {
+        switch (Ask(page, chosen, dropReport)) {
             case kAskedChosen:
                 directory = chosen.directory;
                 return chosen.file;
+            case kAskedAgain:
+                // The same page again, from a new listing that holds what was added.
+                names = MakeList();
+                next = pageStart;
+                continue;
             case kAskedMore:
                 // "m" where the listing has ended leaves the chooser.
                 if (page.more) continue;

@@ -1,5 +1,7 @@
 #include "ZATPUZZL/shell/panel.h"
 
+#include "ZATPUZZL/shell/dropped.h"
+
 #include <algorithm>
 
 #include "platform/console.h"
@@ -151,7 +153,8 @@ std::string ReadLine(int row, int maxLength, const ClickAnswer& clicks) {
         } else if (KeyBetween(key, "\x80", "\xff")) {
             platform::Beep();
         } else if (key.empty()) {
-            // No key waiting.
+            // No key waiting; a question that listens for dropped files ends at a report.
+            if (DropReportWaiting()) return kDropArrived;
         } else if (int(text.size()) < maxLength) {
             text += key;
             Echo(row, text);

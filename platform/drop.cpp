@@ -1,0 +1,53 @@
+#include "platform/drop.h"
+
+#include <deque>
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kMostWaiting = 16;
+
+std::deque<std::string>& Dropped() {
+    static std::deque<std::string> files;
+    return files;
+}
+
+std::function<void()>& Handler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
+bool serving = false;
+
+}  // namespace
+
+bool TakeDroppedFile(std::string& path) {
+    if (Dropped().empty()) return false;
+    path = std::move(Dropped().front());
+    Dropped().pop_front();
+    return true;
+}
+
+void PushDroppedFile(const std::string& path) {
+    if (Dropped().size() < kMostWaiting) Dropped().push_back(path);
+}
+
+void ClearDroppedFiles() {
+    Dropped().clear();
+}
+
+void SetDropHandler(std::function<void()> handler) {
+    Handler() = std::move(handler);
+}
+
+void ServeDrops() {
+    if (!Handler() || serving) return;
+    serving = true;
+    struct Done {
+        ~Done() { serving = false; }
+    } done;
+    Handler()();
+}
+
+}  // namespace platform

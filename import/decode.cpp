@@ -190,7 +190,7 @@ class Picker {
         }
     }
 
-    bool Full() const { return int(frames_.rgb.size()) >= limit_; }
+    bool Full() const { return int(frames_.Count()) >= limit_; }
     int Limit() const { return limit_; }
     int Expected(double sourceSeconds) const {
         if (sourceSeconds <= 0) return 0;
@@ -225,7 +225,7 @@ class Picker {
     }
 
   private:
-    double NextTime() const { return s_.start + double(frames_.rgb.size()) / s_.fps; }
+    double NextTime() const { return s_.start + double(frames_.Count()) / s_.fps; }
 
     std::string EmitHeldUntil(double end) {
         while (!Full() && NextTime() < end - 1e-9) {
@@ -234,8 +234,8 @@ class Picker {
                     return e;
                 scaledHeld_ = true;
             }
-            frames_.rgb.push_back(scaled_);
-            if (progress_) progress_(int(frames_.rgb.size()), expected);
+            frames_.Add(scaled_);
+            if (progress_) progress_(int(frames_.Count()), expected);
         }
         return {};
     }
@@ -320,7 +320,7 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
     std::unique_ptr<AVCodecContext, CodecFreer> dec(avcodec_alloc_context3(codec));
     if (!dec || avcodec_parameters_to_context(dec.get(), par) < 0) return "out of memory";
     dec->max_pixels = kLargestSourcePixels;
-    dec->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    dec->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 2u));
     if ((err = avcodec_open2(dec.get(), codec, nullptr)) < 0)
         return input + ": cannot decode its " + avcodec_get_name(par->codec_id) +
                " video: " + ErrorText(err);
@@ -395,6 +395,39 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
 
 }  // namespace
 
+// Six bits of red and green and the top four of blue in a 16-bit word, the two low bits of
+// blue four to a byte after the words.
+void Frames::Add(const std::vector<std::uint8_t>& rgb) {
+    const std::size_t n = rgb.size() / 3;
+    std::vector<std::uint8_t> p(2 * n + (n + 3) / 4, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned r = rgb[3 * i] >> 2, g = rgb[3 * i + 1] >> 2, b = rgb[3 * i + 2] >> 2;
+        const unsigned word = (r << 10) | (g << 4) | (b >> 2);
+        p[2 * i] = std::uint8_t(word);
+        p[2 * i + 1] = std::uint8_t(word >> 8);
+        p[2 * n + i / 4] = std::uint8_t(p[2 * n + i / 4] | ((b & 3) << (2 * (i % 4))));
+    }
+    packed_.push_back(std::move(p));
+}
+
+void Frames::Get(std::size_t index, std::vector<std::uint8_t>& rgb) const {
+    const std::vector<std::uint8_t>& p = packed_[index];
+    const std::size_t n = std::size_t(width) * std::size_t(height);
+    rgb.resize(3 * n);
+    auto widen = [](unsigned v) { return std::uint8_t((v << 2) | (v >> 4)); };
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned word = p[2 * i] | (unsigned(p[2 * i + 1]) << 8);
+        const unsigned low = (p[2 * n + i / 4] >> (2 * (i % 4))) & 3;
+        rgb[3 * i] = widen(word >> 10);
+        rgb[3 * i + 1] = widen((word >> 4) & 63);
+        rgb[3 * i + 2] = widen(((word & 15) << 2) | low);
+    }
+}
+
+void Frames::Release(std::size_t index) {
+    std::vector<std::uint8_t>().swap(packed_[index]);
+}
+
 bool IsSequencePattern(const std::string& input) {
     const std::string leaf = fs::path(input).filename().string();
     for (std::size_t i = leaf.find('%'); i != std::string::npos; i = leaf.find('%', i + 1)) {
@@ -417,12 +450,12 @@ std::string DecodeFrames(const std::vector<std::string>& inputs, const Settings&
     double offset = 0;
     for (const std::string& input : inputs) {
         if (std::string e = DecodeOne(input, settings, picker, offset, frames); !e.empty()) {
-            frames.rgb.clear();
+            frames.Clear();
             return e;
         }
         if (picker.Full()) break;
     }
-    if (frames.rgb.empty()) {
+    if (frames.Count() == 0) {
         const std::string what = inputs.size() == 1 ? inputs[0] : std::string("the inputs");
         if (settings.start > 0)
             return what + ": nothing is on screen after " + std::to_string(settings.start) +

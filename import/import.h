@@ -41,13 +41,26 @@ struct Settings {
     double dither = 0;  // 0 (none) to 1
 };
 
-// Output frames in true colour, red-green-blue, width x height each.
-struct Frames {
+// Output frames in true colour, width x height each. They are kept with the six bits a
+// component the game's colour table shows, packed into 18 bits a pixel, so that a minute
+// of frames takes 86 MB instead of 115.
+class Frames {
+  public:
     int width = 0;
     int height = 0;
-    std::vector<std::vector<std::uint8_t>> rgb;
     bool capped = false;        // the source went on past the frame cap
     double sourceSeconds = -1;  // how long the inputs say they are, when they say
+
+    std::size_t Count() const { return packed_.size(); }
+    // Adds a frame of red-green-blue bytes.
+    void Add(const std::vector<std::uint8_t>& rgb);
+    // Frame i as red-green-blue bytes, each component widened back from its six bits.
+    void Get(std::size_t i, std::vector<std::uint8_t>& rgb) const;
+    void Release(std::size_t i);
+    void Clear() { packed_.clear(); }
+
+  private:
+    std::vector<std::vector<std::uint8_t>> packed_;
 };
 
 // Frames decoded so far and the estimate of how many there will be (0 when unknown).

@@ -52,14 +52,18 @@ std::string Quantize(Frames& frames, double dither, Indexed& indexed) {
     std::unique_ptr<liq_attr, AttrFreer> attr(liq_attr_create());
     if (!attr) return "the quantizer could not start";
     liq_set_max_colors(attr.get(), 256);
+    // The game's colour table keeps six bits a component: the palette is made for those.
+    liq_set_min_posterization(attr.get(), 2);
     std::unique_ptr<liq_histogram, HistogramFreer> histogram(liq_histogram_create(attr.get()));
     if (!histogram) return "out of memory";
     liq_histogram_add_fixed_color(histogram.get(), kBlack, 0);
     liq_histogram_add_fixed_color(histogram.get(), kWhite, 0);
 
     std::vector<liq_color> rgba;
-    for (const auto& frame : frames.rgb) {
-        ToRgba(frame, rgba);
+    std::vector<std::uint8_t> rgb;
+    for (std::size_t f = 0; f < frames.Count(); ++f) {
+        frames.Get(f, rgb);
+        ToRgba(rgb, rgba);
         std::unique_ptr<liq_image, ImageFreer> image(
             liq_image_create_rgba(attr.get(), rgba.data(), frames.width, frames.height, 0));
         if (!image || liq_histogram_add_image(histogram.get(), attr.get(), image.get()) != LIQ_OK)
@@ -104,12 +108,13 @@ std::string Quantize(Frames& frames, double dither, Indexed& indexed) {
     }
 
     indexed.pixels.clear();
-    indexed.pixels.reserve(frames.rgb.size());
+    indexed.pixels.reserve(frames.Count());
     const std::size_t size = std::size_t(frames.width) * std::size_t(frames.height);
-    for (auto& frame : frames.rgb) {
-        ToRgba(frame, rgba);
+    for (std::size_t f = 0; f < frames.Count(); ++f) {
+        frames.Get(f, rgb);
+        ToRgba(rgb, rgba);
         // The true-colour frame is not needed again: memory stays near one copy of the frames.
-        std::vector<std::uint8_t>().swap(frame);
+        frames.Release(f);
         std::unique_ptr<liq_image, ImageFreer> image(
             liq_image_create_rgba(attr.get(), rgba.data(), frames.width, frames.height, 0));
         std::vector<std::uint8_t> pixels(size);

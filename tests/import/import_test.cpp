@@ -213,7 +213,8 @@ TEST_F(ImportTest, The256ColourFramesStayCloseToTheTrueColourOnes) {
         SCOPED_TRACE(clip);
         zatimport::Frames frames;
         ASSERT_EQ(zatimport::DecodeFrames({(d / clip).string()}, {}, frames), "");
-        const auto truth = frames.rgb;
+        std::vector<std::vector<std::uint8_t>> truth(frames.Count());
+        for (std::size_t f = 0; f < truth.size(); ++f) frames.Get(f, truth[f]);
         zatimport::Indexed indexed;
         ASSERT_EQ(zatimport::Quantize(frames, 0, indexed), "");
         Container c;

@@ -18,7 +18,7 @@ namespace zattool {
 
 const char* const kImportUsage =
     "  import INPUT... [-o OUT] [options]\n"
-    "                         make a container from a video, an animated GIF, PNG or WebP,\n"
+    "                         make a container from a video, an animated GIF or PNG,\n"
     "                         a still picture, a numbered picture sequence (shot%04d.png)\n"
     "                         or several pictures in the order given. OUT is the container\n"
     "                         or a directory for it (default: the current directory, named\n"
@@ -286,7 +286,7 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
         bar.Done();
         return Failure(err, problem);
     }
-    const int count = int(frames.rgb.size());
+    const int count = int(frames.Count());
     bar.Show("decoding", count, count);
     bar.Show("palette", 0, 0);
     zatimport::Indexed indexed;
@@ -295,7 +295,7 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
         bar.Done();
         return Failure(err, problem);
     }
-    frames.rgb.clear();
+    frames.Clear();
     bar.Show("writing", count, count);
     problem =
         zatimport::WriteContainer(indexed, r.settings.width, r.settings.height, target, r.force);

@@ -255,19 +255,24 @@ class Picker {
     std::vector<std::uint8_t> scaled_;
 };
 
+// A pattern is read as a numbered sequence unless a file has that very name.
+bool AsSequence(const std::string& input) {
+    std::error_code ec;
+    return IsSequencePattern(input) && !fs::exists(fs::symlink_status(input, ec));
+}
+
 // Refuses inputs that are not there or not files before FFmpeg gives a vaguer message.
 std::string CheckPath(const std::string& input) {
     std::error_code ec;
-    const fs::path path =
-        IsSequencePattern(input) ? fs::path(input).parent_path() : fs::path(input);
-    if (IsSequencePattern(input)) {
-        if (!path.empty() && !fs::is_directory(path, ec)) return input + ": no such directory";
+    if (AsSequence(input)) {
+        const fs::path folder = fs::path(input).parent_path();
+        if (!folder.empty() && !fs::is_directory(folder, ec)) return input + ": no such directory";
         return {};
     }
-    const fs::file_status st = fs::status(path, ec);
+    const fs::file_status st = fs::status(input, ec);
     if (!fs::exists(st)) return input + ": no such file";
     if (fs::is_directory(st)) return input + ": is a directory, not a video or picture";
-    if (fs::is_regular_file(st) && fs::file_size(path, ec) == 0) return input + ": is empty";
+    if (fs::is_regular_file(st) && fs::file_size(input, ec) == 0) return input + ": is empty";
     return {};
 }
 
@@ -284,7 +289,7 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
     // another protocol.
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const AVInputFormat* format = nullptr;
-    if (IsSequencePattern(input)) {
+    if (AsSequence(input)) {
         format = av_find_input_format("image2");
         // One picture for every output frame.
         char rate[32];
@@ -364,6 +369,7 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
     };
 
     while (!ended) {
+        if (s.stopped && s.stopped()) return "interrupted; nothing was written";
         err = av_read_frame(fmt.get(), packet.get());
         if (err == AVERROR_EOF) break;
         if (err < 0) {

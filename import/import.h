@@ -39,6 +39,8 @@ struct Settings {
     double duration = -1;  // seconds; below 0: to the end
     int frameCap = kDefaultFrameCap;
     double dither = 0;  // 0 (none) to 1
+    // Asked between packets: true ends the decoding with a message (an interrupt, say).
+    std::function<bool()> stopped;
 };
 
 // Output frames in true colour, width x height each. They are kept with the six bits a

@@ -396,3 +396,52 @@ TEST_F(ImportTest, AGifOfZeroDelayFramesIsImported) {
 
 }  // namespace
 }  // namespace importtest
+
+namespace importtest {
+namespace {
+
+// Spawns a program with its standard error into `errFile`; the pid, or -1.
+pid_t Spawn(std::vector<std::string> words, const fs::path& errFile) {
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT, 0600);
+    pid_t pid = -1;
+    const int r = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return r == 0 ? pid : -1;
+}
+
+TEST_F(ImportTest, AnInterruptedImportLeavesNothingBehind) {
+    const testsupport::TempDir d;
+    const fs::path fifo = d / "endless.nut";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t writer = Spawn({"ffmpeg", "-nostdin", "-v", "quiet", "-y", "-f", "lavfi", "-i",
+                                "testsrc2=size=160x120:rate=25", "-f", "nut", fifo.string()},
+                               d / "ffmpeg.err");
+    ASSERT_GT(writer, 0);
+    fs::create_directory(d / "out");
+    const pid_t zat = Spawn({ZAT_BINARY, "import", "-q", fifo.string(), "--max-frames", "30000",
+                             "-o", (d / "out").string()},
+                            d / "zat.err");
+    ASSERT_GT(zat, 0);
+    // Wait until the importer is decoding: the writer has something to write to then.
+    for (int i = 0; i < 100 && !fs::exists(d / "ffmpeg.err"); ++i) ::usleep(10000);
+    ::usleep(500000);
+    ::kill(zat, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(zat, &status, 0), zat);
+    ::kill(writer, SIGTERM);
+    waitpid(writer, nullptr, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(testsupport::ReadText(d / "zat.err").find("interrupted; nothing was written"),
+              std::string::npos)
+        << testsupport::ReadText(d / "zat.err");
+    EXPECT_TRUE(fs::is_empty(d / "out"));
+}
+
+}  // namespace
+}  // namespace importtest

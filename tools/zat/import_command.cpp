@@ -1,7 +1,10 @@
 #include "tools/zat/import_command.h"
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -74,6 +77,35 @@ bool Size(const std::string& text, int& width, int& height) {
     height = h;
     return true;
 }
+
+// An interrupt ends the import between packets, so that the scratch files go with it.
+std::atomic<bool> stopRequested{false};
+
+extern "C" void RequestStop(int) {
+    stopRequested = true;
+}
+
+class StopOnSignals {
+  public:
+    StopOnSignals() {
+        stopRequested = false;
+        struct sigaction action {};
+        action.sa_handler = RequestStop;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < kSignals.size(); ++i)
+            sigaction(kSignals[i], &action, &saved_[i]);
+    }
+    ~StopOnSignals() {
+        for (std::size_t i = 0; i < kSignals.size(); ++i)
+            sigaction(kSignals[i], &saved_[i], nullptr);
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+  private:
+    static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+    std::array<struct sigaction, 3> saved_{};
+};
 
 // The game's working directory.
 bool GameDirectory(fs::path& directory) {
@@ -277,6 +309,8 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
             return Failure(err, problem);
     }
 
+    const StopOnSignals signals;
+    r.settings.stopped = [] { return stopRequested.load(); };
     Bar bar(err, progress && !r.quiet);
     zatimport::Frames frames;
     std::string problem = zatimport::DecodeFrames(
@@ -296,6 +330,10 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return Failure(err, problem);
     }
     frames.Clear();
+    if (stopRequested) {
+        bar.Done();
+        return Failure(err, "interrupted; nothing was written");
+    }
     bar.Show("writing", count, count);
     problem =
         zatimport::WriteContainer(indexed, r.settings.width, r.settings.height, target, r.force);

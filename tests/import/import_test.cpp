@@ -237,12 +237,20 @@ TEST_F(ImportTest, NamesComeFromTheInputAndExistingContainersStay) {
     ASSERT_EQ(o.code, 0) << o.err;
     ASSERT_TRUE(fs::exists(d / "a_b_c.zat"));
     const auto before = testsupport::ReadBytes(d / "a_b_c.zat");
+    // The name is in use (as a container, or registered): a number is added.
+    fs::create_directory(d / "A_B_C2");
     o = Zat({"import", "-q", (d / "a b.c.png").string(), "-o", d.path().string(), "--fit", "pad"});
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_NE(o.out.find("a_b_c3.zat"), std::string::npos) << o.out;
+    EXPECT_EQ(testsupport::ReadBytes(d / "a_b_c.zat"), before);
+    // A name given is never overwritten without --force.
+    o = Zat({"import", "-q", (d / "a b.c.png").string(), "-o", (d / "a_b_c.zat").string(), "--fit",
+             "pad"});
     EXPECT_EQ(o.code, 1);
     EXPECT_NE(o.err.find("--force"), std::string::npos) << o.err;
     EXPECT_EQ(testsupport::ReadBytes(d / "a_b_c.zat"), before);
-    o = Zat({"import", "-q", (d / "a b.c.png").string(), "-o", d.path().string(), "--fit", "pad",
-             "--force"});
+    o = Zat({"import", "-q", (d / "a b.c.png").string(), "-o", (d / "a_b_c.zat").string(), "--fit",
+             "pad", "--force"});
     EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_NE(testsupport::ReadBytes(d / "a_b_c.zat"), before);
 }
@@ -361,7 +369,7 @@ TEST_F(ImportTest, AnEndlessSourceStopsAtTheFrameCap) {
     ASSERT_EQ(posix_spawnp(&writer, "ffmpeg", nullptr, nullptr, argv.data(), environ), 0);
     const Outcome o =
         Zat({"import", "-q", fifo.string(), "--max-frames", "12", "-o", (d / "out.zat").string()});
-    ::kill(writer, SIGTERM);
+    ::kill(writer, SIGKILL);
     int status = 0;
     waitpid(writer, &status, 0);
     ASSERT_EQ(o.code, 0) << o.err;
@@ -433,7 +441,7 @@ TEST_F(ImportTest, AnInterruptedImportLeavesNothingBehind) {
     ::kill(zat, SIGINT);
     int status = 0;
     ASSERT_EQ(waitpid(zat, &status, 0), zat);
-    ::kill(writer, SIGTERM);
+    ::kill(writer, SIGKILL);
     waitpid(writer, nullptr, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);

@@ -99,7 +99,10 @@ TEST_F(InstallTest, ATitleIsRefusedBeforeAnythingIsImported) {
     } cases[] = {
         {"a dot", {"--title", "Mr. Red"}, 2, "a title holds no dot"},
         {"too long", {"--title", std::string(36, 'a')}, 2, "at most 35 characters"},
-        {"registered already", {"--title", "Red again"}, 1, "red is registered in"},
+        {"registered already",
+         {"--title", "Red again", "-o", "red.zat"},
+         1,
+         "red is registered in"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

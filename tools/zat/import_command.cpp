@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -259,36 +260,60 @@ int Parse(const std::vector<std::string>& args, Request& r, std::ostream& err) {
     return 0;
 }
 
+// Whether a base is in use in a directory, in any letter case, as the game would find it:
+// a container, a set file or a directory of that name.
+bool Taken(const fs::path& directory, const std::string& base) {
+    auto lower = [](std::string t) {
+        for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    const std::string b = lower(base);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(directory, ec)) {
+        const std::string n = lower(entry.path().filename().string());
+        if (n == b || n == b + ".zat" || n == b + ".set") return true;
+    }
+    return false;
+}
+
 // Where the container goes: -o as a file, -o as a directory, the game's directory with
-// --install, or the current directory; named after the first input unless -o names it.
-bool Target(const Request& r, fs::path& target, std::ostream& err) {
+// --install, or the current directory. Unless -o names it, it is named after the first
+// input, with a number added when that name is in use there. The empty text when found.
+std::string Target(const Request& r, fs::path& target) {
     std::error_code ec;
     fs::path directory = ".";
-    std::string name = zatimport::ContainerNameFor(r.inputs.front());
+    std::string name;
     if (!r.output.empty()) {
         const fs::path out = r.output;
-        if (fs::is_directory(out, ec) || r.output.back() == '/')
+        if (fs::is_directory(out, ec) || r.output.back() == '/') {
+            if (r.install) return "with --install, -o names the container only";
             directory = out;
-        else if (r.install && out.has_parent_path())
-            return Failure(err, "with --install, -o names the container only, not '" + r.output +
-                                    "'") == 0;
-        else {
+        } else if (r.install && out.has_parent_path()) {
+            return "with --install, -o names the container only, not '" + r.output + "'";
+        } else {
             directory = out.has_parent_path() ? out.parent_path() : fs::path(".");
             name = out.filename().string();
         }
     }
     if (r.install) {
-        if (!r.output.empty() && fs::is_directory(fs::path(r.output), ec))
-            return Failure(err, "with --install, -o names the container only") == 0;
         if (!GameDirectory(directory))
-            return Failure(err, "neither XDG_DATA_HOME nor HOME says where the game lives") == 0;
+            return "neither XDG_DATA_HOME nor HOME says where the game lives";
         fs::create_directories(directory, ec);
-        if (ec) return Failure(err, "cannot make " + directory.string() + ": " + ec.message()) == 0;
+        if (ec) return "cannot make " + directory.string() + ": " + ec.message();
     }
-    if (!fs::is_directory(directory, ec))
-        return Failure(err, directory.string() + ": no such directory") == 0;
+    if (!fs::is_directory(directory, ec)) return directory.string() + ": no such directory";
+    if (name.empty()) {
+        const std::string made = zatimport::ContainerNameFor(r.inputs.front());
+        const std::string base = made.substr(0, made.size() - 4);
+        std::string free = base;
+        for (int n = 2; !r.force && Taken(directory, free) && n < 10000; ++n) {
+            const std::string number = std::to_string(n);
+            free = base.substr(0, 30 - number.size()) + number;
+        }
+        name = free + ".zat";
+    }
     target = fs::absolute(directory / name).lexically_normal();
-    return true;
+    return {};
 }
 
 }  // namespace
@@ -298,7 +323,8 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
     Request r;
     if (const int code = Parse(args, r, err); code != 0) return code;
     fs::path target;
-    if (!Target(r, target, err)) return kFailed;
+    if (const std::string problem = Target(r, target); !problem.empty())
+        return Failure(err, problem);
     std::error_code ec;
     if (!r.force && fs::exists(fs::symlink_status(target, ec)))
         return Failure(err, target.string() + " is already there; --force replaces it");

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/shell/set_file.h"
 #include "platform/display.h"
 #include "platform/drop.h"
@@ -118,7 +119,7 @@ std::string CopyContainer(const std::string& path) {
         return "Cannot copy " + name + ": " + ec.message();
     }
     std::string report;
-    if (!ContainerSound(scratch))
+    if (!zat2::ContainerSound(scratch))
         report = name + " is no animation container";
     else if (::link((work / scratch).c_str(), (work / name).c_str()) != 0)
         report = "Cannot copy " + name + ": " +

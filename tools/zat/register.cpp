@@ -2,8 +2,8 @@
 
 #include <system_error>
 
+#include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/puzzle/tiles.h"
-#include "ZATPUZZL/shared.h"
 #include "ZATPUZZL/shell/set_file.h"
 #include "graphics/graphics.h"
 #include "platform/console.h"
@@ -67,7 +67,7 @@ std::string RegisterContainer(const fs::path& directory, const std::string& file
         return problem;
     const InDirectory inside(directory);
     const std::string base = BaseOf(file);
-    if (!zatpuzzl::ContainerSound(file)) return file + " is no animation container";
+    if (!zat2::ContainerSound(file)) return file + " is no animation container";
     if (!platform::DirectoryExists(base)) {
         if (const std::error_code error = platform::MakeDirectory(base))
             return "cannot make the directory " + base + ": " + error.message();
@@ -80,12 +80,11 @@ std::string RegisterContainer(const fs::path& directory, const std::string& file
         return "cannot write " + base + ".set: " + error.message();
     }
     // The tiles are cut as the chooser cuts them, on the 640 x 480 screen.
-    zatpuzzl::animDir = base;
     graphics::DetectAdapter();
     graphics::FillScreen(0);
     platform::ConsoleMode13h();
     graphics::SetMode640x480();
-    zatpuzzl::CutTiles(file);
+    zatpuzzl::CutTiles(base, file);
     return {};
 }
 

@@ -17,18 +17,25 @@ namespace {
 
 constexpr std::size_t kLongestTitle = 35;
 
-// The platform resolves names inside its working directory: this one while registering.
+// The platform resolves names inside its working directory: this one while registering,
+// with the game's own rules for names ("\" separates), as the game registers.
 class InDirectory {
   public:
-    explicit InDirectory(const fs::path& directory) : saved_(platform::WorkingDirectory()) {
+    explicit InDirectory(const fs::path& directory)
+        : saved_(platform::WorkingDirectory()), rules_(platform::CurrentNameRules()) {
         platform::SetWorkingDirectory(directory);
+        platform::UseNameRules(platform::NameRules::Program);
     }
-    ~InDirectory() { platform::SetWorkingDirectory(saved_); }
+    ~InDirectory() {
+        platform::UseNameRules(rules_);
+        platform::SetWorkingDirectory(saved_);
+    }
     InDirectory(const InDirectory&) = delete;
     InDirectory& operator=(const InDirectory&) = delete;
 
   private:
     fs::path saved_;
+    platform::NameRules rules_;
 };
 
 std::string BaseOf(const std::string& file) {

@@ -9,11 +9,6 @@
 
 namespace zatpuzzl {
 
-// Defined here rather than with the main loop, so that the tools that register animations
-// reach the tile cutter without the game's shell.
-std::string animFile;
-std::string animDir;
-
 namespace {
 
 bool Skipped(char c) {

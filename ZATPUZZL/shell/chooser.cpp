@@ -410,9 +410,9 @@ constexpr int kAskedAgain = 3;  // a dropped file was added or refused: list aga
 // question with its report.
 std::string ReadNumber(const Page& page, std::string& dropReport) {
     ListenForDrops(true);
-    const std::string answer =
-        ReadLine(kAnswerRow, kAnswerLength,
-                 [&page](int row, int column) { return EntryAt(page, row, column); });
+    const std::string answer = ReadLine(kAnswerRow, kAnswerLength, [&page](int row, int column) {
+        return EntryAt(page, row, column);
+    });
     if (answer == kDropArrived) dropReport = TakeDropReport();
     ListenForDrops(false);
     return answer;

@@ -13,6 +13,7 @@
 #include "graphics/graphics.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "results_internal.h"
 #include "tools/zat/frame_check.h"
 #include "tools/zat/import_command.h"
 #include "tools/zat/inspect.h"
@@ -43,21 +44,6 @@ constexpr const char* kUsageTail =
     "  -h, --help             show this help and exit\n"
     "\n"
     "Exit status: 0 done, 1 failed (a damaged container among others), 2 wrong usage.\n";
-
-constexpr int kDone = 0;
-constexpr int kFailed = 1;
-constexpr int kUsageError = 2;
-
-// A command-line mistake: reported with a pointer to --help.
-int Usage(std::ostream& err, const std::string& message) {
-    err << "zat: " << message << "\nTry 'zat --help' for more information.\n";
-    return kUsageError;
-}
-
-int Failure(std::ostream& err, const std::string& message) {
-    err << "zat: " << message << "\n";
-    return kFailed;
-}
 
 // The operands of a command that takes no options: "--" ends the options, so that a name
 // beginning with "-" can still be given after it; any other "-..." before it is refused.

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "import/import.h"
+#include "results_internal.h"
 #include "tools/zat/register.h"
 
 namespace fs = std::filesystem;
@@ -45,20 +46,7 @@ const char* const kImportUsage =
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kFailed = 1;
-constexpr int kUsageError = 2;
 constexpr int kLongestCap = 32767;
-
-int Usage(std::ostream& err, const std::string& message) {
-    err << "zat: " << message << "\nTry 'zat --help' for more information.\n";
-    return kUsageError;
-}
-
-int Failure(std::ostream& err, const std::string& message) {
-    err << "zat: " << message << "\n";
-    return kFailed;
-}
 
 bool Number(const std::string& text, double low, double high, double& value) {
     char* end = nullptr;

@@ -1,5 +1,6 @@
 // The game's web page program: the working directory is the folder the page keeps in
-// IndexedDB (loaded before the program starts), seeded from the data package on the first start.
+// IndexedDB (loaded before the program starts), seeded on the first start from the data package
+// (the title) and the site's demos/ folder (fetched while the title plays).
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,7 +15,7 @@ namespace {
 int Play() {
     try {
         platform::WebBackend page;
-        page.FirstStart("/zat", "/seed");
+        page.FirstStart("/zat", "/seed", "demos/");
         if (::chdir("/zat") != 0) {
             std::perror("zatpuzzle: /zat");
             return 1;

@@ -38,6 +38,9 @@ class Backend {
     // The program changed the files of its working directory (for a backend that keeps
     // them somewhere else as well).
     virtual void FilesChanged() {}
+    // The program is about to list its working directory: a backend still filling it
+    // finishes first.
+    virtual void BeforeListing() {}
 
     // A fatal error ends the program: show the message to the user before the exit.
     virtual void ShowFatal(const std::string& message) = 0;

@@ -35,6 +35,7 @@ bool Matches(std::string_view pattern, std::string_view name) {
 }
 
 std::vector<std::string> ListEntries(std::string_view pattern, bool directories) {
+    CurrentBackend().BeforeListing();
     std::vector<std::string> names;
     // A directory part names where to look; the pattern proper is the last part.
     fs::path where = Root();
@@ -42,8 +43,7 @@ std::vector<std::string> ListEntries(std::string_view pattern, bool directories)
     const std::size_t split = pattern.find_last_of("\\/");
     if (split != std::string_view::npos) {
         const auto directory = Resolve(pattern.substr(0, split));
-        if (!directory || directory->link || !directory->exists ||
-            !S_ISDIR(directory->st.st_mode))
+        if (!directory || directory->link || !directory->exists || !S_ISDIR(directory->st.st_mode))
             return names;
         where = directory->path;
         prefix = std::string(pattern.substr(0, split + 1));

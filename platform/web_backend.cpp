@@ -112,6 +112,53 @@ EM_JS(void, zat_copy_file, (const char* from, const char* to), {
     FS.writeFile(UTF8ToString(to), FS.readFile(UTF8ToString(from)));
 });
 
+// Fetches the files named in FOLDER/list.json (each with its size) into memory, in the
+// background; zat_take_fetched_seed writes them out once they are all there.
+EM_JS(void, zat_fetch_seed, (const char* folder), {
+    const base = UTF8ToString(folder);
+    const seed = Module.zatSeed = {done: false, files: [], error: null};
+    const get = async (name) => {
+        const response = await fetch(base + encodeURIComponent(name));
+        if (!response.ok) throw new Error(name + ": " + response.status + " " + response.statusText);
+        return response;
+    };
+    (async () => {
+        const list = await (await get("list.json")).json();
+        seed.files = await Promise.all(list.map(async (entry) => {
+            const bytes = new Uint8Array(await (await get(entry.name)).arrayBuffer());
+            // A host that answers a missing file with a page of its own gives the wrong size.
+            if (bytes.length !== entry.size)
+                throw new Error(entry.name + " came with " + bytes.length + " bytes, not " + entry.size);
+            return {name: entry.name, bytes};
+        }));
+    })().catch((error) => {
+        seed.files = [];
+        seed.error = String(error.message || error);
+    }).then(() => {
+        seed.done = true;
+        if (Module.zatWake) Module.zatWake();
+    });
+});
+
+// 1 while the fetch of zat_fetch_seed goes on.
+EM_JS(int, zat_seed_pending, (), {
+    return Module.zatSeed && !Module.zatSeed.done ? 1 : 0;
+});
+
+// Writes each fetched file whole into `folder`, unless a file of that name (in any case) is
+// there already; the page shows why when the fetch failed.
+EM_JS(void, zat_take_fetched_seed, (const char* folder), {
+    const seed = Module.zatSeed;
+    if (!seed || !seed.done) return;
+    Module.zatSeed = null;
+    if (seed.error && Module.zatStatus)
+        Module.zatStatus("Could not fetch the demo animations (" + seed.error + "); reload the page to try again.");
+    const where = UTF8ToString(folder);
+    const present = new Set(FS.readdir(where).map((name) => name.toLowerCase()));
+    for (const file of seed.files)
+        if (!present.has(file.name.toLowerCase())) FS.writeFile(where + "/" + file.name, file.bytes);
+});
+
 // Where the canvas lies in the page, in CSS pixels: left, top, width, height.
 EM_JS(void, zat_canvas_box, (double* box), {
     const r = Module.canvas.getBoundingClientRect();
@@ -316,7 +363,8 @@ void WebBackend::Present(bool force) {
     zat_show_picture(rgba_.data(), picture.width, picture.height);
 }
 
-void WebBackend::FirstStart(const fs::path& workingDirectory, const fs::path& seed) {
+void WebBackend::FirstStart(const fs::path& workingDirectory, const fs::path& seed,
+                            const std::string& laterSeed) {
     std::error_code ec;
     const auto copy = [&](const fs::path& from) {
         const fs::path to = workingDirectory / from.lexically_relative(seed);
@@ -327,11 +375,23 @@ void WebBackend::FirstStart(const fs::path& workingDirectory, const fs::path& se
     };
     if (fs::is_empty(workingDirectory, ec) && !ec) {
         for (const auto& entry : fs::recursive_directory_iterator(seed, ec)) copy(entry.path());
+        // The rest arrives while the title plays; the first listing waits for it.
+        zat_fetch_seed(laterSeed.c_str());
+        seedDirectory_ = workingDirectory;
     } else if (!fs::exists(workingDirectory / "title.img", ec)) {
         for (const char* name : {"title.img", "title.pal"}) copy(seed / name);
     }
     // Not saved now: until the game changes a file, the next start copies the same again,
     // and writing megabytes to IndexedDB first would hold back the title.
+}
+
+void WebBackend::BeforeListing() {
+    if (seedDirectory_.empty()) return;
+    // A fetch that never ends leaves the player a title and a menu; the chooser waits for
+    // the demo animations as long as it takes (the fetch wakes the sleep when it ends).
+    while (zat_seed_pending()) Sleep(1.0);
+    zat_take_fetched_seed(seedDirectory_.c_str());
+    seedDirectory_.clear();
 }
 
 }  // namespace platform

@@ -37,9 +37,11 @@ class WebBackend : public Backend {
     void FilesChanged() override { filesChanged_ = true; }
 
     // The first start in a browser: an empty working directory receives everything in
-    // `seed` (the title and the demo animations); a later start only a missing title.
+    // `seed` (the title) at once, and the files listed in the site folder `laterSeed` (the
+    // demo animations) before the program first lists it; a later start only a missing title.
     void FirstStart(const std::filesystem::path& workingDirectory,
-                    const std::filesystem::path& seed);
+                    const std::filesystem::path& seed, const std::string& laterSeed);
+    void BeforeListing() override;
 
     // Writes the working directory to IndexedDB when the files changed since the last time;
     // the program waits until it is done, so that no file moves under the copy.
@@ -56,6 +58,8 @@ class WebBackend : public Backend {
     double lastPresent_ = -1;
     double lastSave_ = -1;
     bool filesChanged_ = false;
+    // Where the fetched demo animations go, until they are there.
+    std::filesystem::path seedDirectory_;
     bool idleSincePoll_ = false;
     int idlePolls_ = 0;
 };

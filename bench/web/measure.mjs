@@ -14,10 +14,16 @@ const build = path.resolve(process.argv[2] || "build/web");
 const site = path.join(build, "site");
 const KB = 1024;
 const sizes = {};
-for (const name of ["zatpuzzle.wasm", "zatpuzzle.js", "zatpuzzle.data"]) {
-  const bytes = fs.readFileSync(path.join(site, name));
-  sizes[name] = { raw: bytes.length / KB, gzip: zlib.gzipSync(bytes, { level: 9 }).length / KB };
-}
+const size = (files) => {
+  const all = files.map((file) => fs.readFileSync(path.join(site, file)));
+  return {
+    raw: all.reduce((sum, bytes) => sum + bytes.length, 0) / KB,
+    gzip: all.reduce((sum, bytes) => sum + zlib.gzipSync(bytes, { level: 9 }).length, 0) / KB,
+  };
+};
+for (const name of ["zatpuzzle.wasm", "zatpuzzle.js", "zatpuzzle.data"]) sizes[name] = size([name]);
+// The demo animations the page fetches after the start, beside the data package.
+sizes.demos = size(fs.readdirSync(path.join(site, "demos")).map((name) => path.join("demos", name)));
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (list) => {

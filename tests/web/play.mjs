@@ -15,6 +15,7 @@ import { serve } from "../../browser/serve.mjs";
 const build = path.resolve(process.argv[2] || "build/web");
 const site = path.join(build, "site");
 const seed = path.join(build, "browser", "seed");
+const demos = path.join(site, "demos");
 
 // ---- What the game's files say the screen must show ---------------------------------------
 
@@ -299,7 +300,7 @@ try {
   await titleToMenu();
   // An animation added with the page's file button lands in the working directory.
   const extra = path.join(profile, "EXTRA.ZAT");
-  fs.copyFileSync(path.join(seed, "TIDES.ZAT"), extra);
+  fs.copyFileSync(path.join(demos, "TIDES.ZAT"), extra);
   await (await page.$("#pick")).uploadFile(extra);
   await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Added EXTRA.ZAT"), { timeout: 10000 })
     .catch(async () => fail(`adding EXTRA.ZAT: the page says "${await page.$eval("#status", (e) => e.textContent)}"`));

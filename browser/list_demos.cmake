@@ -1,0 +1,16 @@
+# cmake -DDIR=FOLDER -P list_demos.cmake: writes FOLDER/list.json, the names and sizes of the
+# files in FOLDER, which the page fetches after the program has started.
+file(GLOB names RELATIVE ${DIR} ${DIR}/*)
+list(SORT names)
+set(entries "")
+foreach(name IN LISTS names)
+    if(name STREQUAL "list.json" OR IS_DIRECTORY ${DIR}/${name})
+        continue()
+    endif()
+    file(SIZE ${DIR}/${name} size)
+    if(entries)
+        string(APPEND entries ",\n")
+    endif()
+    string(APPEND entries "  {\"name\": \"${name}\", \"size\": ${size}}")
+endforeach()
+file(WRITE ${DIR}/list.json "[\n${entries}\n]\n")

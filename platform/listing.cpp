@@ -43,7 +43,8 @@ std::vector<std::string> ListEntries(std::string_view pattern, bool directories)
     const std::size_t split = pattern.find_last_of("\\/");
     if (split != std::string_view::npos) {
         const auto directory = Resolve(pattern.substr(0, split));
-        if (!directory || directory->link || !directory->exists || !S_ISDIR(directory->st.st_mode))
+        if (!directory || directory->link || !directory->exists ||
+            !S_ISDIR(directory->st.st_mode))
             return names;
         where = directory->path;
         prefix = std::string(pattern.substr(0, split + 1));

@@ -33,8 +33,9 @@ EM_JS(void, zat_show_picture, (const unsigned char* rgba, int width, int height)
 });
 
 // Sleeps for up to `ms` milliseconds; a key (or a file from the page) ends the sleep early.
-// The program goes on from a message rather than from the timer itself: a timer set from a
-// timer's callback is held to at least 4 ms, which would make every short wait late.
+// A short sleep goes on from a message rather than from its timer: a timer set from a
+// timer's callback is held to at least 4 ms, which would make every short wait late. A
+// longer one goes on from its timer, which spares the page a task.
 EM_ASYNC_JS(void, zat_sleep, (double ms), {
     if (!Module.zatChannel) {
         Module.zatChannel = new MessageChannel();
@@ -45,14 +46,18 @@ EM_ASYNC_JS(void, zat_sleep, (double ms), {
         };
     }
     await new Promise(resolve => {
-        const wake = () => {
+        const wake = (byTimer) => {
             clearTimeout(timer);
             if (Module.zatWake !== wake) return;
             Module.zatWake = null;
+            if (byTimer !== true || ms >= 4) {
+                resolve();
+                return;
+            }
             Module.zatResume = resolve;
             Module.zatChannel.port2.postMessage(0);
         };
-        const timer = setTimeout(wake, ms);
+        const timer = setTimeout(() => wake(true), ms);
         Module.zatWake = wake;
     });
 });
@@ -276,11 +281,23 @@ void WebBackend::Sleep(double seconds) {
 void WebBackend::WaitUntil(double deadline, bool retrace) {
     idleSincePoll_ = false;
     SaveIfDue();
+    // Nothing draws while the program waits, so one present (once one is due) shows all
+    // there is; the rest of the wait is one sleep, which a key ends early.
+    bool presented = false;
     for (;;) {
-        PresentIfDue();
-        const double left = deadline - Now();
-        if (left <= 0) break;
-        Sleep(std::min(left, 0.010));
+        const double now = Now();
+        double wake = deadline;
+        if (!presented) {
+            if (now - lastPresent_ >= kPresentInterval) {
+                Present(false);
+                presented = true;
+                continue;
+            } else {
+                wake = std::min(wake, lastPresent_ + kPresentInterval);
+            }
+        }
+        if (now >= deadline) break;
+        Sleep(wake - now);
     }
     if (retrace) Present(false);
 }
@@ -352,15 +369,13 @@ void WebBackend::Present(bool force) {
     if (!changed && !force) return;
     const Picture& picture = renderer_.picture();
     if (picture.width <= 0 || picture.height <= 0) return;
-    rgba_.resize(picture.argb.size() * 4);
-    unsigned char* out = rgba_.data();
-    for (std::uint32_t p : picture.argb) {
-        *out++ = static_cast<unsigned char>(p >> 16);
-        *out++ = static_cast<unsigned char>(p >> 8);
-        *out++ = static_cast<unsigned char>(p);
-        *out++ = 255;
-    }
-    zat_show_picture(rgba_.data(), picture.width, picture.height);
+    // 0xAARRGGBB to the bytes R, G, B, A: in a little-endian word, 0xAABBGGRR.
+    rgba_.resize(picture.argb.size());
+    std::uint32_t* out = rgba_.data();
+    for (std::uint32_t p : picture.argb)
+        *out++ = 0xFF000000u | (p & 0x0000FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    zat_show_picture(reinterpret_cast<const unsigned char*>(rgba_.data()), picture.width,
+                     picture.height);
 }
 
 void WebBackend::FirstStart(const fs::path& workingDirectory, const fs::path& seed,

@@ -3,6 +3,7 @@
 // the browser, so the program's own loops stay as they are.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,7 +55,7 @@ class WebBackend : public Backend {
     void SaveIfDue();
 
     Renderer renderer_;
-    std::vector<unsigned char> rgba_;
+    std::vector<std::uint32_t> rgba_;  // the picture as the canvas takes it
     double lastPresent_ = -1;
     double lastSave_ = -1;
     bool filesChanged_ = false;

@@ -246,11 +246,30 @@ try {
   };
 
   // ---- First start ----
+  // The demo animations come after the start; held back here until the chooser has been
+  // asked for, the chooser must wait for them and then list them all.
+  const demoNames = JSON.parse(fs.readFileSync(path.join(demos, "list.json"), "utf8")).map((entry) => entry.name);
+  const held = [];
+  let holding = true;
+  const holdDemos = (request) => {
+    if (holding && new URL(request.url()).pathname.startsWith("/demos/")) held.push(request);
+    else request.continue();
+  };
+  await page.setRequestInterception(true);
+  page.on("request", holdDemos);
   await page.goto(address, { waitUntil: "load" });
   await titleToMenu();
   await keys("1", "Enter");
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  holding = false;
+  for (const request of held.splice(0)) request.continue();
   const chooser = await await_(30, "the chooser", (s) => (entries(s).length > 0 ? "" : "no entries listed"));
+  page.off("request", holdDemos);
+  await page.setRequestInterception(false);
   const listed = entries(chooser);
+  for (const name of demoNames)
+    if (!listed.some((entry) => entry.toLowerCase().includes(name.toLowerCase())))
+      fail(`the chooser of the first start lists ${JSON.stringify(listed)}, without ${name}`);
   const loose = listed.findIndex((name) => /\.ZAT$/i.test(name));
   const chosen = loose >= 0 ? loose : 0;
   await keys(String(chosen + 1), "Enter");

@@ -350,6 +350,8 @@ void WebBackend::ShowFatal(const std::string&) {
 
 void WebBackend::Save() {
     if (!filesChanged_ && !zat_take_page_files()) return;
+    // Saved without the demo animations, the folder would not count as a first start again.
+    BeforeListing();
     filesChanged_ = false;
     lastSave_ = Now();
     zat_save_files();

@@ -129,15 +129,18 @@ EM_JS(void, zat_fetch_seed, (const char* folder), {
     };
     (async () => {
         const list = await (await get("list.json")).json();
-        seed.files = await Promise.all(list.map(async (entry) => {
+        const results = await Promise.allSettled(list.map(async (entry) => {
             const bytes = new Uint8Array(await (await get(entry.name)).arrayBuffer());
             // A host that answers a missing file with a page of its own gives the wrong size.
             if (bytes.length !== entry.size)
                 throw new Error(entry.name + " came with " + bytes.length + " bytes, not " + entry.size);
             return {name: entry.name, bytes};
         }));
+        // The files that came whole are kept; the others are named.
+        seed.files = results.filter((r) => r.status === "fulfilled").map((r) => r.value);
+        const failures = results.filter((r) => r.status === "rejected").map((r) => String(r.reason.message || r.reason));
+        if (failures.length) seed.error = failures.join("; ");
     })().catch((error) => {
-        seed.files = [];
         seed.error = String(error.message || error);
     }).then(() => {
         seed.done = true;
@@ -157,7 +160,7 @@ EM_JS(void, zat_take_fetched_seed, (const char* folder), {
     if (!seed || !seed.done) return;
     Module.zatSeed = null;
     if (seed.error && Module.zatStatus)
-        Module.zatStatus("Could not fetch the demo animations (" + seed.error + "); reload the page to try again.");
+        Module.zatStatus("Could not fetch all the demo animations (" + seed.error + ").");
     const where = UTF8ToString(folder);
     const present = new Set(FS.readdir(where).map((name) => name.toLowerCase()));
     for (const file of seed.files)

@@ -91,7 +91,7 @@ function fail(message) {
 }
 
 try {
-  const page = await browser.newPage();
+  let page = await browser.newPage();
   const problems = [];
   page.on("pageerror", (error) => problems.push(error.message));
   page.on("console", (message) => {
@@ -350,7 +350,28 @@ try {
   }
   if (code !== 0) fail(`the program ended with ${code}, not 0`);
   if (problems.length) fail(`the page reported: ${problems.join("; ")}`);
-  console.log("web: title, menu, registration, exchange, reload, an added animation, a click and the exit screen all as expected");
+
+  // ---- A first start on a host that cuts one demo animation short ----
+  // The other comes whole; the short one is never written, and the page names it.
+  const [cut, whole] = demoNames;
+  const shortHost = await browser.createBrowserContext();
+  page = await shortHost.newPage();
+  await page.setRequestInterception(true);
+  page.on("request", (request) => {
+    if (new URL(request.url()).pathname !== `/demos/${cut}`) return request.continue();
+    const bytes = fs.readFileSync(path.join(demos, cut));
+    return request.respond({ status: 200, contentType: "application/octet-stream", body: bytes.subarray(0, bytes.length >> 1) });
+  });
+  await page.goto(address, { waitUntil: "load" });
+  await titleToMenu();
+  await keys("1", "Enter");
+  const offered = entries(await await_(30, "the chooser without a demo", (s) => (entries(s).length > 0 ? "" : "no entries listed")));
+  const files = await page.evaluate(() => FS.readdir("/zat"));
+  const said = await page.$eval("#status", (e) => e.textContent);
+  if (files.includes(cut) || !files.includes(whole) || offered.some((entry) => entry.includes(cut)) || !said.includes(cut))
+    fail(`with ${cut} cut short the folder holds ${JSON.stringify(files)}, the chooser lists ${JSON.stringify(offered)} and the page says "${said}"`);
+  await shortHost.close();
+  console.log("web: title, menu, registration, exchange, reload, an added animation, a click, the exit screen and a demo cut short all as expected");
 } catch (error) {
   failed = true;
   console.error(`web test failed: ${error.message}`);

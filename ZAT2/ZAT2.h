@@ -138,12 +138,24 @@ std::int64_t LastRecord(int file);
 // The count field at the end of the file, or -1 when the file is shorter than it.
 std::int64_t CountField(int file);
 
+// The same rules asked of a whole container held in memory, `container` its bytes from 0.
+std::int64_t ReadField(std::span<const std::uint8_t> container, std::int64_t offset,
+                       std::int64_t size = kFieldSize);
+bool HasMagic(std::span<const std::uint8_t> container);
+Record ExamineRecord(std::span<const std::uint8_t> container, std::int64_t start);
+std::int64_t RecordLength(std::span<const std::uint8_t> container, std::int64_t start);
+std::int64_t RecordBefore(std::span<const std::uint8_t> container, std::int64_t end);
+std::int64_t LastRecord(std::span<const std::uint8_t> container);
+std::int64_t CountField(std::span<const std::uint8_t> container);
+
 // ---- Soundness ---------------------------------------------------------------------------
 
 // Whether a file is an animation container a reader can use: it exists, begins with the
 // magic, its first and last records are whole, the end marker stands where it belongs and
 // the frame count is above 0.
 bool ContainerSound(std::string_view name);
+// The same of a container held in memory.
+bool ContainerSound(std::span<const std::uint8_t> container);
 
 // The tile containers of an animation: one per cell of the 4 x 3 grid, named "t00" to "t11"
 // (without extension) in the animation's directory.

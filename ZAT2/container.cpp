@@ -32,26 +32,49 @@ std::int64_t FieldValue(std::span<const std::uint8_t> field) {
     return value;
 }
 
-std::int64_t ReadField(int file, std::int64_t offset, std::int64_t size) {
+namespace {
+
+// The two places a container's bytes are read from: an open file, and memory. Every rule
+// below is written once over either.
+struct FileBytes {
+    int file;
+    std::int64_t Size() const { return platform::Lof(file); }
+    bool Read(std::int64_t offset, std::span<std::uint8_t> bytes) const {
+        return ReadAt(file, offset, bytes);
+    }
+};
+
+struct MemoryBytes {
+    std::span<const std::uint8_t> container;
+    std::int64_t Size() const { return std::int64_t(container.size()); }
+    bool Read(std::int64_t offset, std::span<std::uint8_t> bytes) const {
+        if (offset < 0 || offset + std::int64_t(bytes.size()) > Size()) return false;
+        std::memcpy(bytes.data(), container.data() + offset, bytes.size());
+        return true;
+    }
+};
+
+template <class Bytes>
+std::int64_t FieldAt(const Bytes& in, std::int64_t offset, std::int64_t size = kFieldSize) {
     std::array<std::uint8_t, kCountSize> bytes{};
     if (size < 1 || size > kCountSize) return -1;
     const std::span<std::uint8_t> field(bytes.data(), std::size_t(size));
-    if (!ReadAt(file, offset, field)) return -1;
+    if (!in.Read(offset, field)) return -1;
     return FieldValue(field);
 }
 
-bool HasMagic(int file) {
+template <class Bytes>
+bool MagicAt(const Bytes& in) {
     std::array<std::uint8_t, kMagic.size()> bytes{};
-    return ReadAt(file, 0, bytes) && std::memcmp(bytes.data(), kMagic.data(), bytes.size()) == 0;
+    return in.Read(0, bytes) && std::memcmp(bytes.data(), kMagic.data(), bytes.size()) == 0;
 }
 
-namespace {
-
 // The leading field of the record at `start`, and whether the record fits in the file.
-Record Leading(int file, std::int64_t start) {
+template <class Bytes>
+Record Leading(const Bytes& in, std::int64_t start) {
     Record record;
     std::array<std::uint8_t, kFieldSize> field{};
-    if (!ReadAt(file, start, field)) return record;
+    if (!in.Read(start, field)) return record;
     record.length = FieldValue(field);
     if (record.length == 0) {
         record.state = std::memcmp(field.data(), kEndMarker.data(), field.size()) == 0
@@ -59,7 +82,7 @@ Record Leading(int file, std::int64_t start) {
                            : RecordState::Zero;
         return record;
     }
-    const bool fits = start + 2 * kFieldSize + record.length <= platform::Lof(file);
+    const bool fits = start + 2 * kFieldSize + record.length <= in.Size();
     record.state = fits ? RecordState::Whole : RecordState::PastEnd;
     return record;
 }
@@ -81,15 +104,60 @@ std::int64_t LengthOf(const Record& record) {
     }
 }
 
-}  // namespace
-
-Record ExamineRecord(int file, std::int64_t start) {
-    Record record = Leading(file, start);
+template <class Bytes>
+Record Examine(const Bytes& in, std::int64_t start) {
+    Record record = Leading(in, start);
     if (record.state != RecordState::Whole) return record;
     std::array<std::uint8_t, kFieldSize> trailing{};
-    ReadAt(file, start + kFieldSize + record.length, trailing);
+    in.Read(start + kFieldSize + record.length, trailing);
     CompareTrailing(record, trailing);
     return record;
+}
+
+template <class Bytes>
+std::int64_t StartBefore(const Bytes& in, std::int64_t end) {
+    if (end <= kFirstRecord) return -1;
+    const std::int64_t length = FieldAt(in, end - kFieldSize);
+    if (length <= 0) return -1;
+    const std::int64_t start = end - 2 * kFieldSize - length;
+    if (start < kFirstRecord) return -1;
+    return FieldAt(in, start) == length ? start : -1;
+}
+
+template <class Bytes>
+std::int64_t LastStart(const Bytes& in) {
+    const std::int64_t marker = in.Size() - kTrailerSize;
+    std::array<std::uint8_t, kEndMarker.size()> bytes{};
+    if (marker < kFirstRecord || !in.Read(marker, bytes)) return -1;
+    if (std::memcmp(bytes.data(), kEndMarker.data(), bytes.size()) != 0) return -1;
+    return StartBefore(in, marker);
+}
+
+template <class Bytes>
+std::int64_t CountAt(const Bytes& in) {
+    return FieldAt(in, in.Size() - kCountSize, kCountSize);
+}
+
+// The frame count of a sound container; 0 for one that is not.
+template <class Bytes>
+std::int64_t SoundCount(const Bytes& in) {
+    const bool sound = in.Size() >= kFirstRecord + kTrailerSize && MagicAt(in) &&
+                       LengthOf(Examine(in, kFirstRecord)) > 0 && LastStart(in) >= kFirstRecord;
+    return sound ? std::max<std::int64_t>(CountAt(in), 0) : 0;
+}
+
+}  // namespace
+
+std::int64_t ReadField(int file, std::int64_t offset, std::int64_t size) {
+    return FieldAt(FileBytes{file}, offset, size);
+}
+
+bool HasMagic(int file) {
+    return MagicAt(FileBytes{file});
+}
+
+Record ExamineRecord(int file, std::int64_t start) {
+    return Examine(FileBytes{file}, start);
 }
 
 std::int64_t RecordLength(int file, std::int64_t start) {
@@ -97,7 +165,7 @@ std::int64_t RecordLength(int file, std::int64_t start) {
 }
 
 std::int64_t ReadRecord(int file, std::int64_t start, std::vector<std::uint8_t>& frame) {
-    Record record = Leading(file, start);
+    Record record = Leading(FileBytes{file}, start);
     if (record.state == RecordState::Whole) {
         const auto length = std::size_t(record.length);
         frame.resize(length + std::size_t(kFieldSize));
@@ -109,24 +177,41 @@ std::int64_t ReadRecord(int file, std::int64_t start, std::vector<std::uint8_t>&
 }
 
 std::int64_t RecordBefore(int file, std::int64_t end) {
-    if (end <= kFirstRecord) return -1;
-    const std::int64_t length = ReadField(file, end - kFieldSize);
-    if (length <= 0) return -1;
-    const std::int64_t start = end - 2 * kFieldSize - length;
-    if (start < kFirstRecord) return -1;
-    return ReadField(file, start) == length ? start : -1;
+    return StartBefore(FileBytes{file}, end);
 }
 
 std::int64_t LastRecord(int file) {
-    const std::int64_t marker = platform::Lof(file) - kTrailerSize;
-    std::array<std::uint8_t, kEndMarker.size()> bytes{};
-    if (marker < kFirstRecord || !ReadAt(file, marker, bytes)) return -1;
-    if (std::memcmp(bytes.data(), kEndMarker.data(), bytes.size()) != 0) return -1;
-    return RecordBefore(file, marker);
+    return LastStart(FileBytes{file});
 }
 
 std::int64_t CountField(int file) {
-    return ReadField(file, platform::Lof(file) - kCountSize, kCountSize);
+    return CountAt(FileBytes{file});
+}
+
+std::int64_t ReadField(std::span<const std::uint8_t> container, std::int64_t offset,
+                       std::int64_t size) {
+    return FieldAt(MemoryBytes{container}, offset, size);
+}
+bool HasMagic(std::span<const std::uint8_t> container) {
+    return MagicAt(MemoryBytes{container});
+}
+Record ExamineRecord(std::span<const std::uint8_t> container, std::int64_t start) {
+    return Examine(MemoryBytes{container}, start);
+}
+std::int64_t RecordLength(std::span<const std::uint8_t> container, std::int64_t start) {
+    return LengthOf(ExamineRecord(container, start));
+}
+std::int64_t RecordBefore(std::span<const std::uint8_t> container, std::int64_t end) {
+    return StartBefore(MemoryBytes{container}, end);
+}
+std::int64_t LastRecord(std::span<const std::uint8_t> container) {
+    return LastStart(MemoryBytes{container});
+}
+std::int64_t CountField(std::span<const std::uint8_t> container) {
+    return CountAt(MemoryBytes{container});
+}
+bool ContainerSound(std::span<const std::uint8_t> container) {
+    return SoundCount(MemoryBytes{container}) > 0;
 }
 
 std::string ZeroPadded(std::int64_t value, int digits) {
@@ -135,23 +220,11 @@ std::string ZeroPadded(std::int64_t value, int digits) {
     return text;
 }
 
-namespace {
-
-// The frame count of a sound container; 0 for one that is not.
-std::int64_t SoundFrameCount(std::string_view name) {
-    if (!platform::FileExists(name)) return 0;
-    FileNumber file(TakeFreeFile(name));
-    if (platform::Open(file.get(), name, platform::OpenMode::BinaryRead)) return 0;
-    const bool sound = platform::Lof(file.get()) >= kFirstRecord + kTrailerSize &&
-                       HasMagic(file.get()) && RecordLength(file.get(), kFirstRecord) > 0 &&
-                       LastRecord(file.get()) >= kFirstRecord;
-    return sound ? std::max<std::int64_t>(CountField(file.get()), 0) : 0;
-}
-
-}  // namespace
-
 bool ContainerSound(std::string_view name) {
-    return SoundFrameCount(name) > 0;
+    if (!platform::FileExists(name)) return false;
+    FileNumber file(TakeFreeFile(name));
+    if (platform::Open(file.get(), name, platform::OpenMode::BinaryRead)) return false;
+    return SoundCount(FileBytes{file.get()}) > 0;
 }
 
 std::string TileBase(std::string_view directory, int cell) {

@@ -1,6 +1,6 @@
 // Writes the seed corpora of the fuzz targets: valid files made by the program's own code.
 //
-//   make-fuzz-seeds DIR     writes DIR/pcx, DIR/container, DIR/palette
+//   make-fuzz-seeds DIR     writes DIR/pcx, DIR/container, DIR/palette, DIR/setfile, DIR/chooser
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ZAT2/ZAT2.h"
+#include "ZATPUZZL/shell/set_file.h"
 #include "graphics/graphics.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     }
     const fs::path out = fs::absolute(argv[1]);
     const fs::path work = out / "work";
-    for (const char* sub : {"pcx", "container", "palette", "chooser", "work"})
+    for (const char* sub : {"pcx", "container", "palette", "setfile", "chooser", "work"})
         fs::create_directories(out / sub);
 
     platform::HeadlessBackend backend;
@@ -74,11 +75,8 @@ int main(int argc, char** argv) {
             graphics::SavePcx(0, 0, 15, 9, name);
         }
         zat2::PackFrames("c" + std::to_string(frames), 5);
-        // The container target's input: eight operation bytes, then the container.
-        const std::string container = ReadAll(work / ("c" + std::to_string(frames) + ".ZAT"));
-        const char script[] = {0, 2 | (2 << 3), 3, 1, 4 | (9 << 3), 5, 6, 7 | (3 << 3)};
-        std::ofstream(out / "container" / ("c" + std::to_string(frames) + ".seed"), std::ios::binary)
-            << std::string(script, sizeof script) << container;
+        const std::string name = "c" + std::to_string(frames) + ".ZAT";
+        Copy(work / name, out / "container" / name);
     }
 
     // Palette files: 256 colours, a short one, one with odd spacing.
@@ -91,6 +89,19 @@ int main(int argc, char** argv) {
         shortOne << "jasc-pal\n0100\n4\n0 0 0\n255 255 255\n17\n";
         std::ofstream odd(out / "palette" / "odd.pal", std::ios::binary);
         odd << "  JASC-PAL  \r\n0100\r\n3\r\n 1 2 3 \r\n300 -4 12.5\r\n1 2\r\n";
+    }
+    // Set files as registration writes them: a title with blanks and one with the
+    // characters a title may hold beyond letters.
+    {
+        const struct {
+            const char* base;
+            const char* title;
+        } sets[] = {{"FOO", "My title"}, {"Waves2", "Waves & tides, 1-2 (new!)"}};
+        for (auto [base, title] : sets) {
+            if (zatpuzzl::WriteSetFile(base, title)) return 1;
+            Copy(work / (std::string(base) + ".set"),
+                 out / "setfile" / (std::string(base) + ".set"));
+        }
     }
     // Working directories for the chooser: a registered animation and a loose container,
     // each as the chooser's input format (answer byte, then name 0x01 bytes, 0x00 between).

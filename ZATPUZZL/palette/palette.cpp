@@ -53,36 +53,42 @@ std::uint8_t ToDac(int value) {
 
 }  // namespace
 
+bool ReadPaletteLines(const std::function<std::optional<std::string>()>& nextLine,
+                      const std::function<void(int, DacColour)>& put) {
+    const std::optional<std::string> header = nextLine();
+    if (!header || !IsHeader(*header)) return false;
+    nextLine();  // the format version, not examined
+    const std::optional<std::string> countLine = nextLine();
+    const int count = countLine ? RoundToInteger(DecimalValue(*countLine)) : 0;
+
+    for (int k = 0; k < count; ++k) {
+        const std::optional<std::string> colourLine = nextLine();
+        if (!colourLine) break;
+        std::string_view t = TrimBlanks(*colourLine);
+        const int red = TakeComponent(t);
+        const int green = TakeComponent(t);
+        const int blue = RoundToInteger(DecimalValue(t));
+        put(k, DacColour{ToDac(red), ToDac(green), ToDac(blue)});
+    }
+    return true;
+}
+
 void LoadPaletteFile(std::string_view fileName) {
     std::string name(fileName);
     if (name.find('.') == std::string::npos) name += ".pal";
 
     const int file = platform::FreeFile();
     if (file == 0 || platform::Open(file, name, platform::OpenMode::Input)) return;
-
-    const std::optional<std::string> header = platform::LineInput(file);
-    if (!header || !IsHeader(*header)) {
-        platform::Close(file);
-        return;
-    }
-    platform::LineInput(file);  // the format version, not examined
-    const std::optional<std::string> countLine = platform::LineInput(file);
-    const int count = countLine ? RoundToInteger(DecimalValue(*countLine)) : 0;
-
-    for (int k = 0; k < count; ++k) {
-        const std::optional<std::string> colourLine = platform::LineInput(file);
-        if (!colourLine) break;
-        std::string_view t = TrimBlanks(*colourLine);
-        const int red = TakeComponent(t);
-        const int green = TakeComponent(t);
-        const int blue = RoundToInteger(DecimalValue(t));
-        // Only the low 8 bits of the index reach the port: past 256 lines it starts again
-        // at entry 0.
-        platform::OutPort(platform::kDacWriteIndex, static_cast<std::uint8_t>(k & 0xFF));
-        platform::OutPort(platform::kDacData, ToDac(red));
-        platform::OutPort(platform::kDacData, ToDac(green));
-        platform::OutPort(platform::kDacData, ToDac(blue));
-    }
+    ReadPaletteLines([file] { return platform::LineInput(file); },
+                     [](int k, DacColour colour) {
+                         // Only the low 8 bits of the index reach the port: past 256 lines
+                         // it starts again at entry 0.
+                         platform::OutPort(platform::kDacWriteIndex,
+                                           static_cast<std::uint8_t>(k & 0xFF));
+                         platform::OutPort(platform::kDacData, colour.red);
+                         platform::OutPort(platform::kDacData, colour.green);
+                         platform::OutPort(platform::kDacData, colour.blue);
+                     });
     platform::Close(file);
 }
 

@@ -28,10 +28,17 @@ int ReadSetFile(std::string_view name, std::string& title, std::string& base) {
     if (!platform::FileExists(name)) return kSetFileMissing;
     const int file = TakeFreeFile(name);
     if (platform::Open(file, name, platform::OpenMode::Input)) return kSetFileMissing;
-    const std::optional<std::string> first = platform::LineInput(file);
-    const std::optional<std::string> second =
-        first ? platform::LineInput(file) : std::optional<std::string>();
+    const int result = ReadSetFileLines([file] { return platform::LineInput(file); }, title, base);
     platform::Close(file);
+    return result;
+}
+
+int ReadSetFileLines(const std::function<std::optional<std::string>()>& nextLine,
+                     std::string& title, std::string& base) {
+    title.clear();
+    base.clear();
+    const std::optional<std::string> first = nextLine();
+    const std::optional<std::string> second = first ? nextLine() : std::optional<std::string>();
     if (first) title = *first;
     if (!second) return kSetFileShort;
     base = *second;

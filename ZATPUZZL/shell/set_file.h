@@ -2,6 +2,8 @@
 // name), and the check the chooser makes before it trusts the base name a set file holds.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -17,6 +19,11 @@ inline constexpr int kSetFileRefused = -2;  // line 2 is no base name the choose
 // Reads the two lines of a set file as title and base; whatever lines there are are handed
 // back also when the result is not kSetFileRead.
 int ReadSetFile(std::string_view name, std::string& title, std::string& base);
+
+// What ReadSetFile makes of a set file's text, handed over a line at a time by `nextLine`
+// (nullopt at the end of the text): kSetFileRead, kSetFileShort or kSetFileRefused.
+int ReadSetFileLines(const std::function<std::optional<std::string>()>& nextLine,
+                     std::string& title, std::string& base);
 
 // Writes base + ".set" anew with the title and the base as CR LF lines and reads it back.
 // On a failure the file is absent or still the one it was, and the error says why.

@@ -142,11 +142,8 @@ class FirstFrameWatch {
         Window found = 0;
         if (!XQueryTree(d_, DefaultRootWindow(d_), &root, &parent, &children, &count)) return 0;
         for (unsigned int i = 0; i < count && !found; ++i) {
-            char* name = nullptr;
-            if (XFetchName(d_, children[i], &name) && name) {
-                if (title == name) found = children[i];
-                XFree(name);
-            }
+            // The game's title is set as UTF-8, which plain WM_NAME readers do not see.
+            if (windowtest::TitleOf(d_, children[i]) == title) found = children[i];
         }
         if (children) XFree(children);
         return found;

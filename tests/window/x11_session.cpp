@@ -87,6 +87,10 @@ Window FindByName(Display* d, Window w, const std::string& title) {
 
 }  // namespace
 
+std::string TitleOf(void* display, unsigned long window) {
+    return NameOf(static_cast<Display*>(display), window);
+}
+
 X11Session::X11Session() {
     xvfb_ = FindOnPath("Xvfb");
     xdotool_ = FindOnPath("xdotool");

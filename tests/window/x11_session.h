@@ -19,6 +19,10 @@ struct Shot {
     std::uint32_t at(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
+// The title of a window as a window manager reads it (_NET_WM_NAME in UTF-8, else WM_NAME),
+// over an open connection (`display` is an Xlib Display*).
+std::string TitleOf(void* display, unsigned long window);
+
 class X11Session {
   public:
     // Finds Xvfb and xdotool; available() is false when either is missing.

@@ -8,6 +8,7 @@
 
 #include "ZATPUZZL/shared.h"
 #include "platform/display.h"
+#include "platform/file_number.h"
 #include "platform/files.h"
 
 namespace zatpuzzl {
@@ -77,9 +78,9 @@ void LoadPaletteFile(std::string_view fileName) {
     std::string name(fileName);
     if (name.find('.') == std::string::npos) name += ".pal";
 
-    const int file = platform::FreeFile();
-    if (file == 0 || platform::Open(file, name, platform::OpenMode::Input)) return;
-    ReadPaletteLines([file] { return platform::LineInput(file); },
+    platform::FileNumber file(platform::FreeFile());
+    if (file.get() == 0 || platform::Open(file.get(), name, platform::OpenMode::Input)) return;
+    ReadPaletteLines([&file] { return platform::LineInput(file.get()); },
                      [](int k, DacColour colour) {
                          // Only the low 8 bits of the index reach the port: past 256 lines
                          // it starts again at entry 0.
@@ -89,7 +90,6 @@ void LoadPaletteFile(std::string_view fileName) {
                          platform::OutPort(platform::kDacData, colour.green);
                          platform::OutPort(platform::kDacData, colour.blue);
                      });
-    platform::Close(file);
 }
 
 int NearestColour(int red, int green, int blue) {

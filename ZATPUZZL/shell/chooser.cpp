@@ -23,6 +23,7 @@
 #include "graphics/graphics.h"
 #include "platform/console.h"
 #include "platform/fatal.h"
+#include "platform/file_number.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 
@@ -118,23 +119,23 @@ std::vector<std::string> UnsetContainers(const std::vector<std::string>& loose) 
 // to a line. It is written here from the directory listing, never by running a command
 // line, and stays behind in the working directory.
 std::vector<std::string> MakeList() {
-    const int file = platform::FreeFile();
-    if (file == 0) platform::Fatal("open", kListFile, "no free file number");
-    platform::Check(platform::Open(file, kListFile, platform::OpenMode::Output), "create",
+    platform::FileNumber file(zat2::TakeFreeFile(kListFile));
+    platform::Check(platform::Open(file.get(), kListFile, platform::OpenMode::Output), "create",
                     kListFile);
     const std::vector<std::string> loose = platform::ListFiles("*.zat");
     for (const std::vector<std::string>& group :
          {platform::ListFiles("*.set"), loose, UnsetContainers(loose)})
         for (const std::string& name : group)
-            platform::Check(platform::PrintLine(file, name), "write", kListFile);
+            platform::Check(platform::PrintLine(file.get(), name), "write", kListFile);
     // The last lines reach the disk only now.
-    platform::Check(platform::Close(file), "write", kListFile);
+    platform::Check(file.Close(), "write", kListFile);
 
     std::vector<std::string> names;
-    platform::Check(platform::Open(file, kListFile, platform::OpenMode::Input), "open", kListFile);
-    while (std::optional<std::string> line = platform::LineInput(file))
+    platform::FileNumber list(zat2::TakeFreeFile(kListFile));
+    platform::Check(platform::Open(list.get(), kListFile, platform::OpenMode::Input), "open",
+                    kListFile);
+    while (std::optional<std::string> line = platform::LineInput(list.get()))
         names.push_back(std::move(*line));
-    platform::Close(file);
     return names;
 }
 

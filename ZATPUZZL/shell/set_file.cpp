@@ -7,30 +7,18 @@
 
 #include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/puzzle/geometry.h"
-#include "platform/fatal.h"
+#include "platform/file_number.h"
 #include "platform/files.h"
 
 namespace zatpuzzl {
-
-namespace {
-
-int TakeFreeFile(std::string_view forName) {
-    const int number = platform::FreeFile();
-    if (number == 0) platform::Fatal("open", forName, "no free file number");
-    return number;
-}
-
-}  // namespace
 
 int ReadSetFile(std::string_view name, std::string& title, std::string& base) {
     title.clear();
     base.clear();
     if (!platform::FileExists(name)) return kSetFileMissing;
-    const int file = TakeFreeFile(name);
-    if (platform::Open(file, name, platform::OpenMode::Input)) return kSetFileMissing;
-    const int result = ReadSetFileLines([file] { return platform::LineInput(file); }, title, base);
-    platform::Close(file);
-    return result;
+    platform::FileNumber file(zat2::TakeFreeFile(name));
+    if (platform::Open(file.get(), name, platform::OpenMode::Input)) return kSetFileMissing;
+    return ReadSetFileLines([&file] { return platform::LineInput(file.get()); }, title, base);
 }
 
 int ReadSetFileLines(const std::function<std::optional<std::string>()>& nextLine,
@@ -47,17 +35,17 @@ int ReadSetFileLines(const std::function<std::optional<std::string>()>& nextLine
 
 std::error_code WriteSetFile(const std::string& base, const std::string& title) {
     const std::string name = base + ".set";
-    const int file = TakeFreeFile(name);
-    if (const std::error_code error = platform::Open(file, name, platform::OpenMode::Output))
+    platform::FileNumber file(zat2::TakeFreeFile(name));
+    if (const std::error_code error = platform::Open(file.get(), name, platform::OpenMode::Output))
         return error;
-    std::error_code error = platform::PrintLine(file, title);
-    if (!error) error = platform::PrintLine(file, base);
+    std::error_code error = platform::PrintLine(file.get(), title);
+    if (!error) error = platform::PrintLine(file.get(), base);
     // A file that lost a line on its way out is never put in place, not even for a moment;
     // the last bytes may only fail to reach the disk when it is closed.
     if (error)
-        platform::Discard(file);
+        file.Discard();
     else
-        error = platform::Close(file);
+        error = file.Close();
     if (error) return error;
     std::string titleRead, baseRead;
     if (ReadSetFile(name, titleRead, baseRead) != kSetFileRead || titleRead != title ||

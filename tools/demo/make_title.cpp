@@ -14,6 +14,7 @@
 #include "graphics/graphics.h"
 #include "platform/display.h"
 #include "platform/fatal.h"
+#include "platform/file_number.h"
 #include "platform/files.h"
 #include "platform/headless_backend.h"
 #include "tools/options/tool_options.h"
@@ -154,8 +155,8 @@ int EightBit(int six) {
 }
 
 void WritePaletteFile(const graphics::Palette768& p) {
-    const int file = platform::FreeFile();
-    platform::Check(platform::Open(file, "title.pal", platform::OpenMode::Output), "create",
+    platform::FileNumber file(platform::FreeFile());
+    platform::Check(platform::Open(file.get(), "title.pal", platform::OpenMode::Output), "create",
                     "title.pal");
     std::vector<std::string> lines = {"JASC-PAL", "0100", "256"};
     for (size_t i = 0; i < 256; ++i)
@@ -163,8 +164,8 @@ void WritePaletteFile(const graphics::Palette768& p) {
                         std::to_string(EightBit(p[i * 3 + 1])) + " " +
                         std::to_string(EightBit(p[i * 3 + 2])));
     for (const std::string& line : lines)
-        platform::Check(platform::PrintLine(file, line), "write", "title.pal");
-    platform::Close(file);
+        platform::Check(platform::PrintLine(file.get(), line), "write", "title.pal");
+    platform::Check(file.Close(), "write", "title.pal");
 }
 
 int MakeTitle() {

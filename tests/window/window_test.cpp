@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,17 +133,28 @@ std::vector<std::uint8_t> SmallContainer() {
 
 // Ended from outside at the title question of a registration, the real program ends as it
 // does when its window is closed: exit code 0, the container back where the player left it.
-TEST(WindowEndedFromOutside, AtTheTitleQuestionThePlayersContainerGoesBack) {
-    const struct {
-        const char* what;
-        std::function<void(windowtest::X11Session&)> end;
-    } cases[] = {
-        {"SIGHUP", [](windowtest::X11Session& x) { ::kill(x.pid(), SIGHUP); }},
-        {"SIGQUIT", [](windowtest::X11Session& x) { ::kill(x.pid(), SIGQUIT); }},
-        {"the display gone", [](windowtest::X11Session& x) { x.StopServer(); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+// Each way of ending runs as a test of its own, in a process and on a display of its own.
+struct Ending {
+    const char* name;
+    std::function<void(windowtest::X11Session&)> end;
+};
+void PrintTo(const Ending& e, std::ostream* out) {
+    *out << e.name;
+}
+
+class WindowEndedFromOutside : public ::testing::TestWithParam<Ending> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, WindowEndedFromOutside,
+    ::testing::Values(Ending{"SIGHUP", [](windowtest::X11Session& x) { ::kill(x.pid(), SIGHUP); }},
+                      Ending{"SIGQUIT",
+                             [](windowtest::X11Session& x) { ::kill(x.pid(), SIGQUIT); }},
+                      Ending{"DisplayGone", [](windowtest::X11Session& x) { x.StopServer(); }}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_P(WindowEndedFromOutside, AtTheTitleQuestionThePlayersContainerGoesBack) {
+    {
+        const Ending& c = GetParam();
         windowtest::X11Session x;
         if (!x.available()) GTEST_SKIP() << x.whyNot();
         ASSERT_TRUE(x.Start()) << "the virtual display did not start";

@@ -77,4 +77,14 @@ void Pause(double seconds) {
     }
 }
 
+std::string Extended(int scan) {
+    return std::string(1, '\0') + char(scan);
+}
+
+int LetterScanCode(char letter) {
+    static const int codes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                  49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    return codes[letter - 'a'];
+}
+
 }  // namespace platform

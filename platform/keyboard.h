@@ -34,4 +34,9 @@ void PushRepeatedKey(const std::string& key);
 bool KeyWaiting();
 void ClearKeyBuffer();
 
+// An extended key as a poll gives it: character 0, then the scan code.
+std::string Extended(int scan);
+// The scan code of a letter key ('a' to 'z'), for Alt combinations.
+int LetterScanCode(char letter);
+
 }  // namespace platform

@@ -10,17 +10,6 @@ namespace platform {
 
 namespace {
 
-std::string Extended(int scan) {
-    return std::string(1, '\0') + char(scan);
-}
-
-// Scan codes of the letter keys, for Alt combinations.
-int LetterScanCode(char letter) {
-    static const int codes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                  49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-    return codes[letter - 'a'];
-}
-
 struct NamedKey {
     const char* key;
     std::string (*make)(int);

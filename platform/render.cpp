@@ -16,28 +16,24 @@ std::uint32_t Widen(std::uint8_t v) {
     return std::uint32_t((v << 2) | (v >> 4));
 }
 
-void BuildLookup(std::array<std::uint32_t, 256>& lookup) {
-    const ColourTable& dac = DacTable();
+void BuildLookup(std::array<std::uint32_t, 256>& lookup, const ColourTable& dac) {
     for (size_t i = 0; i < 256; ++i)
         lookup[i] = 0xFF000000u | (Widen(dac[i * 3]) << 16) | (Widen(dac[i * 3 + 1]) << 8) |
                     Widen(dac[i * 3 + 2]);
 }
 
-void RenderText(Picture& out) {
-    const int rows = TextRows();
-    out.width = TextColumns() * 8;
-    out.height = rows * 16;
-    out.argb.resize(size_t(out.width) * size_t(out.height));
-    for (int r = 1; r <= rows; ++r) {
-        for (int c = 1; c <= TextColumns(); ++c) {
-            const TextCell& cell = CellAt(r, c);
+void PaintText(const Screen& screen, Picture& out) {
+    const int columns = TextColumns();
+    const int rows = int(screen.cells.size()) / columns;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const TextCell& cell = screen.cells[size_t(r * columns + c)];
             const std::uint32_t fg = 0xFF000000u | TextColourRgb(cell.attr & 15);
             const std::uint32_t bg = 0xFF000000u | TextColourRgb((cell.attr >> 4) & 7);
             auto glyph = Glyph8x16(cell.ch);
             for (int y = 0; y < 16; ++y) {
-                std::uint32_t* row = out.argb.data() +
-                                     size_t((r - 1) * 16 + y) * size_t(out.width) +
-                                     size_t((c - 1) * 8);
+                std::uint32_t* row =
+                    out.argb.data() + size_t(r * 16 + y) * size_t(out.width) + size_t(c * 8);
                 const std::uint8_t bits = glyph[size_t(y)];
                 for (int x = 0; x < 8; ++x) row[x] = (bits & (0x80 >> x)) ? fg : bg;
             }
@@ -45,53 +41,65 @@ void RenderText(Picture& out) {
     }
 }
 
-void RenderPixels(Picture& out, const std::array<std::uint32_t, 256>& lookup) {
-    out.width = PixelWidth();
-    out.height = PixelHeight();
-    auto pixels = Pixels();
-    out.argb.resize(pixels.size());
-    for (size_t i = 0; i < pixels.size(); ++i) out.argb[i] = lookup[pixels[i]];
-}
-
-void RenderBlank(Picture& out) {
-    if (IsGraphicsMode()) {
-        out.width = PixelWidth();
-        out.height = PixelHeight();
-    } else {
-        out.width = TextColumns() * 8;
-        out.height = TextRows() * 16;
-    }
-    out.argb.assign(size_t(out.width) * size_t(out.height), 0xFF000000u);
-}
-
 }  // namespace
 
-bool Renderer::Changed() {
+bool ScreenWatch::Changed() {
     const std::uint64_t generation = DisplayGeneration();
     auto pixels = Pixels();
     const bool pixelsSame =
         pixels.size() == lastPixels_.size() &&
         (pixels.empty() || std::memcmp(pixels.data(), lastPixels_.data(), pixels.size()) == 0);
     if (generation == generation_ && pixelsSame) return false;
-    if (generation != generation_) lookupStale_ = true;
     generation_ = generation;
     if (!pixelsSame) lastPixels_.assign(pixels.begin(), pixels.end());
     return true;
 }
 
-bool Renderer::Update() {
+bool ScreenWatch::Take(Screen& screen) {
     if (!Changed()) return false;
-    if (lookupStale_ && IsGraphicsMode()) {
-        BuildLookup(lookup_);
-        lookupStale_ = false;
-    }
-    if (IsBlanked()) {
-        RenderBlank(picture_);
-    } else if (IsGraphicsMode()) {
-        RenderPixels(picture_, lookup_);
+    screen.graphics = IsGraphicsMode();
+    screen.blanked = IsBlanked();
+    if (screen.graphics) {
+        screen.width = PixelWidth();
+        screen.height = PixelHeight();
+        screen.pixels.assign(lastPixels_.begin(), lastPixels_.end());
+        screen.dac = DacTable();
+        screen.cells.clear();
     } else {
-        RenderText(picture_);
+        const int rows = TextRows();
+        screen.width = TextColumns() * 8;
+        screen.height = rows * 16;
+        screen.pixels.clear();
+        screen.cells.resize(size_t(rows * TextColumns()));
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= TextColumns(); ++c)
+                screen.cells[size_t((r - 1) * TextColumns() + (c - 1))] = CellAt(r, c);
     }
+    return true;
+}
+
+void ScreenPainter::Paint(const Screen& screen, Picture& out) {
+    out.width = screen.width;
+    out.height = screen.height;
+    out.argb.resize(size_t(out.width) * size_t(out.height));
+    if (screen.blanked) {
+        std::fill(out.argb.begin(), out.argb.end(), 0xFF000000u);
+    } else if (screen.graphics) {
+        if (!lookupValid_ || lookupOf_ != screen.dac) {
+            BuildLookup(lookup_, screen.dac);
+            lookupOf_ = screen.dac;
+            lookupValid_ = true;
+        }
+        const size_t n = std::min(out.argb.size(), screen.pixels.size());
+        for (size_t i = 0; i < n; ++i) out.argb[i] = lookup_[screen.pixels[i]];
+    } else {
+        PaintText(screen, out);
+    }
+}
+
+bool Renderer::Update() {
+    if (!watch_.Take(screen_)) return false;
+    painter_.Paint(screen_, picture_);
     return true;
 }
 

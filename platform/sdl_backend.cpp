@@ -2,19 +2,22 @@
 
 #include <SDL.h>
 #include <langinfo.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/prctl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cp437.h"
-#include "drop.h"
 #include "ending.h"
 #include "fatal.h"
 #include "keyboard.h"
@@ -28,6 +31,10 @@ namespace platform {
 namespace {
 
 constexpr double kPresentInterval = 1.0 / 70.0;
+// Input the window holds for the program; far more than a player gives between two polls.
+constexpr std::size_t kMostInputWaiting = 64;
+// How long the window sleeps before it looks at the host's events again.
+constexpr auto kEventInterval = std::chrono::milliseconds(10);
 
 }  // namespace
 
@@ -115,10 +122,8 @@ namespace {
 // A lost connection to the X server ends the program like a closed window, instead of the
 // library's own end there and then (a message and exit code 1), which would leave whatever
 // the program was in the middle of undone. Once the handlers return, the library goes on
-// without the display; the end comes at the program's next poll or wait.
-bool displayLost = false;
-
-void EndWhenTheDisplayGoes(SDL_Window* window) {
+// without the display; the window stops and the program ends at its next poll or wait.
+void EndWhenTheDisplayGoes(SDL_Window* window, std::atomic<bool>* lost) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -126,13 +131,9 @@ void EndWhenTheDisplayGoes(SDL_Window* window) {
     XSetIOErrorHandler([](Display*) { return 0; });
     XSetIOErrorExitHandler(
         info.info.x11.display,
-        [](Display*, void*) {
-            displayLost = true;
-            RequestEnd();
-        },
-        nullptr);
+        [](Display*, void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, lost);
 #else
-    (void)window;
+    (void)window, (void)lost;
 #endif
 }
 
@@ -148,45 +149,26 @@ SdlBackend::SdlBackend(const std::string& title) {
     // Waits end on time to the tenth of a millisecond: the host may otherwise let a sleep
     // run late by its default slack, which shows as uneven passes.
     ::prctl(PR_SET_TIMERSLACK, 1000UL);
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    // Scaling one small picture a frame is light work; SDL's own software renderer does it
-    // without loading a GL driver, which would take longer to start than the whole game
-    // and hold several times its memory. SDL_RENDER_DRIVER in the environment still wins.
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0)
-        throw FatalError{std::string("Cannot open the display: ") + SDL_GetError()};
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960,
-                               720, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (window_ && !sdlRenderer_)
-        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!window_ || !sdlRenderer_) {
-        std::string error = SDL_GetError();
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_Quit();
-        throw FatalError{"Cannot open a window: " + error};
-    }
-    SDL_SetWindowMinimumSize(window_, 320, 240);
-    EndWhenTheDisplayGoes(window_);
-    SDL_StartTextInput();
-
-    // Nothing is presented yet: the first retrace wait of the start-up, a few milliseconds
-    // away, shows the first picture, and a black one before it would only delay it.
     SetBackend(this);
+    // The program goes on with its start-up while the window opens: the first picture it
+    // hands over is shown as soon as there is a window to show it in. Signals are for the
+    // program's thread, which acts on them: the window's thread (and the host library's
+    // threads it starts) block them all.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    thread_ = std::thread(&SdlBackend::WindowMain, this, title);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 SdlBackend::~SdlBackend() {
     if (&CurrentBackend() == this) SetBackend(nullptr);
-    // Closing a window on a display that is gone would end in the library's own exit; the
-    // process is about to end, which frees all of it.
-    if (displayLost) return;
-    beeper_.Close();
-    for (auto& [size, texture] : textures_) SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(sdlRenderer_);
-    SDL_DestroyWindow(window_);
-    SDL_Quit();
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    windowWake_.notify_all();
+    thread_.join();
 }
 
 double SdlBackend::Now() {
@@ -208,20 +190,20 @@ double SdlBackend::TimeOfDay() {
 void SdlBackend::WaitUntil(double deadline, bool retrace) {
     idleSincePoll_ = false;
     for (;;) {
-        PumpEvents();
+        TakeInput();
         PresentIfDue();
         const double left = deadline - Now();
         if (left <= 0) break;
         // The program reads no key while it waits here, so a plain sleep serves: at most
-        // 10 ms, so that the window keeps answering, and to the deadline itself at the end
-        // (the host's sleeps are accurate to a fraction of a millisecond).
+        // 10 ms, so that a closed window ends the program soon, and to the deadline itself
+        // at the end (the host's sleeps are accurate to a fraction of a millisecond).
         std::this_thread::sleep_for(std::chrono::duration<double>(std::min(left, 0.010)));
     }
-    if (retrace) Present(false);
+    if (retrace) Present();
 }
 
 void SdlBackend::PollInput() {
-    PumpEvents();
+    TakeInput();
     PresentIfDue();
     if (KeyWaiting()) {
         idleSincePoll_ = false;
@@ -229,12 +211,16 @@ void SdlBackend::PollInput() {
         return;
     }
     // A loop that does nothing but poll must not burn a core: when nothing at all happened
-    // since the previous empty poll, sleep on the event queue, longer once the idling has
+    // since the previous empty poll, sleep until input arrives, longer once the idling has
     // lasted a while. Input ends the sleep at once, so keys are not delayed.
     if (idleSincePoll_) {
         idlePolls_ = std::min(idlePolls_ + 1, 1000);
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, idlePolls_ > 50 ? 50 : 1)) HandleEvent(event);
+        {
+            std::unique_lock lock(mutex_);
+            inputArrived_.wait_for(lock, std::chrono::milliseconds(idlePolls_ > 50 ? 50 : 1),
+                                   [this] { return !input_.empty() || closed_; });
+        }
+        TakeInput();
     }
     idleSincePoll_ = true;
 }
@@ -244,90 +230,299 @@ void SdlBackend::KeepAlive() {
     idleSincePoll_ = false;
     idlePolls_ = 0;
     if (Now() - lastPresent_ < kPresentInterval) return;
-    PumpEvents();
-    Present(false);
+    TakeInput();
+    Present();
 }
 
 void SdlBackend::Beep() {
-    beeper_.Beep();
+    {
+        std::lock_guard lock(mutex_);
+        // A beep asked for while one is still waiting to be queued would not be heard anyway.
+        beepWanted_ = true;
+    }
+    windowWake_.notify_all();
+}
+
+void SdlBackend::SetTitle(const std::string& utf8) {
+    {
+        std::lock_guard lock(mutex_);
+        title_ = utf8;
+    }
+    windowWake_.notify_all();
+}
+
+bool SdlBackend::Minimised() {
+    return minimised_.load();
 }
 
 void SdlBackend::ShowFatal(const std::string&) {
     // The message is on the text screen; leave it there until a key, the close button or
-    // half a minute has passed.
-    Present(true);
+    // half a minute has passed. Without a window there is nobody to show it to.
+    Present();
+    {
+        std::lock_guard lock(mutex_);
+        if (ended_) return;
+    }
     const double until = Now() + 30.0;
     while (Now() < until && !KeyWaiting()) WaitUntil(std::min(until, Now() + 0.05), false);
 }
 
-void SdlBackend::PumpEvents() {
-    EndIfRequested();
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) HandleEvent(event);
+void SdlBackend::HandleEvent(const SDL_Event& event) {
+    OnWindowThread([&] { HandleHostEvent(event); });
+    TakeInput();
 }
 
-void SdlBackend::HandleEvent(const SDL_Event& event) {
+bool SdlBackend::OnWindowThread(const std::function<void()>& task) {
+    std::unique_lock lock(mutex_);
+    inputArrived_.wait(lock, [this] { return opened_ || ended_; });
+    if (ended_) return false;
+    const std::uint64_t done = tasksDone_ + 1;
+    task_ = &task;
+    windowWake_.notify_all();
+    inputArrived_.wait(lock, [&] { return tasksDone_ >= done || ended_; });
+    return tasksDone_ >= done;
+}
+
+void SdlBackend::TakeInput() {
+    EndIfRequested();
+    bool closed = false;
+    std::string failure;
+    {
+        std::lock_guard lock(mutex_);
+        std::swap(taken_, input_);
+        closed = closed_ || displayLost_.load();
+        if (ended_ && !failureReported_) failure = failure_;
+    }
+    for (const HostInput& in : taken_) {
+        switch (in.kind) {
+            case HostInput::Kind::Key:
+                PushKey(in.text);
+                break;
+            case HostInput::Kind::RepeatedKey:
+                PushRepeatedKey(in.text);
+                break;
+            case HostInput::Kind::Mouse: {
+                // Where the event falls in the mode shown now. A press outside the picture
+                // is no click; a drag that leaves it goes on at its edge.
+                const ModePoint size = ModeSize();
+                const bool clamp = in.mouse != MouseEvent::Kind::Press;
+                if (const auto at = WindowToMode(in.windowWidth, in.windowHeight, size.x, size.y,
+                                                 in.x, in.y, clamp))
+                    PushMouse({in.mouse, in.button, at->x, at->y});
+                break;
+            }
+        }
+    }
+    taken_.clear();
+    if (!failure.empty()) {
+        failureReported_ = true;
+        throw FatalError{failure};
+    }
+    if (closed) EndProgram(0);
+}
+
+void SdlBackend::PresentIfDue() {
+    if (Now() - lastPresent_ >= kPresentInterval) Present();
+}
+
+void SdlBackend::Present() {
+    lastPresent_ = Now();
+    if (!watch_.Take(capture_)) return;
+    {
+        std::lock_guard lock(mutex_);
+        // Only the newest picture counts: one the window has not taken yet is replaced.
+        std::swap(mailbox_, capture_);
+        mailboxFull_ = true;
+    }
+    windowWake_.notify_all();
+}
+
+// --- The window's thread ---
+
+bool SdlBackend::OpenWindow(const std::string& title) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Scaling one small picture a frame is light work; SDL's own software renderer does it
+    // without loading a GL driver, which would take longer to start than the whole game
+    // and hold several times its memory. SDL_RENDER_DRIVER in the environment still wins.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+        failure_ = std::string("Cannot open the display: ") + SDL_GetError();
+        return false;
+    }
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960,
+                               720, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (window_ && !sdlRenderer_)
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!window_ || !sdlRenderer_) {
+        failure_ = std::string("Cannot open a window: ") + SDL_GetError();
+        if (window_) SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        SDL_Quit();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 320, 240);
+    EndWhenTheDisplayGoes(window_, &displayLost_);
+    SDL_StartTextInput();
+    return true;
+}
+
+void SdlBackend::WindowMain(std::string title) {
+    ::prctl(PR_SET_TIMERSLACK, 1000UL);
+    // failure_ is written before ended_ is set under the mutex, so whoever sees ended_ sees it.
+    const bool ok = OpenWindow(title);
+    {
+        std::lock_guard lock(mutex_);
+        (ok ? opened_ : ended_) = true;
+    }
+    inputArrived_.notify_all();
+    if (!ok) return;
+
+    bool repaint = true;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        // Asleep until the program has something for the window, or for a short while:
+        // the host's events are gathered on every round.
+        windowWake_.wait_for(lock, kEventInterval, [this] {
+            return mailboxFull_ || beepWanted_ || title_ || task_ || stop_;
+        });
+        const bool fresh = std::exchange(mailboxFull_, false);
+        if (fresh) std::swap(screen_, mailbox_);
+        const bool beep = std::exchange(beepWanted_, false);
+        const std::optional<std::string> newTitle = std::exchange(title_, std::nullopt);
+        const std::function<void()>* task = task_;
+        const bool stop = stop_;
+        lock.unlock();
+
+        SDL_Event event;
+        while (!displayLost_ && SDL_PollEvent(&event)) repaint |= HandleHostEvent(event);
+        if (displayLost_) break;
+        minimised_ =
+            (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+        if (newTitle) SDL_SetWindowTitle(window_, newTitle->c_str());
+        if (fresh || repaint) Show(fresh);
+        repaint = false;
+        if (beep) beeper_.Beep();
+        if (task) (*task)();
+
+        lock.lock();
+        if (task) {
+            task_ = nullptr;
+            ++tasksDone_;
+            inputArrived_.notify_all();
+        }
+        if (stop) break;
+    }
+    if (lock.owns_lock()) lock.unlock();
+    CloseWindow();
+}
+
+void SdlBackend::CloseWindow() {
+    {
+        std::lock_guard lock(mutex_);
+        opened_ = false;
+        ended_ = true;
+    }
+    inputArrived_.notify_all();
+    // Closing a window on a display that is gone would end in the library's own exit; the
+    // process is about to end, which frees all of it.
+    if (displayLost_) return;
+    beeper_.Close();
+    for (auto& [size, texture] : textures_) SDL_DestroyTexture(texture);
+    textures_.clear();
+    SDL_DestroyRenderer(sdlRenderer_);
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+bool SdlBackend::HandleHostEvent(const SDL_Event& event) {
     switch (event.type) {
-        case SDL_QUIT:
-            EndProgram(0);
+        case SDL_QUIT: {
+            {
+                std::lock_guard lock(mutex_);
+                closed_ = true;
+            }
+            inputArrived_.notify_all();
+            return false;
+        }
         case SDL_KEYDOWN: {
             const SDL_Keysym& k = event.key.keysym;
             if ((k.scancode == SDL_SCANCODE_RETURN || k.scancode == SDL_SCANCODE_KP_ENTER) &&
                 (k.mod & KMOD_ALT)) {
                 if (!event.key.repeat) ToggleFullScreen();
-                break;
+                return true;
             }
             // A key held down repeats only into an empty buffer, its text as well.
             textRepeats_ = event.key.repeat != 0;
             if (auto key = KeyFromKeyDown(k.scancode, k.sym, k.mod)) {
-                if (event.key.repeat)
-                    PushRepeatedKey(*key);
-                else
-                    PushKey(*key);
+                Gather(
+                    {event.key.repeat ? HostInput::Kind::RepeatedKey : HostInput::Kind::Key, *key});
                 // The host may still deliver the letter of an Alt or Ctrl combination, or
                 // the blank of Shift+Space, as text.
                 dropNextText_ =
                     ((k.mod & (KMOD_ALT | KMOD_CTRL)) && k.sym >= 'a' && k.sym <= 'z') ||
                     *key == Extended(kScanSpace);
             }
-            break;
+            return false;
         }
         case SDL_TEXTINPUT: {
             if (dropNextText_) {
                 dropNextText_ = false;
-                break;
+                return false;
             }
-            for (char c : Cp437FromUtf8(event.text.text)) {
-                if (static_cast<unsigned char>(c) < 32) continue;
-                if (textRepeats_)
-                    PushRepeatedKey(std::string(1, c));
-                else
-                    PushKey(std::string(1, c));
-            }
-            break;
+            for (char c : Cp437FromUtf8(event.text.text))
+                if (static_cast<unsigned char>(c) >= 32)
+                    Gather({textRepeats_ ? HostInput::Kind::RepeatedKey : HostInput::Kind::Key,
+                            std::string(1, c)});
+            return false;
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            HandleMouseButton(event.button.button, event.type == SDL_MOUSEBUTTONDOWN,
-                              event.button.x, event.button.y);
-            break;
+            if (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT)
+                GatherMouse(
+                    event.type == SDL_MOUSEBUTTONDOWN ? MouseEvent::Kind::Press
+                                                      : MouseEvent::Kind::Release,
+                    event.button.button == SDL_BUTTON_LEFT ? MouseButton::Left : MouseButton::Right,
+                    event.button.x, event.button.y);
+            return false;
         case SDL_MOUSEMOTION:
-            PushMouseAt(MouseEvent::Kind::Move, MouseButton::Left, event.motion.x, event.motion.y);
-            break;
-        case SDL_DROPFILE:
-            if (event.drop.file) {
-                PushDroppedFile(event.drop.file);
-                SDL_free(event.drop.file);
-            }
-            break;
+            GatherMouse(MouseEvent::Kind::Move, MouseButton::Left, event.motion.x, event.motion.y);
+            return false;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                needsRepaint_ = true;
-            break;
+            return event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
         default:
-            break;
+            return false;
     }
+}
+
+void SdlBackend::GatherMouse(MouseEvent::Kind kind, MouseButton button, int x, int y) {
+    HostInput in{HostInput::Kind::Mouse, {}};
+    in.mouse = kind;
+    in.button = button;
+    in.x = x;
+    in.y = y;
+    SDL_GetWindowSize(window_, &in.windowWidth, &in.windowHeight);
+    Gather(std::move(in));
+}
+
+void SdlBackend::Gather(HostInput in) {
+    {
+        std::lock_guard lock(mutex_);
+        const bool move = in.kind == HostInput::Kind::Mouse && in.mouse == MouseEvent::Kind::Move;
+        if (move && !input_.empty() && input_.back().kind == HostInput::Kind::Mouse &&
+            input_.back().mouse == MouseEvent::Kind::Move) {
+            // Only where the mouse went last matters.
+            input_.back() = std::move(in);
+        } else if (input_.size() < kMostInputWaiting ||
+                   (in.kind == HostInput::Kind::Mouse && in.mouse == MouseEvent::Kind::Release)) {
+            // A program that stopped polling loses input, never a release: a drag always ends.
+            input_.push_back(std::move(in));
+        }
+    }
+    inputArrived_.notify_all();
 }
 
 void SdlBackend::ToggleFullScreen() {
@@ -341,52 +536,22 @@ void SdlBackend::ToggleFullScreen() {
         SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
-    needsRepaint_ = true;
 }
 
-void SdlBackend::HandleMouseButton(int button, bool down, int x, int y) {
-    if (button != SDL_BUTTON_LEFT && button != SDL_BUTTON_RIGHT) return;
-    PushMouseAt(down ? MouseEvent::Kind::Press : MouseEvent::Kind::Release,
-                button == SDL_BUTTON_LEFT ? MouseButton::Left : MouseButton::Right, x, y);
-}
-
-void SdlBackend::PushMouseAt(MouseEvent::Kind kind, MouseButton button, int x, int y) {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    const ModePoint size = ModeSize();
-    // A press outside the picture is no click; a drag that leaves it goes on at its edge.
-    const bool clamp = kind != MouseEvent::Kind::Press;
-    if (const auto at = WindowToMode(w, h, size.x, size.y, x, y, clamp))
-        PushMouse({kind, button, at->x, at->y});
-}
-
-void SdlBackend::SetTitle(const std::string& utf8) {
-    SDL_SetWindowTitle(window_, utf8.c_str());
-}
-
-bool SdlBackend::Minimised() {
-    return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
-}
-
-void SdlBackend::PresentIfDue() {
-    if (needsRepaint_ || Now() - lastPresent_ >= kPresentInterval) Present(false);
-}
-
-void SdlBackend::Present(bool force) {
-    lastPresent_ = Now();
-    const bool changed = renderer_.Update();
-    if (!changed && !force && !needsRepaint_) return;
-    needsRepaint_ = false;
-    const Picture& picture = renderer_.picture();
-    if (picture.width <= 0 || picture.height <= 0) return;
-    SDL_Texture*& texture = textures_[{picture.width, picture.height}];
-    const bool fresh = texture == nullptr;
-    if (fresh)
-        texture = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height);
-    if (!texture) return;
-    if (changed || force || fresh)
-        SDL_UpdateTexture(texture, nullptr, picture.argb.data(), picture.width * 4);
+void SdlBackend::Show(bool fresh) {
+    if (fresh) {
+        painter_.Paint(screen_, picture_);
+        if (picture_.width <= 0 || picture_.height <= 0) return;
+        SDL_Texture*& texture = textures_[{picture_.width, picture_.height}];
+        if (!texture)
+            texture =
+                SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888,
+                                  SDL_TEXTUREACCESS_STREAMING, picture_.width, picture_.height);
+        if (!texture) return;
+        SDL_UpdateTexture(texture, nullptr, picture_.argb.data(), picture_.width * 4);
+        shown_ = texture;
+    }
+    if (!shown_) return;
 
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
@@ -399,9 +564,11 @@ void SdlBackend::Present(bool force) {
         area.h = w * 3 / 4;
         area.y = (h - area.h) / 2;
     }
-    SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
-    SDL_RenderClear(sdlRenderer_);
-    SDL_RenderCopy(sdlRenderer_, texture, nullptr, &area);
+    if (area.w != w || area.h != h) {
+        SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
+        SDL_RenderClear(sdlRenderer_);
+    }
+    SDL_RenderCopy(sdlRenderer_, shown_, nullptr, &area);
     SDL_RenderPresent(sdlRenderer_);
 }
 

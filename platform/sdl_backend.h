@@ -1,10 +1,23 @@
 // The real window: every mode fills a 4:3 area, scaled without blur; Alt+Enter switches to
 // full screen and back; closing the window ends the program with exit code 0.
+//
+// The window lives on a thread of its own: it opens the host's display, creates the window,
+// presents and answers the host there, while the program goes on with its start-up, its
+// retrace waits and its file work. The program hands each finished picture (the framebuffer
+// or text memory with the colour table) to the window through a mailbox that keeps only the
+// newest, and takes the host's input from a queue the window fills.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "backend.h"
@@ -25,8 +38,8 @@ std::optional<std::string> KeyFromKeyDown(int scancode, int keycode, unsigned mo
 
 class SdlBackend : public Backend {
   public:
-    // Opens the window and installs itself as the current backend. Throws FatalError when
-    // no window can be opened.
+    // Starts the window and installs itself as the current backend. A window that cannot be
+    // opened ends the program with FatalError at its next wait or poll.
     explicit SdlBackend(const std::string& title = "ZAT puzzle");
     ~SdlBackend() override;
     SdlBackend(const SdlBackend&) = delete;
@@ -42,31 +55,91 @@ class SdlBackend : public Backend {
     void SetTitle(const std::string& utf8) override;
     bool Minimised() override;
 
-    // Takes one host event as the event loop would (public for tests).
+    // Takes one host event as the window's event loop would, and gathers what it gave
+    // (public for tests).
     void HandleEvent(const SDL_Event& event);
+    // Runs `task` on the window's thread once the newest picture handed over is presented;
+    // false when there is no window (public for tests).
+    bool OnWindowThread(const std::function<void()>& task);
 
   private:
-    void PumpEvents();
-    void ToggleFullScreen();
-    void Present(bool force);
-    void PresentIfDue();
-    void HandleMouseButton(int button, bool down, int x, int y);
-    void PushMouseAt(MouseEvent::Kind kind, MouseButton button, int x, int y);
+    // What the host gave, as the window gathered it for the program.
+    struct HostInput {
+        enum class Kind { Key, RepeatedKey, Mouse };
+        Kind kind = Kind::Key;
+        std::string text;  // of a key
+        MouseEvent::Kind mouse = MouseEvent::Kind::Move;
+        MouseButton button = MouseButton::Left;
+        int x = 0;  // in the window, which was windowWidth x windowHeight then
+        int y = 0;
+        int windowWidth = 0;
+        int windowHeight = 0;
+    };
 
+    // --- the program's thread ---
+    // Takes what the window gathered: keys into the key buffer, mouse events in the pixels
+    // of the mode shown now; the close button ends the program, and a window that could not
+    // open is a fatal error.
+    void TakeInput();
+    void Present();
+    void PresentIfDue();
+
+    // --- the window's thread ---
+    void WindowMain(std::string title);
+    bool OpenWindow(const std::string& title);
+    void CloseWindow();
+    // Gathers what one host event gives; true when the window needs painting again.
+    bool HandleHostEvent(const SDL_Event& event);
+    void GatherMouse(MouseEvent::Kind kind, MouseButton button, int x, int y);
+    void Gather(HostInput in);
+    void ToggleFullScreen();
+    // Presents the newest picture (`fresh`: just taken from the mailbox) or the last again.
+    void Show(bool fresh);
+
+    // Only the program's thread.
+    ScreenWatch watch_;
+    Screen capture_;
+    double lastPresent_ = -1;
+    bool idleSincePoll_ = false;
+    int idlePolls_ = 0;
+    std::deque<HostInput> taken_;
+    bool failureReported_ = false;
+
+    // Only the window's thread.
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     std::map<std::pair<int, int>, SDL_Texture*> textures_;
+    SDL_Texture* shown_ = nullptr;  // the texture holding the last picture presented
     SdlBeeper beeper_;
-    Renderer renderer_;
-    double lastPresent_ = -1;
+    ScreenPainter painter_;
+    Screen screen_;
+    Picture picture_;
     bool dropNextText_ = false;
     bool textRepeats_ = false;
-    bool idleSincePoll_ = false;
-    int idlePolls_ = 0;
-    bool needsRepaint_ = true;
     // The window's size before it went to full screen.
     int windowedWidth_ = 0;
     int windowedHeight_ = 0;
+
+    // Shared between the two: behind mutex_, or atomic.
+    std::mutex mutex_;
+    std::condition_variable inputArrived_;  // for the program: input, the window up, a task done
+    std::condition_variable windowWake_;    // for the window: a picture, a beep, a title...
+    bool opened_ = false;                   // the window is up
+    bool ended_ = false;                    // the window's thread is done (failed or stopped)
+    std::string failure_;                   // why the window could not open
+    bool stop_ = false;
+    Screen mailbox_;
+    bool mailboxFull_ = false;
+    bool beepWanted_ = false;
+    std::optional<std::string> title_;
+    const std::function<void()>* task_ = nullptr;
+    std::uint64_t tasksDone_ = 0;
+    std::deque<HostInput> input_;
+    bool closed_ = false;                   // the close button was pressed
+    std::atomic<bool> displayLost_{false};  // set from inside the window system's library
+    std::atomic<bool> minimised_{false};
+
+    std::thread thread_;
 };
 
 }  // namespace platform

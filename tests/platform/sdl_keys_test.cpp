@@ -262,15 +262,19 @@ TEST_F(SdlKeysTest, ClosingTheWindowEndsTheProgramWithCodeZero) {
     EXPECT_EQ(code, 0);
 }
 
-// The colour the window shows at (x, y), as 0xRRGGBB.
-std::uint32_t WindowPixel(int x, int y) {
-    SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetWindowFromID(1));
-    if (!renderer) return 0xFFFFFFFFu;
-    Uint32 pixel = 0;
-    const SDL_Rect at{x, y, 1, 1};
-    if (SDL_RenderReadPixels(renderer, &at, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) != 0)
-        return 0xFFFFFFFFu;
-    return pixel & 0xFFFFFFu;
+// The colour the window shows at (x, y), as 0xRRGGBB, read on the window's thread once the
+// newest picture handed over is presented.
+std::uint32_t WindowPixel(platform::SdlBackend& window, int x, int y) {
+    std::uint32_t rgb = 0xFFFFFFFFu;
+    window.OnWindowThread([&] {
+        SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetWindowFromID(1));
+        Uint32 pixel = 0;
+        const SDL_Rect at{x, y, 1, 1};
+        if (renderer &&
+            SDL_RenderReadPixels(renderer, &at, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) == 0)
+            rgb = pixel & 0xFFFFFFu;
+    });
+    return rgb;
 }
 
 // Entry `index` of the colour table as the window shows it.
@@ -302,8 +306,8 @@ TEST_F(SdlKeysTest, ThePictureIsPresentedWhileTheProgramWaits) {
         c.wait();
         ASSERT_NE(TableColour(c.colour), TableColour(0));
         // The window is 4:3 itself, so the picture fills it from corner to corner.
-        EXPECT_EQ(WindowPixel(0, 0), TableColour(c.colour));
-        EXPECT_EQ(WindowPixel(959, 719), TableColour(c.colour));
+        EXPECT_EQ(WindowPixel(*window_, 0, 0), TableColour(c.colour));
+        EXPECT_EQ(WindowPixel(*window_, 959, 719), TableColour(c.colour));
     }
 }
 

@@ -262,6 +262,52 @@ TEST_F(SdlKeysTest, ClosingTheWindowEndsTheProgramWithCodeZero) {
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(SdlKeysTest, TheCloseButtonEndsTheProgramFromWhereverItIs) {
+    const struct {
+        const char* what;
+        std::function<void()> step;
+    } cases[] = {
+        {"long work", [] { platform::CurrentBackend().KeepAlive(); }},
+        {"retrace waits", [] { platform::WaitVerticalRetrace(); }},
+        {"key polls", [] { platform::PollKey(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window_.reset();  // one window at a time: the host library is one for the process
+        window_ = std::make_unique<platform::SdlBackend>("test");
+        // The host's close button, as it arrives in the window's own event queue.
+        ASSERT_TRUE(window_->OnWindowThread([] {
+            SDL_Event e{};
+            e.type = SDL_QUIT;
+            SDL_PushEvent(&e);
+        }));
+        const auto start = std::chrono::steady_clock::now();
+        const int code = platform::RunProgram([&] {
+            while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) c.step();
+            ADD_FAILURE() << "the program went on for 5 s after the window closed";
+        });
+        EXPECT_EQ(code, 0);
+    }
+}
+
+TEST_F(SdlKeysTest, AWindowThatCannotOpenEndsTheProgramWithItsReason) {
+    window_.reset();
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    window_ = std::make_unique<platform::SdlBackend>("test");
+    // Returns once the window's thread has given up.
+    EXPECT_FALSE(window_->OnWindowThread([] {}));
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    const int code = platform::RunProgram([&] {
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+            platform::WaitVerticalRetrace();
+    });
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(said.find("Cannot open the display"), std::string::npos) << said;
+}
+
 // The colour the window shows at (x, y), as 0xRRGGBB, read on the window's thread once the
 // newest picture handed over is presented.
 std::uint32_t WindowPixel(platform::SdlBackend& window, int x, int y) {

@@ -2,9 +2,12 @@
 
 #include <SDL.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,8 +36,10 @@ namespace {
 constexpr double kPresentInterval = 1.0 / 70.0;
 // Input the window holds for the program; far more than a player gives between two polls.
 constexpr std::size_t kMostInputWaiting = 64;
-// How long the window sleeps before it looks at the host's events again.
-constexpr auto kEventInterval = std::chrono::milliseconds(10);
+// How long the window sleeps, at most, before it looks at the host's events again: while
+// it watches the display's connection, and when it cannot.
+constexpr int kQuietInterval = 30;
+constexpr int kEventInterval = 10;
 
 }  // namespace
 
@@ -123,17 +128,20 @@ namespace {
 // library's own end there and then (a message and exit code 1), which would leave whatever
 // the program was in the middle of undone. Once the handlers return, the library goes on
 // without the display; the window stops and the program ends at its next poll or wait.
-void EndWhenTheDisplayGoes(SDL_Window* window, std::atomic<bool>* lost) {
+// Returns the connection's file descriptor, to wait on; -1 without one.
+int EndWhenTheDisplayGoes(SDL_Window* window, std::atomic<bool>* lost) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
     XSetIOErrorHandler([](Display*) { return 0; });
     XSetIOErrorExitHandler(
         info.info.x11.display,
         [](Display*, void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, lost);
+    return ConnectionNumber(info.info.x11.display);
 #else
     (void)window, (void)lost;
+    return -1;
 #endif
 }
 
@@ -150,6 +158,7 @@ SdlBackend::SdlBackend(const std::string& title) {
     // run late by its default slack, which shows as uneven passes.
     ::prctl(PR_SET_TIMERSLACK, 1000UL);
     SetBackend(this);
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     // The program goes on with its start-up while the window opens: the first picture it
     // hands over is shown as soon as there is a window to show it in. Signals are for the
     // program's thread, which acts on them: the window's thread (and the host library's
@@ -167,8 +176,9 @@ SdlBackend::~SdlBackend() {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    windowWake_.notify_all();
+    WakeWindow();
     thread_.join();
+    if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
 double SdlBackend::Now() {
@@ -240,7 +250,7 @@ void SdlBackend::Beep() {
         // A beep asked for while one is still waiting to be queued would not be heard anyway.
         beepWanted_ = true;
     }
-    windowWake_.notify_all();
+    WakeWindow();
 }
 
 void SdlBackend::SetTitle(const std::string& utf8) {
@@ -248,7 +258,7 @@ void SdlBackend::SetTitle(const std::string& utf8) {
         std::lock_guard lock(mutex_);
         title_ = utf8;
     }
-    windowWake_.notify_all();
+    WakeWindow();
 }
 
 bool SdlBackend::Minimised() {
@@ -278,7 +288,7 @@ bool SdlBackend::OnWindowThread(const std::function<void()>& task) {
     if (ended_) return false;
     const std::uint64_t done = tasksDone_ + 1;
     task_ = &task;
-    windowWake_.notify_all();
+    WakeWindow();
     inputArrived_.wait(lock, [&] { return tasksDone_ >= done || ended_; });
     return tasksDone_ >= done;
 }
@@ -321,6 +331,13 @@ void SdlBackend::TakeInput() {
     if (closed) EndProgram(0);
 }
 
+void SdlBackend::WakeWindow() {
+    const std::uint64_t one = 1;
+    if (wakeFd_ >= 0 && ::write(wakeFd_, &one, sizeof one) < 0) {
+        // Only a counter at its limit refuses, and then the window is awake anyway.
+    }
+}
+
 void SdlBackend::PresentIfDue() {
     if (Now() - lastPresent_ >= kPresentInterval) Present();
 }
@@ -334,7 +351,7 @@ void SdlBackend::Present() {
         std::swap(mailbox_, capture_);
         mailboxFull_ = true;
     }
-    windowWake_.notify_all();
+    WakeWindow();
 }
 
 // --- The window's thread ---
@@ -364,7 +381,7 @@ bool SdlBackend::OpenWindow(const std::string& title) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
-    EndWhenTheDisplayGoes(window_, &displayLost_);
+    displayFd_ = EndWhenTheDisplayGoes(window_, &displayLost_);
     SDL_StartTextInput();
     return true;
 }
@@ -381,20 +398,19 @@ void SdlBackend::WindowMain(std::string title) {
     if (!ok) return;
 
     bool repaint = true;
-    std::unique_lock lock(mutex_);
     for (;;) {
-        // Asleep until the program has something for the window, or for a short while:
-        // the host's events are gathered on every round.
-        windowWake_.wait_for(lock, kEventInterval, [this] {
-            return mailboxFull_ || beepWanted_ || title_ || task_ || stop_;
-        });
-        const bool fresh = std::exchange(mailboxFull_, false);
-        if (fresh) std::swap(screen_, mailbox_);
-        const bool beep = std::exchange(beepWanted_, false);
-        const std::optional<std::string> newTitle = std::exchange(title_, std::nullopt);
-        const std::function<void()>* task = task_;
-        const bool stop = stop_;
-        lock.unlock();
+        bool fresh = false, beep = false, stop = false;
+        std::optional<std::string> newTitle;
+        const std::function<void()>* task = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            fresh = std::exchange(mailboxFull_, false);
+            if (fresh) std::swap(screen_, mailbox_);
+            beep = std::exchange(beepWanted_, false);
+            newTitle = std::exchange(title_, std::nullopt);
+            task = task_;
+            stop = stop_;
+        }
 
         SDL_Event event;
         while (!displayLost_ && SDL_PollEvent(&event)) repaint |= HandleHostEvent(event);
@@ -405,18 +421,39 @@ void SdlBackend::WindowMain(std::string title) {
         if (fresh || repaint) Show(fresh);
         repaint = false;
         if (beep) beeper_.Beep();
-        if (task) (*task)();
-
-        lock.lock();
         if (task) {
-            task_ = nullptr;
-            ++tasksDone_;
+            (*task)();
+            {
+                std::lock_guard lock(mutex_);
+                task_ = nullptr;
+                ++tasksDone_;
+            }
             inputArrived_.notify_all();
         }
         if (stop) break;
+        SleepUntilWanted();
     }
-    if (lock.owns_lock()) lock.unlock();
     CloseWindow();
+}
+
+void SdlBackend::SleepUntilWanted() {
+    // What the host library read from the display while the window worked waits in its
+    // own queue, where the display's connection no longer shows it.
+    SDL_PumpEvents();
+    if (displayLost_ || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (mailboxFull_ || beepWanted_ || title_ || task_ || stop_) return;
+    }
+    // Asleep until the display has something for the window or the program wakes it; now
+    // and then all the same, for what reaches the host library by other ways (an input
+    // method's answers). Without a display connection to watch, the host's events are
+    // looked at every few milliseconds.
+    pollfd watched[2] = {{wakeFd_, POLLIN, 0}, {displayFd_, POLLIN, 0}};
+    const bool both = wakeFd_ >= 0 && displayFd_ >= 0;
+    ::poll(watched, 2, both ? kQuietInterval : kEventInterval);
+    std::uint64_t wakes = 0;
+    if (wakeFd_ >= 0 && ::read(wakeFd_, &wakes, sizeof wakes) < 0) wakes = 0;
 }
 
 void SdlBackend::CloseWindow() {

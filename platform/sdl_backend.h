@@ -83,6 +83,7 @@ class SdlBackend : public Backend {
     void TakeInput();
     void Present();
     void PresentIfDue();
+    void WakeWindow();
 
     // --- the window's thread ---
     void WindowMain(std::string title);
@@ -95,6 +96,8 @@ class SdlBackend : public Backend {
     void ToggleFullScreen();
     // Presents the newest picture (`fresh`: just taken from the mailbox) or the last again.
     void Show(bool fresh);
+    // Sleeps until the program or the host has something for the window.
+    void SleepUntilWanted();
 
     // Only the program's thread.
     ScreenWatch watch_;
@@ -116,6 +119,7 @@ class SdlBackend : public Backend {
     Picture picture_;
     bool dropNextText_ = false;
     bool textRepeats_ = false;
+    int displayFd_ = -1;  // the display connection, when the window can watch it
     // The window's size before it went to full screen.
     int windowedWidth_ = 0;
     int windowedHeight_ = 0;
@@ -123,7 +127,6 @@ class SdlBackend : public Backend {
     // Shared between the two: behind mutex_, or atomic.
     std::mutex mutex_;
     std::condition_variable inputArrived_;  // for the program: input, the window up, a task done
-    std::condition_variable windowWake_;    // for the window: a picture, a beep, a title...
     bool opened_ = false;                   // the window is up
     bool ended_ = false;                    // the window's thread is done (failed or stopped)
     std::string failure_;                   // why the window could not open
@@ -139,6 +142,7 @@ class SdlBackend : public Backend {
     std::atomic<bool> displayLost_{false};  // set from inside the window system's library
     std::atomic<bool> minimised_{false};
 
+    int wakeFd_ = -1;  // written by the program to wake the window; set before it starts
     std::thread thread_;
 };
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cp437.h"
+#include "drop.h"
 #include "ending.h"
 #include "fatal.h"
 #include "keyboard.h"
@@ -311,6 +312,9 @@ void SdlBackend::TakeInput() {
             case HostInput::Kind::RepeatedKey:
                 PushRepeatedKey(in.text);
                 break;
+            case HostInput::Kind::Drop:
+                PushDroppedFile(in.text);
+                break;
             case HostInput::Kind::Mouse: {
                 // Where the event falls in the mode shown now. A press outside the picture
                 // is no click; a drag that leaves it goes on at its edge.
@@ -526,6 +530,12 @@ bool SdlBackend::HandleHostEvent(const SDL_Event& event) {
             return false;
         case SDL_MOUSEMOTION:
             GatherMouse(MouseEvent::Kind::Move, MouseButton::Left, event.motion.x, event.motion.y);
+            return false;
+        case SDL_DROPFILE:
+            if (event.drop.file) {
+                Gather({HostInput::Kind::Drop, event.drop.file});
+                SDL_free(event.drop.file);
+            }
             return false;
         case SDL_WINDOWEVENT:
             return event.window.event == SDL_WINDOWEVENT_EXPOSED ||

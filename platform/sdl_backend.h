@@ -65,9 +65,9 @@ class SdlBackend : public Backend {
   private:
     // What the host gave, as the window gathered it for the program.
     struct HostInput {
-        enum class Kind { Key, RepeatedKey, Mouse };
+        enum class Kind { Key, RepeatedKey, Mouse, Drop };
         Kind kind = Kind::Key;
-        std::string text;  // of a key
+        std::string text;  // of a key; the path of a dropped file
         MouseEvent::Kind mouse = MouseEvent::Kind::Move;
         MouseButton button = MouseButton::Left;
         int x = 0;  // in the window, which was windowWidth x windowHeight then
@@ -78,8 +78,8 @@ class SdlBackend : public Backend {
 
     // --- the program's thread ---
     // Takes what the window gathered: keys into the key buffer, mouse events in the pixels
-    // of the mode shown now; the close button ends the program, and a window that could not
-    // open is a fatal error.
+    // of the mode shown now, dropped files; the close button ends the program, and a window that
+    // could not open is a fatal error.
     void TakeInput();
     void Present();
     void PresentIfDue();

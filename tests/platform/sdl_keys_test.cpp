@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/display.h"
+#include "platform/drop.h"
 #include "platform/fatal.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -260,6 +261,19 @@ TEST_F(SdlKeysTest, ClosingTheWindowEndsTheProgramWithCodeZero) {
         ADD_FAILURE() << "the program went on after the window closed";
     });
     EXPECT_EQ(code, 0);
+}
+
+TEST_F(SdlKeysTest, FilesDroppedOnTheWindowComeInTheirOrder) {
+    platform::ClearDroppedFiles();
+    for (const char* path : {"/home/me/clip one.mp4", "/tmp/b.gif"}) {
+        SDL_Event e{};
+        e.type = SDL_DROPFILE;
+        e.drop.file = SDL_strdup(path);  // the window frees it, as it frees the host's
+        window_->HandleEvent(e);
+    }
+    std::vector<std::string> taken;
+    for (std::string path; platform::TakeDroppedFile(path);) taken.push_back(path);
+    EXPECT_EQ(taken, (std::vector<std::string>{"/home/me/clip one.mp4", "/tmp/b.gif"}));
 }
 
 TEST_F(SdlKeysTest, TheCloseButtonEndsTheProgramFromWhereverItIs) {

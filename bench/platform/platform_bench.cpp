@@ -37,10 +37,12 @@ void BM_PresentFrame640x480(benchmark::State& state) {
     auto pixels = platform::Pixels();
     std::uint8_t v = 0;
     for (auto _ : state) {
-        // A changed picture each time, presented as at a retrace.
+        // A changed picture each time, handed over as at a retrace and waited for until the
+        // window has presented it.
         ++v;
         pixels[size_t(v) * 641] = v;
         window.WaitUntil(window.Now(), true);
+        window.OnWindowThread([] {});
     }
 }
 BENCHMARK(BM_PresentFrame640x480)->Unit(benchmark::kMicrosecond);

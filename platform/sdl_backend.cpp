@@ -200,6 +200,10 @@ double SdlBackend::TimeOfDay() {
 
 void SdlBackend::WaitUntil(double deadline, bool retrace) {
     idleSincePoll_ = false;
+    // A retrace shows what was drawn before it: the picture goes out as the wait for it
+    // begins, as the adapter scans out colours the moment they are written, rather than a
+    // retrace later. Still once a retrace, since each wait ends on one.
+    if (retrace) Present();
     for (;;) {
         TakeInput();
         PresentIfDue();
@@ -210,7 +214,6 @@ void SdlBackend::WaitUntil(double deadline, bool retrace) {
         // at the end (the host's sleeps are accurate to a fraction of a millisecond).
         std::this_thread::sleep_for(std::chrono::duration<double>(std::min(left, 0.010)));
     }
-    if (retrace) Present();
 }
 
 void SdlBackend::PollInput() {

@@ -7,13 +7,16 @@
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <thread>
@@ -146,6 +149,44 @@ int EndWhenTheDisplayGoes(SDL_Window* window, std::atomic<bool>* lost) {
 #endif
 }
 
+// A value in a message bus address: bytes other than these few are written as %XX.
+std::string BusAddressValue(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || std::strchr("-_/.\\*", c)) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+// The host library asks the desktop's message bus for an input method and for keeping the
+// screen saver away while the window is open. With no bus address in the environment, the
+// bus library looks for the user's bus in the runtime folder and, failing that, forks a
+// helper to start a bus of its own. A fork while the program's thread goes on is a hazard
+// (the child can wait for ever on a lock the other thread held at that moment: the window
+// never opens), and a bus started only for this window would serve nothing. So the address
+// is settled before the window's thread starts: the user's bus when there is one, where
+// the bus library itself would find it, else an address of no known kind, which the bus
+// library turns down at once.
+void SettleMessageBusAddress() {
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+    std::string address = "disabled:";
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime) {
+        const std::string socket = std::string(runtime) + "/bus";
+        struct stat st {};
+        if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
+            address = "unix:path=" + BusAddressValue(socket);
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+}
+
 }  // namespace
 
 SdlBackend::SdlBackend(const std::string& title) {
@@ -160,6 +201,7 @@ SdlBackend::SdlBackend(const std::string& title) {
     ::prctl(PR_SET_TIMERSLACK, 1000UL);
     SetBackend(this);
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    SettleMessageBusAddress();
     // The program goes on with its start-up while the window opens: the first picture it
     // hands over is shown as soon as there is a window to show it in. Signals are for the
     // program's thread, which acts on them: the window's thread (and the host library's

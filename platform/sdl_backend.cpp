@@ -154,7 +154,7 @@ std::string BusAddressValue(const std::string& text) {
     static const char kHex[] = "0123456789abcdef";
     std::string out;
     for (unsigned char c : text) {
-        if (std::isalnum(c) || std::strchr("-_/.\\*", c)) {
+        if (std::isalnum(c) || (c && std::strchr("-_/.\\*", c))) {
             out += char(c);
         } else {
             out += '%';
@@ -165,26 +165,31 @@ std::string BusAddressValue(const std::string& text) {
     return out;
 }
 
+}  // namespace
+
+std::string SessionBusAddress(const char* runtimeDir) {
+    if (runtimeDir && *runtimeDir) {
+        const std::string socket = std::string(runtimeDir) + "/bus";
+        struct stat st {};
+        if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
+            return "unix:path=" + BusAddressValue(socket);
+    }
+    return "disabled:";
+}
+
+namespace {
+
 // The host library asks the desktop's message bus for an input method and for keeping the
 // screen saver away while the window is open. With no bus address in the environment, the
 // bus library looks for the user's bus in the runtime folder and, failing that, forks a
 // helper to start a bus of its own. A fork while the program's thread goes on is a hazard
 // (the child can wait for ever on a lock the other thread held at that moment: the window
 // never opens), and a bus started only for this window would serve nothing. So the address
-// is settled before the window's thread starts: the user's bus when there is one, where
-// the bus library itself would find it, else an address of no known kind, which the bus
-// library turns down at once.
+// is settled before the window's thread starts.
 void SettleMessageBusAddress() {
     if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
-    std::string address = "disabled:";
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime) {
-        const std::string socket = std::string(runtime) + "/bus";
-        struct stat st {};
-        if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
-            address = "unix:path=" + BusAddressValue(socket);
-    }
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", SessionBusAddress(std::getenv("XDG_RUNTIME_DIR")).c_str(),
+             1);
 }
 
 }  // namespace

@@ -36,6 +36,11 @@ namespace platform {
 // `scancode` and `keycode` are SDL's, `modifiers` SDL's key modifier bits.
 std::optional<std::string> KeyFromKeyDown(int scancode, int keycode, unsigned modifiers);
 
+// The message bus address to use when the environment names none: the user's bus in the
+// runtime folder when it is there, else one the bus library turns down at once, rather than
+// forking a helper to start a bus.
+std::string SessionBusAddress(const char* runtimeDir);
+
 class SdlBackend : public Backend {
   public:
     // Starts the window and installs itself as the current backend. A window that cannot be

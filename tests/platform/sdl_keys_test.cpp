@@ -1,9 +1,14 @@
 // Host key and text events as the window backend turns them into the program's keys.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -14,6 +19,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/sdl_backend.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -372,3 +378,44 @@ TEST_F(SdlKeysTest, ThePictureIsPresentedWhileTheProgramWaits) {
 }
 
 }  // namespace
+
+// Without a bus address in the environment the window names the user's bus when the runtime
+// folder holds it, and otherwise one that is turned down at once: never none, which would
+// have the bus library fork a helper to start a bus beside the running program.
+TEST(SessionBusAddress, TheUsersBusOrOneTurnedDown) {
+    testsupport::TempDir plain;
+    testsupport::TempDir withBus;
+    testsupport::TempDir odd;
+    const auto oddDir = odd / "my runtime,dir";
+    std::filesystem::create_directories(oddDir);
+    for (const auto& dir : {withBus.path(), oddDir}) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un at{};
+        at.sun_family = AF_UNIX;
+        const std::string path = (dir / "bus").string();
+        ASSERT_LT(path.size(), sizeof at.sun_path);
+        std::strcpy(at.sun_path, path.c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+        ::close(fd);
+    }
+    testsupport::WriteBytes(plain / "bus", {'x'});  // a plain file is no bus
+    const struct {
+        const char* what;
+        std::string runtime;
+        std::string address;
+    } cases[] = {
+        {"no runtime folder", "", "disabled:"},
+        {"a runtime folder without a bus", plain.path().string() + "/none", "disabled:"},
+        {"a file named like the bus", plain.path().string(), "disabled:"},
+        {"the user's bus", withBus.path().string(),
+         "unix:path=" + withBus.path().string() + "/bus"},
+        {"a folder name to escape", oddDir.string(),
+         "unix:path=" + odd.path().string() + "/my%20runtime%2cdir/bus"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(platform::SessionBusAddress(c.runtime.empty() ? nullptr : c.runtime.c_str()),
+                  c.address);
+    }
+}

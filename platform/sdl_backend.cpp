@@ -466,13 +466,28 @@ void SdlBackend::WindowMain(std::string title) {
             stop = stop_;
         }
 
+        // A new picture goes out first; the host's events, which may only ask for the last
+        // one again, wait for it.
+        if (fresh) {
+            Show(true);
+            repaint = false;
+        }
         SDL_Event event;
         while (!displayLost_ && SDL_PollEvent(&event)) repaint |= HandleHostEvent(event);
         if (displayLost_) break;
         minimised_ =
             (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
         if (newTitle) SDL_SetWindowTitle(window_, newTitle->c_str());
-        if (fresh || repaint) Show(fresh);
+        if (repaint) {
+            // A picture handed over meanwhile serves as well as the last one again.
+            bool newer = false;
+            {
+                std::lock_guard lock(mutex_);
+                newer = std::exchange(mailboxFull_, false);
+                if (newer) std::swap(screen_, mailbox_);
+            }
+            Show(newer);
+        }
         repaint = false;
         if (beep) beeper_.Beep();
         if (task) {

@@ -422,6 +422,19 @@ bool SdlBackend::OpenWindow(const std::string& title) {
         failure_ = std::string("Cannot open the display: ") + SDL_GetError();
         return false;
     }
+    // With no window system within reach, the host library falls back to drivers that
+    // draw nowhere: a game nobody sees would wait at its title for ever. Those serve only
+    // when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (!asked || !*asked) &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        const char* display = std::getenv("DISPLAY");
+        failure_ = std::string("Cannot open the display: no window system answered") +
+                   (display && *display ? std::string(" on DISPLAY ") + display : "");
+        SDL_Quit();
+        return false;
+    }
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960,
                                720, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);

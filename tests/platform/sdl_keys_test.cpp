@@ -328,6 +328,41 @@ TEST_F(SdlKeysTest, AWindowThatCannotOpenEndsTheProgramWithItsReason) {
     EXPECT_NE(said.find("Cannot open the display"), std::string::npos) << said;
 }
 
+// With no window system to reach, the host library would settle for a driver that draws
+// nowhere: the game would wait unseen at its title. It ends with its reason instead.
+TEST_F(SdlKeysTest, NoWindowSystemWithinReachIsAWindowThatCannotOpen) {
+    if (std::filesystem::exists("/dev/dri")) GTEST_SKIP() << "a console display could answer here";
+    window_.reset();
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string keptRuntime = runtime ? runtime : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    // A display number nobody serves: no socket of that number.
+    int number = 900;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+    const char* display = std::getenv("DISPLAY");
+    const std::string keptDisplay = display ? display : "";
+    setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
+    window_ = std::make_unique<platform::SdlBackend>("test");
+    const bool opened = window_->OnWindowThread([] {});
+    testing::internal::CaptureStderr();
+    const int code = platform::RunProgram([] {
+        for (int i = 0; i < 10; ++i) platform::WaitVerticalRetrace();
+    });
+    const std::string said = testing::internal::GetCapturedStderr();
+    window_.reset();
+    keptDisplay.empty() ? unsetenv("DISPLAY") : setenv("DISPLAY", keptDisplay.c_str(), 1);
+    if (!keptRuntime.empty()) setenv("XDG_RUNTIME_DIR", keptRuntime.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(said.find("Cannot open the display: no window system answered on DISPLAY :" +
+                        std::to_string(number)),
+              std::string::npos)
+        << said;
+}
+
 // The colour the window shows at (x, y), as 0xRRGGBB, read on the window's thread once the
 // newest picture handed over is presented.
 std::uint32_t WindowPixel(platform::SdlBackend& window, int x, int y) {

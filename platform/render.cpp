@@ -145,4 +145,27 @@ bool WritePng(const Picture& picture, const std::string& path) {
 #endif
 }
 
+void ScalePicture(const Picture& picture, std::uint32_t* to, int width, int height, int pitch) {
+    const int w = picture.width, h = picture.height;
+    if (w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
+    // The picture's column for every column of the output, worked out once.
+    std::vector<int> column(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) column[std::size_t(x)] = int(std::int64_t(x) * w / width);
+    const std::uint32_t* previous = nullptr;
+    int previousRow = -1;
+    for (int y = 0; y < height; ++y) {
+        std::uint32_t* out = to + std::ptrdiff_t(y) * pitch;
+        const int row = int(std::int64_t(y) * h / height);
+        if (row == previousRow) {
+            // Rows repeat far more often than they change: copy the one just made.
+            std::memcpy(out, previous, std::size_t(width) * sizeof *out);
+        } else {
+            const std::uint32_t* in = picture.argb.data() + std::ptrdiff_t(row) * w;
+            for (int x = 0; x < width; ++x) out[x] = in[column[std::size_t(x)]];
+        }
+        previous = out;
+        previousRow = row;
+    }
+}
+
 }  // namespace platform

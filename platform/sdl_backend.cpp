@@ -549,8 +549,8 @@ void SdlBackend::CloseWindow() {
     // process is about to end, which frees all of it.
     if (displayLost_) return;
     beeper_.Close();
-    for (auto& [size, texture] : textures_) SDL_DestroyTexture(texture);
-    textures_.clear();
+    if (scaled_) SDL_DestroyTexture(scaled_);
+    scaled_ = nullptr;
     SDL_DestroyRenderer(sdlRenderer_);
     SDL_DestroyWindow(window_);
     SDL_Quit();
@@ -666,17 +666,9 @@ void SdlBackend::ToggleFullScreen() {
 void SdlBackend::Show(bool fresh) {
     if (fresh) {
         painter_.Paint(screen_, picture_);
-        if (picture_.width <= 0 || picture_.height <= 0) return;
-        SDL_Texture*& texture = textures_[{picture_.width, picture_.height}];
-        if (!texture)
-            texture =
-                SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888,
-                                  SDL_TEXTUREACCESS_STREAMING, picture_.width, picture_.height);
-        if (!texture) return;
-        SDL_UpdateTexture(texture, nullptr, picture_.argb.data(), picture_.width * 4);
-        shown_ = texture;
+        scaledCurrent_ = false;
     }
-    if (!shown_) return;
+    if (picture_.width <= 0 || picture_.height <= 0) return;
 
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
@@ -689,11 +681,32 @@ void SdlBackend::Show(bool fresh) {
         area.h = w * 3 / 4;
         area.y = (h - area.h) / 2;
     }
+    if (area.w <= 0 || area.h <= 0) return;
+    // The picture is scaled here, once per picture and window size, into a texture of the
+    // area's own size: repeating rows is a copy, where the renderer's own scaling works
+    // out every pixel of every frame.
+    if (!scaled_ || scaledWidth_ != area.w || scaledHeight_ != area.h) {
+        if (scaled_) SDL_DestroyTexture(scaled_);
+        scaled_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, area.w, area.h);
+        scaledWidth_ = area.w;
+        scaledHeight_ = area.h;
+        scaledCurrent_ = false;
+        if (!scaled_) return;
+    }
+    if (!scaledCurrent_) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(scaled_, nullptr, &pixels, &pitch) != 0) return;
+        ScalePicture(picture_, static_cast<std::uint32_t*>(pixels), area.w, area.h, pitch / 4);
+        SDL_UnlockTexture(scaled_);
+        scaledCurrent_ = true;
+    }
     if (area.w != w || area.h != h) {
         SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
         SDL_RenderClear(sdlRenderer_);
     }
-    SDL_RenderCopy(sdlRenderer_, shown_, nullptr, &area);
+    SDL_RenderCopy(sdlRenderer_, scaled_, nullptr, &area);
     SDL_RenderPresent(sdlRenderer_);
 }
 

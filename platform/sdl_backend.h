@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -116,8 +115,11 @@ class SdlBackend : public Backend {
     // Only the window's thread.
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
-    std::map<std::pair<int, int>, SDL_Texture*> textures_;
-    SDL_Texture* shown_ = nullptr;  // the texture holding the last picture presented
+    // The last picture presented, scaled to the window's 4:3 area.
+    SDL_Texture* scaled_ = nullptr;
+    int scaledWidth_ = 0;
+    int scaledHeight_ = 0;
+    bool scaledCurrent_ = false;  // holds picture_ (false once a newer one is painted)
     SdlBeeper beeper_;
     ScreenPainter painter_;
     Screen screen_;

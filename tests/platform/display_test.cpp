@@ -1,8 +1,11 @@
 // The emulated adapter: DAC port sequences, mode sets, the retrace clock.
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/render.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -194,3 +197,34 @@ TEST_F(DisplayTest, BlankingShowsBlackUntilTheScreenComesBack) {
 }
 
 }  // namespace
+
+// The window's scaling: every output pixel is the picture pixel under it (x * w / width,
+// y * h / height), whether rows and columns repeat a whole number of times, unevenly, or
+// shrink; rows past the output's width in a wider pitch stay as they were.
+TEST(ScalePicture, EveryPixelIsThePicturePixelUnderIt) {
+    const struct {
+        int w, h, width, height, pitch;
+    } cases[] = {
+        {320, 200, 960, 720, 960},  // the game's board in the default window
+        {3, 2, 7, 5, 9},            // uneven repeats, a pitch wider than a row
+        {640, 480, 400, 300, 400},  // smaller than the picture
+        {1, 1, 4, 3, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " to " +
+                     std::to_string(c.width) + "x" + std::to_string(c.height));
+        platform::Picture picture{c.w, c.h, {}};
+        for (int i = 0; i < c.w * c.h; ++i) picture.argb.push_back(0xFF000000u | std::uint32_t(i));
+        std::vector<std::uint32_t> out(std::size_t(c.pitch * c.height), 0xDEADBEEFu);
+        platform::ScalePicture(picture, out.data(), c.width, c.height, c.pitch);
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.pitch; ++x) {
+                const std::uint32_t want =
+                    x < c.width
+                        ? picture.argb[std::size_t((y * c.h / c.height) * c.w + x * c.w / c.width)]
+                        : 0xDEADBEEFu;
+                ASSERT_EQ(out[std::size_t(y * c.pitch + x)], want) << "at " << x << "," << y;
+            }
+        }
+    }
+}

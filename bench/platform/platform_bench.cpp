@@ -35,12 +35,12 @@ void BM_PresentFrame640x480(benchmark::State& state) {
     auto& window = Window();
     platform::SetVideoMode(platform::VideoMode::Graphics640x480);
     auto pixels = platform::Pixels();
-    std::uint8_t v = 0;
+    std::size_t n = 0;
     for (auto _ : state) {
-        // A changed picture each time, handed over as at a retrace and waited for until the
-        // window has presented it.
-        ++v;
-        pixels[size_t(v) * 641] = v;
+        // A changed picture each time (one pixel moves on a value, somewhere else each
+        // time), handed over as at a retrace and waited for until the window has presented it.
+        ++n;
+        ++pixels[(n * 641) % pixels.size()];
         window.WaitUntil(window.Now(), true);
         window.OnWindowThread([] {});
     }

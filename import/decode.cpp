@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -405,6 +406,7 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
 // blue four to a byte after the words.
 void Frames::Add(const std::vector<std::uint8_t>& rgb) {
     const std::size_t n = rgb.size() / 3;
+    if (histogram_.empty()) histogram_.assign(kColours, 0);
     std::vector<std::uint8_t> p(2 * n + (n + 3) / 4, 0);
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned r = rgb[3 * i] >> 2, g = rgb[3 * i + 1] >> 2, b = rgb[3 * i + 2] >> 2;
@@ -412,21 +414,32 @@ void Frames::Add(const std::vector<std::uint8_t>& rgb) {
         p[2 * i] = std::uint8_t(word);
         p[2 * i + 1] = std::uint8_t(word >> 8);
         p[2 * n + i / 4] = std::uint8_t(p[2 * n + i / 4] | ((b & 3) << (2 * (i % 4))));
+        std::uint32_t& count = histogram_[(word << 2) | (b & 3)];
+        if (count != UINT32_MAX) ++count;
     }
     packed_.push_back(std::move(p));
+}
+
+void Frames::GetColours(std::size_t index, std::vector<std::uint32_t>& colours) const {
+    const std::vector<std::uint8_t>& p = packed_[index];
+    const std::size_t n = std::size_t(width) * std::size_t(height);
+    colours.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned word = p[2 * i] | (unsigned(p[2 * i + 1]) << 8);
+        colours[i] = (word << 2) | ((p[2 * n + i / 4] >> (2 * (i % 4))) & 3);
+    }
 }
 
 void Frames::Get(std::size_t index, std::vector<std::uint8_t>& rgb) const {
     const std::vector<std::uint8_t>& p = packed_[index];
     const std::size_t n = std::size_t(width) * std::size_t(height);
     rgb.resize(3 * n);
-    auto widen = [](unsigned v) { return std::uint8_t((v << 2) | (v >> 4)); };
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned word = p[2 * i] | (unsigned(p[2 * i + 1]) << 8);
         const unsigned low = (p[2 * n + i / 4] >> (2 * (i % 4))) & 3;
-        rgb[3 * i] = widen(word >> 10);
-        rgb[3 * i + 1] = widen((word >> 4) & 63);
-        rgb[3 * i + 2] = widen(((word & 15) << 2) | low);
+        rgb[3 * i] = Widen(word >> 10);
+        rgb[3 * i + 1] = Widen((word >> 4) & 63);
+        rgb[3 * i + 2] = Widen(((word & 15) << 2) | low);
     }
 }
 

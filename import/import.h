@@ -53,16 +53,33 @@ class Frames {
     bool capped = false;        // the source went on past the frame cap
     double sourceSeconds = -1;  // how long the inputs say they are, when they say
 
+    // A colour as kept: six bits of red, then of green, then of blue, from the top.
+    static constexpr int kColourBits = 18;
+    static constexpr std::uint32_t kColours = 1u << kColourBits;
+    // A component's six bits widened to eight, as the frames are given back.
+    static constexpr std::uint8_t Widen(std::uint32_t six) {
+        return std::uint8_t((six << 2) | (six >> 4));
+    }
+
     std::size_t Count() const { return packed_.size(); }
     // Adds a frame of red-green-blue bytes.
     void Add(const std::vector<std::uint8_t>& rgb);
     // Frame i as red-green-blue bytes, each component widened back from its six bits.
     void Get(std::size_t i, std::vector<std::uint8_t>& rgb) const;
+    // Frame i as one colour value (see kColourBits) a pixel.
+    void GetColours(std::size_t i, std::vector<std::uint32_t>& colours) const;
+    // How many pixels of all the frames added have each colour value, saturating: a
+    // histogram of the whole animation, made as the frames come.
+    const std::vector<std::uint32_t>& Histogram() const { return histogram_; }
     void Release(std::size_t i);
-    void Clear() { packed_.clear(); }
+    void Clear() {
+        packed_.clear();
+        histogram_.clear();
+    }
 
   private:
     std::vector<std::vector<std::uint8_t>> packed_;
+    std::vector<std::uint32_t> histogram_;
 };
 
 // Frames decoded so far and the estimate of how many there will be (0 when unknown).

@@ -2,8 +2,12 @@
 // black (the board's grid and background) and entry 255 white (the cursor), whatever the
 // pictures hold, so the board always reads.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "import/import.h"
 
@@ -45,6 +49,57 @@ void ToRgba(const std::vector<std::uint8_t>& rgb, std::vector<liq_color>& rgba) 
         rgba[i] = liq_color{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 255};
 }
 
+constexpr std::size_t kSlice = 40000;
+
+liq_color ColourOf(std::uint32_t value) {
+    return liq_color{Frames::Widen(value >> 12), Frames::Widen((value >> 6) & 63),
+                     Frames::Widen(value & 63), 255};
+}
+
+// For every colour value that occurs (a count above 0), the palette entry nearest to it by
+// the squared distance of its red, green and blue; the first of equals. The colours are
+// shared out between threads.
+std::vector<std::uint8_t> NearestEntries(const std::vector<std::uint32_t>& counts,
+                                         const std::array<liq_color, 256>& palette) {
+    std::vector<std::uint32_t> present;
+    for (std::uint32_t c = 0; c < counts.size(); ++c)
+        if (counts[c] != 0) present.push_back(c);
+    std::array<int, 256> red{}, green{}, blue{};
+    for (std::size_t e = 0; e < 256; ++e) {
+        red[e] = palette[e].r;
+        green[e] = palette[e].g;
+        blue[e] = palette[e].b;
+    }
+    std::vector<std::uint8_t> nearest(Frames::kColours, 0);
+    auto fill = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const liq_color c = ColourOf(present[i]);
+            int best = 0, bestDistance = INT32_MAX;
+            for (int e = 0; e < 256; ++e) {
+                const int dr = c.r - red[std::size_t(e)], dg = c.g - green[std::size_t(e)],
+                          db = c.b - blue[std::size_t(e)];
+                const int d = dr * dr + dg * dg + db * db;
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = e;
+                }
+            }
+            nearest[present[i]] = std::uint8_t(best);
+        }
+    };
+    // Small jobs are not worth a thread.
+    const std::size_t workers = std::clamp<std::size_t>(
+        std::min<std::size_t>(std::thread::hardware_concurrency(), present.size() / 4096), 1, 8);
+    std::vector<std::thread> threads;
+    const std::size_t share = (present.size() + workers - 1) / workers;
+    for (std::size_t w = 1; w < workers; ++w)
+        threads.emplace_back(fill, std::min(present.size(), w * share),
+                             std::min(present.size(), (w + 1) * share));
+    fill(0, std::min(present.size(), share));
+    for (std::thread& t : threads) t.join();
+    return nearest;
+}
+
 }  // namespace
 
 std::string Quantize(Frames& frames, double dither, Indexed& indexed) {
@@ -59,16 +114,25 @@ std::string Quantize(Frames& frames, double dither, Indexed& indexed) {
     liq_histogram_add_fixed_color(histogram.get(), kBlack, 0);
     liq_histogram_add_fixed_color(histogram.get(), kWhite, 0);
 
-    std::vector<liq_color> rgba;
-    std::vector<std::uint8_t> rgb;
-    for (std::size_t f = 0; f < frames.Count(); ++f) {
-        frames.Get(f, rgb);
-        ToRgba(rgb, rgba);
-        std::unique_ptr<liq_image, ImageFreer> image(
-            liq_image_create_rgba(attr.get(), rgba.data(), frames.width, frames.height, 0));
-        if (!image || liq_histogram_add_image(histogram.get(), attr.get(), image.get()) != LIQ_OK)
-            return "the quantizer could not take a frame";
+    // The frames' own histogram, in slices: the quantizer sizes its table from the square of
+    // a slice's length, which must stay within an int.
+    const std::vector<std::uint32_t>& counts = frames.Histogram();
+    std::vector<liq_histogram_entry> entries;
+    auto flush = [&] {
+        const bool taken =
+            entries.empty() || liq_histogram_add_colors(histogram.get(), attr.get(), entries.data(),
+                                                        int(entries.size()), 0) == LIQ_OK;
+        entries.clear();
+        return taken;
+    };
+    for (std::uint32_t c = 0; c < counts.size(); ++c) {
+        if (counts[c] == 0) continue;
+        entries.push_back({ColourOf(c), counts[c]});
+        if (entries.size() == kSlice && !flush())
+            return "the quantizer could not take the frames' colours";
     }
+    if (!flush()) return "the quantizer could not take the frames' colours";
+    std::vector<liq_histogram_entry>().swap(entries);
     liq_result* raw = nullptr;
     if (liq_histogram_quantize(histogram.get(), attr.get(), &raw) != LIQ_OK || !raw)
         return "the quantizer could not make a palette";
@@ -110,6 +174,21 @@ std::string Quantize(Frames& frames, double dither, Indexed& indexed) {
     indexed.pixels.clear();
     indexed.pixels.reserve(frames.Count());
     const std::size_t size = std::size_t(frames.width) * std::size_t(frames.height);
+    if (dither <= 0) {
+        // Every pixel to its nearest entry: a look-up in a table of the colours the frames hold.
+        const std::vector<std::uint8_t> nearest = NearestEntries(counts, colours);
+        std::vector<std::uint32_t> values;
+        for (std::size_t f = 0; f < frames.Count(); ++f) {
+            frames.GetColours(f, values);
+            frames.Release(f);
+            std::vector<std::uint8_t> pixels(size);
+            for (std::size_t i = 0; i < size; ++i) pixels[i] = nearest[values[i]];
+            indexed.pixels.push_back(std::move(pixels));
+        }
+        return {};
+    }
+    std::vector<liq_color> rgba;
+    std::vector<std::uint8_t> rgb;
     for (std::size_t f = 0; f < frames.Count(); ++f) {
         frames.Get(f, rgb);
         ToRgba(rgb, rgba);

@@ -209,19 +209,43 @@ TEST_F(ImportTest, The256ColourFramesStayCloseToTheTrueColourOnes) {
     ASSERT_TRUE(MakeClip(d / "clip.mp4", 1));
     ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "mandelbrot=size=320x240:rate=10", "-t", "1", "-c:v",
                         "mpeg4", "-q:v", "2", (d / "zoom.mkv").string()}));
-    for (const std::string clip : {"clip.mp4", "zoom.mkv"}) {
-        SCOPED_TRACE(clip);
-        zatimport::Frames frames;
-        ASSERT_EQ(zatimport::DecodeFrames({(d / clip).string()}, {}, frames), "");
-        std::vector<std::vector<std::uint8_t>> truth(frames.Count());
-        for (std::size_t f = 0; f < truth.size(); ++f) frames.Get(f, truth[f]);
-        zatimport::Indexed indexed;
-        ASSERT_EQ(zatimport::Quantize(frames, 0, indexed), "");
-        Container c;
-        c.palette = indexed.palette;
-        for (auto& p : indexed.pixels) c.frames.push_back({320, 200, p});
-        EXPECT_GT(Psnr(c, truth), 30.0);
-    }
+    for (const std::string clip : {"clip.mp4", "zoom.mkv"})
+        for (const double dither : {0.0, 1.0}) {
+            SCOPED_TRACE(clip + ", dither " + std::to_string(dither));
+            zatimport::Frames frames;
+            ASSERT_EQ(zatimport::DecodeFrames({(d / clip).string()}, {}, frames), "");
+            std::vector<std::vector<std::uint8_t>> truth(frames.Count());
+            for (std::size_t f = 0; f < truth.size(); ++f) frames.Get(f, truth[f]);
+            zatimport::Indexed indexed;
+            ASSERT_EQ(zatimport::Quantize(frames, dither, indexed), "");
+            Container c;
+            c.palette = indexed.palette;
+            for (auto& p : indexed.pixels) c.frames.push_back({320, 200, p});
+            EXPECT_TRUE(BlackAndWhite(c));
+            EXPECT_GT(Psnr(c, truth), 30.0);
+            if (dither > 0) continue;
+            // Without dithering every pixel gets an entry no farther from its colour than any.
+            auto distance = [&](const std::uint8_t* rgb, std::size_t e) {
+                int sum = 0;
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const int diff = int(c.palette[3 * e + k]) - rgb[k];
+                    sum += diff * diff;
+                }
+                return sum;
+            };
+            std::size_t farther = 0;
+            for (std::size_t f = 0; f < truth.size(); ++f)
+                for (std::size_t i = 0; i < indexed.pixels[f].size(); ++i) {
+                    const std::uint8_t* rgb = truth[f].data() + 3 * i;
+                    const int got = distance(rgb, indexed.pixels[f][i]);
+                    for (std::size_t e = 0; e < 256; ++e)
+                        if (distance(rgb, e) < got) {
+                            ++farther;
+                            break;
+                        }
+                }
+            EXPECT_EQ(farther, 0u);
+        }
 }
 
 TEST_F(ImportTest, NamesComeFromTheInputAndExistingContainersStay) {

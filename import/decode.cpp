@@ -3,6 +3,7 @@
 // once, so that memory grows with the output frames only.
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -23,6 +25,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
+#include <zstd.h>
 
 namespace fs = std::filesystem;
 
@@ -74,6 +77,9 @@ struct ScalerFreer {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
+
+// Threads for a decoder: beyond these, each adds memory more than speed.
+constexpr unsigned kDecodingThreads = 6;
 
 // Where the source picture goes: the part of the source taken (x, y, w, h in source pixels)
 // and the rectangle of the output it fills.
@@ -178,11 +184,97 @@ class Scaler {
     std::vector<std::uint8_t> rgba_;
 };
 
-// The output time grid and the frames picked on it.
+// Scales the picked frames and keeps them, on a thread of its own beside the decoding. At
+// most one frame waits for it, so that the decoder's pictures held for it stay few.
+class Keeper {
+  public:
+    Keeper(const Settings& s, Frames& frames) : scaler_(s), frames_(frames) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~Keeper() { Close(); }
+    Keeper(const Keeper&) = delete;
+    Keeper& operator=(const Keeper&) = delete;
+
+    // `frame` becomes the next `count` output frames. Waits while another frame waits;
+    // gives the first failure so far.
+    std::string Keep(FramePtr frame, AVRational sar, int count) {
+        std::unique_lock<std::mutex> lock(lock_);
+        room_.wait(lock, [this] { return !waiting_; });
+        if (!error_.empty()) return error_;
+        job_ = Job{std::move(frame), sar, count};
+        waiting_ = true;
+        work_.notify_one();
+        return {};
+    }
+
+    // Waits until every frame given is kept; the first failure.
+    std::string Close() {
+        {
+            std::unique_lock<std::mutex> lock(lock_);
+            room_.wait(lock, [this] { return !waiting_ && !busy_; });
+            closing_ = true;
+        }
+        work_.notify_one();
+        if (thread_.joinable()) thread_.join();
+        return error_;
+    }
+
+  private:
+    struct Job {
+        FramePtr frame;
+        AVRational sar{1, 1};
+        int count = 0;
+    };
+
+    void Run() {
+        std::vector<std::uint8_t> rgb;
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> lock(lock_);
+                work_.wait(lock, [this] { return waiting_ || closing_; });
+                if (!waiting_) return;
+                job = std::move(job_);
+                waiting_ = false;
+                busy_ = true;
+            }
+            room_.notify_all();
+            std::string e;
+            try {
+                if (!failed_) e = scaler_.Scale(job.frame.get(), job.sar, rgb);
+                job.frame.reset();
+                if (!failed_ && e.empty())
+                    for (int i = 0; i < job.count; ++i) frames_.Add(rgb);
+            } catch (const std::bad_alloc&) {
+                e = "out of memory";
+            }
+            if (!e.empty()) failed_ = true;
+            {
+                const std::lock_guard<std::mutex> hold(lock_);
+                if (!e.empty() && error_.empty()) error_ = e;
+                busy_ = false;
+            }
+            room_.notify_all();
+        }
+    }
+
+    Scaler scaler_;
+    Frames& frames_;
+    bool failed_ = false;  // the worker's own
+    std::mutex lock_;
+    std::condition_variable work_, room_;
+    Job job_;
+    bool waiting_ = false, busy_ = false, closing_ = false;
+    std::string error_;
+    std::thread thread_;
+};
+
+// The output time grid and the frames picked on it. The frames themselves are kept by the
+// keeper: `frames` is not touched here until Close.
 class Picker {
   public:
     Picker(const Settings& s, Frames& frames, const Progress& progress)
-        : s_(s), frames_(frames), progress_(progress), scaler_(s) {
+        : s_(s), progress_(progress), keeper_(s, frames) {
         if (s.duration >= 0) {
             const double wanted = std::ceil(s.duration * s.fps - 1e-9);
             limit_ = int(std::min<double>(wanted, s.frameCap));
@@ -191,7 +283,7 @@ class Picker {
         }
     }
 
-    bool Full() const { return int(frames_.Count()) >= limit_; }
+    bool Full() const { return picked_ >= limit_; }
     int Limit() const { return limit_; }
     int Expected(double sourceSeconds) const {
         if (sourceSeconds <= 0) return 0;
@@ -208,36 +300,40 @@ class Picker {
         held_.reset(av_frame_clone(frame));
         if (!held_) return "out of memory";
         heldSar_ = sar;
-        scaledHeld_ = false;
         return {};
     }
 
     // The held frame stays on screen until `end`.
     std::string Finish(double end) {
         if (!held_) return {};
-        std::string e = EmitHeldUntil(end);
-        held_.reset();
-        return e;
+        return EmitHeldUntil(end);
     }
 
     // A source frame the grid has no room for is left: the source went on past the cap.
     void NoteBeyond() {
-        if (Full() && limit_ == s_.frameCap) frames_.capped = true;
+        if (Full() && limit_ == s_.frameCap) capped_ = true;
+    }
+
+    // Waits for the frames picked to be kept; the first failure.
+    std::string Close(Frames& frames) {
+        held_.reset();
+        std::string e = keeper_.Close();
+        frames.capped = capped_;
+        return e;
     }
 
   private:
-    double NextTime() const { return s_.start + double(frames_.Count()) / s_.fps; }
+    double NextTime() const { return s_.start + double(picked_) / s_.fps; }
 
+    // Each held frame is shown on one run of grid times, before the next frame replaces it.
     std::string EmitHeldUntil(double end) {
-        while (!Full() && NextTime() < end - 1e-9) {
-            if (!scaledHeld_) {
-                if (std::string e = scaler_.Scale(held_.get(), heldSar_, scaled_); !e.empty())
-                    return e;
-                scaledHeld_ = true;
-            }
-            frames_.Add(scaled_);
-            if (progress_) progress_(int(frames_.Count()), expected);
-        }
+        int count = 0;
+        while (picked_ + count < limit_ && s_.start + double(picked_ + count) / s_.fps < end - 1e-9)
+            ++count;
+        if (count == 0) return {};
+        picked_ += count;
+        if (std::string e = keeper_.Keep(std::move(held_), heldSar_, count); !e.empty()) return e;
+        if (progress_) progress_(picked_, expected);
         return {};
     }
 
@@ -246,14 +342,13 @@ class Picker {
 
   private:
     Settings s_;
-    Frames& frames_;
     const Progress& progress_;
-    Scaler scaler_;
     int limit_ = 0;
+    int picked_ = 0;
+    bool capped_ = false;
     FramePtr held_;
     AVRational heldSar_{1, 1};
-    bool scaledHeld_ = false;
-    std::vector<std::uint8_t> scaled_;
+    Keeper keeper_;
 };
 
 // A pattern is read as a numbered sequence unless a file has that very name.
@@ -326,7 +421,8 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
     std::unique_ptr<AVCodecContext, CodecFreer> dec(avcodec_alloc_context3(codec));
     if (!dec || avcodec_parameters_to_context(dec.get(), par) < 0) return "out of memory";
     dec->max_pixels = kLargestSourcePixels;
-    dec->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 2u));
+    // Each decoding thread holds pictures and tables of its own: at 1920 x 1080 about 5 MB.
+    dec->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, kDecodingThreads));
     if ((err = avcodec_open2(dec.get(), codec, nullptr)) < 0)
         return input + ": cannot decode its " + avcodec_get_name(par->codec_id) +
                " video: " + ErrorText(err);
@@ -402,12 +498,34 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
 
 }  // namespace
 
+struct Frames::Compressor {
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    ~Compressor() { ZSTD_freeCCtx(context); }
+};
+
+Frames::Frames() = default;
+Frames::~Frames() = default;
+Frames::Frames(Frames&&) noexcept = default;
+Frames& Frames::operator=(Frames&&) noexcept = default;
+
+namespace {
+
+std::size_t PackedSize(std::size_t pixels) {
+    return 2 * pixels + (pixels + 3) / 4;
+}
+
+// The fastest level: most of what can be gained, at a small part of the decoding's time.
+constexpr int kCompression = 1;
+
+}  // namespace
+
 // Six bits of red and green and the top four of blue in a 16-bit word, the two low bits of
 // blue four to a byte after the words.
 void Frames::Add(const std::vector<std::uint8_t>& rgb) {
     const std::size_t n = rgb.size() / 3;
     if (histogram_.empty()) histogram_.assign(kColours, 0);
-    std::vector<std::uint8_t> p(2 * n + (n + 3) / 4, 0);
+    std::vector<std::uint8_t>& p = packing_;
+    p.assign(PackedSize(n), 0);
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned r = rgb[3 * i] >> 2, g = rgb[3 * i + 1] >> 2, b = rgb[3 * i + 2] >> 2;
         const unsigned word = (r << 10) | (g << 4) | (b >> 2);
@@ -417,11 +535,34 @@ void Frames::Add(const std::vector<std::uint8_t>& rgb) {
         std::uint32_t& count = histogram_[(word << 2) | (b & 3)];
         if (count != UINT32_MAX) ++count;
     }
-    packed_.push_back(std::move(p));
+    if (!compressor_) compressor_ = std::make_unique<Compressor>();
+    compressing_.resize(ZSTD_compressBound(p.size()));
+    const std::size_t size =
+        compressor_->context
+            ? ZSTD_compressCCtx(compressor_->context, compressing_.data(), compressing_.size(),
+                                p.data(), p.size(), kCompression)
+            : p.size();
+    if (ZSTD_isError(size) || size >= p.size())
+        stored_.push_back(p);
+    else
+        stored_.emplace_back(compressing_.begin(), compressing_.begin() + std::ptrdiff_t(size));
+}
+
+void Frames::Unpack(std::size_t index, std::vector<std::uint8_t>& packed) const {
+    const std::vector<std::uint8_t>& s = stored_[index];
+    packed.resize(PackedSize(std::size_t(width) * std::size_t(height)));
+    if (s.size() == packed.size()) {
+        packed = s;
+        return;
+    }
+    // Only memory running out can make what was compressed here fail to come back.
+    if (ZSTD_decompress(packed.data(), packed.size(), s.data(), s.size()) != packed.size())
+        throw std::bad_alloc();
 }
 
 void Frames::GetColours(std::size_t index, std::vector<std::uint32_t>& colours) const {
-    const std::vector<std::uint8_t>& p = packed_[index];
+    std::vector<std::uint8_t> p;
+    Unpack(index, p);
     const std::size_t n = std::size_t(width) * std::size_t(height);
     colours.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -431,7 +572,8 @@ void Frames::GetColours(std::size_t index, std::vector<std::uint32_t>& colours) 
 }
 
 void Frames::Get(std::size_t index, std::vector<std::uint8_t>& rgb) const {
-    const std::vector<std::uint8_t>& p = packed_[index];
+    std::vector<std::uint8_t> p;
+    Unpack(index, p);
     const std::size_t n = std::size_t(width) * std::size_t(height);
     rgb.resize(3 * n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -444,7 +586,7 @@ void Frames::Get(std::size_t index, std::vector<std::uint8_t>& rgb) const {
 }
 
 void Frames::Release(std::size_t index) {
-    std::vector<std::uint8_t>().swap(packed_[index]);
+    std::vector<std::uint8_t>().swap(stored_[index]);
 }
 
 bool IsSequencePattern(const std::string& input) {
@@ -467,12 +609,15 @@ std::string DecodeFrames(const std::vector<std::string>& inputs, const Settings&
     frames.sourceSeconds = 0;
     Picker picker(settings, frames, progress);
     double offset = 0;
+    std::string problem;
     for (const std::string& input : inputs) {
-        if (std::string e = DecodeOne(input, settings, picker, offset, frames); !e.empty()) {
-            frames.Clear();
-            return e;
-        }
-        if (picker.Full()) break;
+        problem = DecodeOne(input, settings, picker, offset, frames);
+        if (!problem.empty() || picker.Full()) break;
+    }
+    if (std::string e = picker.Close(frames); problem.empty()) problem = e;
+    if (!problem.empty()) {
+        frames.Clear();
+        return problem;
     }
     if (frames.Count() == 0) {
         const std::string what = inputs.size() == 1 ? inputs[0] : std::string("the inputs");

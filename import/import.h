@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,16 @@ struct Settings {
 };
 
 // Output frames in true colour, width x height each. They are kept with the six bits a
-// component the game's colour table shows, packed into 18 bits a pixel, so that a minute
-// of frames takes 86 MB instead of 115.
+// component the game's colour table shows, packed into 18 bits a pixel and compressed
+// (zstd), so that a minute of frames takes at most 86 MB instead of 115, and most often a
+// small part of that.
 class Frames {
   public:
+    Frames();
+    ~Frames();
+    Frames(Frames&&) noexcept;
+    Frames& operator=(Frames&&) noexcept;
+
     int width = 0;
     int height = 0;
     bool capped = false;        // the source went on past the frame cap
@@ -61,7 +68,7 @@ class Frames {
         return std::uint8_t((six << 2) | (six >> 4));
     }
 
-    std::size_t Count() const { return packed_.size(); }
+    std::size_t Count() const { return stored_.size(); }
     // Adds a frame of red-green-blue bytes.
     void Add(const std::vector<std::uint8_t>& rgb);
     // Frame i as red-green-blue bytes, each component widened back from its six bits.
@@ -73,13 +80,19 @@ class Frames {
     const std::vector<std::uint32_t>& Histogram() const { return histogram_; }
     void Release(std::size_t i);
     void Clear() {
-        packed_.clear();
+        stored_.clear();
         histogram_.clear();
     }
 
   private:
-    std::vector<std::vector<std::uint8_t>> packed_;
+    // Frame i packed, 18 bits a pixel.
+    void Unpack(std::size_t i, std::vector<std::uint8_t>& packed) const;
+
+    std::vector<std::vector<std::uint8_t>> stored_;  // compressed, or packed when not smaller
     std::vector<std::uint32_t> histogram_;
+    std::vector<std::uint8_t> packing_, compressing_;
+    struct Compressor;
+    std::unique_ptr<Compressor> compressor_;
 };
 
 // Frames decoded so far and the estimate of how many there will be (0 when unknown).

@@ -8,8 +8,9 @@ set -euo pipefail
 
 purpose="${1:-play}"
 packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data)
-# zat import decodes with FFmpeg's libraries and quantizes with libimagequant.
-packages+=(libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libimagequant-dev)
+# zat import decodes with FFmpeg's libraries, quantizes with libimagequant and keeps its
+# frames compressed with zstd.
+packages+=(libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libimagequant-dev libzstd-dev)
 # The web version: emscripten, Node to serve it, and for its test Chromium and npm.
 web=(emscripten)
 command -v node >/dev/null 2>&1 || web+=(nodejs)

@@ -80,6 +80,8 @@ using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 
 // Threads for a decoder: beyond these, each adds memory more than speed.
 constexpr unsigned kDecodingThreads = 6;
+// Threads scaling the picked frames, when there are cores enough.
+constexpr unsigned kScalingThreads = 2;
 
 // Where the source picture goes: the part of the source taken (x, y, w, h in source pixels)
 // and the rectangle of the output it fills.
@@ -184,12 +186,20 @@ class Scaler {
     std::vector<std::uint8_t> rgba_;
 };
 
-// Scales the picked frames and keeps them, on a thread of its own beside the decoding. At
-// most one frame waits for it, so that the decoder's pictures held for it stay few.
+// Scales the picked frames and keeps them, beside the decoding: on threads of their own,
+// each scaling a frame while the others scale the next ones, and keeping them in the order
+// given. At most one frame waits for them, so that the decoder's pictures held stay few.
 class Keeper {
   public:
-    Keeper(const Settings& s, Frames& frames) : scaler_(s), frames_(frames) {
-        thread_ = std::thread([this] { Run(); });
+    Keeper(const Settings& s, Frames& frames) : frames_(frames) {
+        const unsigned count = std::thread::hardware_concurrency() >= 4 ? kScalingThreads : 1;
+        for (unsigned i = 0; i < count; ++i) scalers_.push_back(std::make_unique<Scaler>(s));
+        try {
+            for (unsigned i = 0; i < count; ++i)
+                threads_.emplace_back([this, i] { Run(*scalers_[i]); });
+        } catch (const std::system_error&) {
+            // With no thread to spare the frames are kept as they are given.
+        }
     }
     ~Keeper() { Close(); }
     Keeper(const Keeper&) = delete;
@@ -199,11 +209,18 @@ class Keeper {
     // gives the first failure so far.
     std::string Keep(FramePtr frame, AVRational sar, int count) {
         std::unique_lock<std::mutex> lock(lock_);
-        room_.wait(lock, [this] { return !waiting_; });
+        changed_.wait(lock, [this] { return !waiting_; });
         if (!error_.empty()) return error_;
-        job_ = Job{std::move(frame), sar, count};
+        Job job{std::move(frame), sar, count, given_++};
+        if (threads_.empty()) {
+            lock.unlock();
+            Process(*scalers_[0], job, false, rgb_);
+            const std::lock_guard<std::mutex> hold(lock_);
+            return error_;
+        }
+        job_ = std::move(job);
         waiting_ = true;
-        work_.notify_one();
+        changed_.notify_all();
         return {};
     }
 
@@ -211,11 +228,12 @@ class Keeper {
     std::string Close() {
         {
             std::unique_lock<std::mutex> lock(lock_);
-            room_.wait(lock, [this] { return !waiting_ && !busy_; });
+            changed_.wait(lock, [this] { return !waiting_ && kept_ == given_; });
             closing_ = true;
         }
-        work_.notify_one();
-        if (thread_.joinable()) thread_.join();
+        changed_.notify_all();
+        for (std::thread& t : threads_)
+            if (t.joinable()) t.join();
         return error_;
     }
 
@@ -224,49 +242,66 @@ class Keeper {
         FramePtr frame;
         AVRational sar{1, 1};
         int count = 0;
+        std::uint64_t number = 0;  // in the order given
     };
 
-    void Run() {
+    void Run(Scaler& scaler) {
         std::vector<std::uint8_t> rgb;
         for (;;) {
             Job job;
+            bool failed = false;
             {
                 std::unique_lock<std::mutex> lock(lock_);
-                work_.wait(lock, [this] { return waiting_ || closing_; });
+                changed_.wait(lock, [this] { return waiting_ || closing_; });
                 if (!waiting_) return;
                 job = std::move(job_);
                 waiting_ = false;
-                busy_ = true;
+                failed = !error_.empty();
             }
-            room_.notify_all();
-            std::string e;
-            try {
-                if (!failed_) e = scaler_.Scale(job.frame.get(), job.sar, rgb);
-                job.frame.reset();
-                if (!failed_ && e.empty())
-                    for (int i = 0; i < job.count; ++i) frames_.Add(rgb);
-            } catch (const std::bad_alloc&) {
-                e = "out of memory";
-            }
-            if (!e.empty()) failed_ = true;
-            {
-                const std::lock_guard<std::mutex> hold(lock_);
-                if (!e.empty() && error_.empty()) error_ = e;
-                busy_ = false;
-            }
-            room_.notify_all();
+            changed_.notify_all();
+            Process(scaler, job, failed, rgb);
         }
     }
 
-    Scaler scaler_;
+    // Scales the job's frame, waits for its turn, and adds it.
+    void Process(Scaler& scaler, Job& job, bool failed, std::vector<std::uint8_t>& rgb) {
+        std::string e;
+        try {
+            if (!failed) e = scaler.Scale(job.frame.get(), job.sar, rgb);
+        } catch (const std::bad_alloc&) {
+            e = "out of memory";
+        }
+        job.frame.reset();
+        {
+            // Frames are added one thread at a time, in turn; the others scale meanwhile.
+            std::unique_lock<std::mutex> lock(lock_);
+            changed_.wait(lock, [&] { return kept_ == job.number; });
+            failed = failed || !error_.empty();
+        }
+        try {
+            if (!failed && e.empty())
+                for (int i = 0; i < job.count; ++i) frames_.Add(rgb);
+        } catch (const std::bad_alloc&) {
+            e = "out of memory";
+        }
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            if (!e.empty() && error_.empty()) error_ = e;
+            ++kept_;
+        }
+        changed_.notify_all();
+    }
+
     Frames& frames_;
-    bool failed_ = false;  // the worker's own
+    std::vector<std::unique_ptr<Scaler>> scalers_;
+    std::vector<std::uint8_t> rgb_;  // for frames kept as they are given
     std::mutex lock_;
-    std::condition_variable work_, room_;
+    std::condition_variable changed_;
     Job job_;
-    bool waiting_ = false, busy_ = false, closing_ = false;
+    bool waiting_ = false, closing_ = false;
+    std::uint64_t given_ = 0, kept_ = 0;
     std::string error_;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 // The output time grid and the frames picked on it. The frames themselves are kept by the

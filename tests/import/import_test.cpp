@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <random>
 
 #include "import/import.h"
 #include "tests/import/import_fixture.h"
@@ -246,6 +247,50 @@ TEST_F(ImportTest, The256ColourFramesStayCloseToTheTrueColourOnes) {
                 }
             EXPECT_EQ(farther, 0u);
         }
+}
+
+TEST_F(ImportTest, FramesComeBackWithTheirSixBitsWhetherTheyCompressOrNot) {
+    // A flat frame compresses, one of noise does not.
+    constexpr std::size_t kPixels = 64 * 48;
+    std::vector<std::uint8_t> flat(3 * kPixels), noise(3 * kPixels);
+    for (std::size_t i = 0; i < kPixels; ++i) {
+        flat[3 * i] = 201;
+        flat[3 * i + 1] = 99;
+        flat[3 * i + 2] = 6;
+    }
+    std::mt19937 random(7);
+    for (std::uint8_t& b : noise) b = std::uint8_t(random());
+    const std::vector<std::vector<std::uint8_t>> given = {flat, noise, flat, noise};
+    zatimport::Frames frames;
+    frames.width = 64;
+    frames.height = 48;
+    std::vector<std::uint32_t> histogram(zatimport::Frames::kColours, 0);
+    for (const auto& g : given) {
+        frames.Add(g);
+        for (std::size_t i = 0; i < kPixels; ++i)
+            ++histogram[std::uint32_t(g[3 * i] >> 2) << 12 | std::uint32_t(g[3 * i + 1] >> 2) << 6 |
+                        std::uint32_t(g[3 * i + 2] >> 2)];
+    }
+    ASSERT_EQ(frames.Count(), given.size());
+    EXPECT_TRUE(frames.Histogram() == histogram);
+    std::vector<std::uint8_t> rgb;
+    std::vector<std::uint32_t> colours;
+    for (std::size_t f = 0; f < given.size(); ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        frames.Get(f, rgb);
+        frames.GetColours(f, colours);
+        ASSERT_EQ(rgb.size(), given[f].size());
+        ASSERT_EQ(colours.size(), kPixels);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < rgb.size(); ++i)
+            if (rgb[i] != zatimport::Frames::Widen(given[f][i] >> 2u)) ++wrong;
+        for (std::size_t i = 0; i < kPixels; ++i)
+            if (colours[i] !=
+                (std::uint32_t(rgb[3 * i] >> 2) << 12 | std::uint32_t(rgb[3 * i + 1] >> 2) << 6 |
+                 std::uint32_t(rgb[3 * i + 2] >> 2)))
+                ++wrong;
+        EXPECT_EQ(wrong, 0u);
+    }
 }
 
 TEST_F(ImportTest, NamesComeFromTheInputAndExistingContainersStay) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -49,6 +50,7 @@ void ToRgba(const std::vector<std::uint8_t>& rgb, std::vector<liq_color>& rgba) 
         rgba[i] = liq_color{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 255};
 }
 
+// Colours handed to the quantizer at a time.
 constexpr std::size_t kSlice = 40000;
 
 liq_color ColourOf(std::uint32_t value) {
@@ -92,9 +94,15 @@ std::vector<std::uint8_t> NearestEntries(const std::vector<std::uint32_t>& count
         std::min<std::size_t>(std::thread::hardware_concurrency(), present.size() / 4096), 1, 8);
     std::vector<std::thread> threads;
     const std::size_t share = (present.size() + workers - 1) / workers;
-    for (std::size_t w = 1; w < workers; ++w)
-        threads.emplace_back(fill, std::min(present.size(), w * share),
-                             std::min(present.size(), (w + 1) * share));
+    for (std::size_t w = 1; w < workers; ++w) {
+        const std::size_t from = std::min(present.size(), w * share);
+        const std::size_t to = std::min(present.size(), (w + 1) * share);
+        try {
+            threads.emplace_back(fill, from, to);
+        } catch (const std::system_error&) {
+            fill(from, to);  // no thread to spare: done here
+        }
+    }
     fill(0, std::min(present.size(), share));
     for (std::thread& t : threads) t.join();
     return nearest;

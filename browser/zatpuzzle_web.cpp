@@ -1,6 +1,6 @@
 // The game's web page program: the working directory is the folder the page keeps in
 // IndexedDB (loaded before the program starts), seeded on the first start from the data package
-// (the title) and the site's demos/ folder (fetched while the title plays).
+// (the title) and the site's demos/ folder (fetched once the title is up).
 #include <unistd.h>
 
 #include <cstdio>

@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 // clang-format off
 
 // Shows a picture of RGBA bytes; the canvas takes the picture's size, the page scales it.
+// Without bytes the canvas only takes the size, which leaves it black.
 EM_JS(void, zat_show_picture, (const unsigned char* rgba, int width, int height), {
     const canvas = Module.canvas;
     if (canvas.width != width || canvas.height != height) {
@@ -28,6 +29,7 @@ EM_JS(void, zat_show_picture, (const unsigned char* rgba, int width, int height)
         Module.zatContext = null;
     }
     if (!Module.zatContext) Module.zatContext = canvas.getContext("2d", {alpha: false});
+    if (!rgba) return;
     const bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     Module.zatContext.putImageData(new ImageData(bytes, width, height), 0, 0);
 });
@@ -46,6 +48,12 @@ EM_ASYNC_JS(void, zat_sleep, (double ms), {
         };
     }
     await new Promise(resolve => {
+        // A sleep of nothing only lets the page run what waits: no timer at all.
+        if (ms <= 0) {
+            Module.zatResume = resolve;
+            Module.zatChannel.port2.postMessage(0);
+            return;
+        }
         const wake = (byTimer) => {
             clearTimeout(timer);
             if (Module.zatWake !== wake) return;
@@ -307,6 +315,9 @@ void WebBackend::WaitUntil(double deadline, bool retrace) {
 
 void WebBackend::PollInput() {
     PresentIfDue();
+    // The program waits for a key with the title up: the demo animations may come now
+    // without holding back its first frames.
+    if (litShown_) FetchLaterSeed();
     SaveIfDue();
     if (KeyWaiting()) {
         idleSincePoll_ = false;
@@ -377,10 +388,24 @@ void WebBackend::Present(bool force) {
     // 0xAARRGGBB to the bytes R, G, B, A: in a little-endian word, 0xAABBGGRR.
     rgba_.resize(picture.argb.size());
     std::uint32_t* out = rgba_.data();
-    for (std::uint32_t p : picture.argb)
+    std::uint32_t colours = 0;
+    for (std::uint32_t p : picture.argb) {
+        colours |= p;
         *out++ = 0xFF000000u | (p & 0x0000FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-    zat_show_picture(reinterpret_cast<const unsigned char*>(rgba_.data()), picture.width,
-                     picture.height);
+    }
+    // A black picture on a black canvas changes nothing to be seen (the start, a mode change
+    // and the end of a fade show several): the canvas only takes its size.
+    const bool black = (colours & 0x00FFFFFFu) == 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(rgba_.data());
+    zat_show_picture(black && canvasBlack_ ? nullptr : bytes, picture.width, picture.height);
+    canvasBlack_ = black;
+    if (!black) litShown_ = true;
+}
+
+void WebBackend::FetchLaterSeed() {
+    if (laterSeed_.empty()) return;
+    zat_fetch_seed(laterSeed_.c_str());
+    laterSeed_.clear();
 }
 
 void WebBackend::FirstStart(const fs::path& workingDirectory, const fs::path& seed,
@@ -395,8 +420,8 @@ void WebBackend::FirstStart(const fs::path& workingDirectory, const fs::path& se
     };
     if (fs::is_empty(workingDirectory, ec) && !ec) {
         for (const auto& entry : fs::recursive_directory_iterator(seed, ec)) copy(entry.path());
-        // The rest arrives while the title plays; the first listing waits for it.
-        zat_fetch_seed(laterSeed.c_str());
+        // The rest is fetched once the title is up; the first listing waits for it.
+        laterSeed_ = laterSeed;
         seedDirectory_ = workingDirectory;
     } else if (!fs::exists(workingDirectory / "title.img", ec)) {
         for (const char* name : {"title.img", "title.pal"}) copy(seed / name);
@@ -407,6 +432,7 @@ void WebBackend::FirstStart(const fs::path& workingDirectory, const fs::path& se
 
 void WebBackend::BeforeListing() {
     if (seedDirectory_.empty()) return;
+    FetchLaterSeed();
     // A fetch that never ends leaves the player a title and a menu; the chooser waits for
     // the demo animations as long as it takes (the fetch wakes the sleep when it ends).
     while (zat_seed_pending()) Sleep(1.0);

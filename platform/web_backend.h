@@ -39,7 +39,8 @@ class WebBackend : public Backend {
 
     // The first start in a browser: an empty working directory receives everything in
     // `seed` (the title) at once, and the files listed in the site folder `laterSeed` (the
-    // demo animations) before the program first lists it; a later start only a missing title.
+    // demo animations, fetched once the title is up and the program waits for a key) before the
+    // program first lists it; a later start only a missing title.
     void FirstStart(const std::filesystem::path& workingDirectory,
                     const std::filesystem::path& seed, const std::string& laterSeed);
     void BeforeListing() override;
@@ -53,6 +54,7 @@ class WebBackend : public Backend {
     void Present(bool force);
     void PresentIfDue();
     void SaveIfDue();
+    void FetchLaterSeed();
 
     Renderer renderer_;
     std::vector<std::uint32_t> rgba_;  // the picture as the canvas takes it
@@ -61,6 +63,10 @@ class WebBackend : public Backend {
     bool filesChanged_ = false;
     // Where the fetched demo animations go, until they are there.
     std::filesystem::path seedDirectory_;
+    // The site folder they come from, until their fetch has started.
+    std::string laterSeed_;
+    bool litShown_ = false;    // a picture with anything but black in it was shown
+    bool canvasBlack_ = true;  // the page's canvas shows nothing but black
     bool idleSincePoll_ = false;
     int idlePolls_ = 0;
 };

@@ -294,7 +294,14 @@ void WebBackend::WaitUntil(double deadline, bool retrace) {
     SaveIfDue();
     // Nothing draws while the program waits, so one present (once one is due) shows all
     // there is; the rest of the wait is one sleep, which a key ends early.
+    // A retrace shows what was drawn before it: the picture goes out as the wait for it
+    // begins, as the adapter shows colours the moment they are written, rather than a
+    // retrace later. Still once a retrace, since each wait ends on one.
     bool presented = false;
+    if (retrace) {
+        Present(false);
+        presented = true;
+    }
     for (;;) {
         const double now = Now();
         double wake = deadline;
@@ -310,7 +317,6 @@ void WebBackend::WaitUntil(double deadline, bool retrace) {
         if (now >= deadline) break;
         Sleep(wake - now);
     }
-    if (retrace) Present(false);
 }
 
 void WebBackend::PollInput() {

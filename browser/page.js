@@ -1,4 +1,5 @@
-// The page around the game: loads the working directory from IndexedDB before the program
+// The page around the game: fetches and compiles the program and opens its saved files while
+// the program's script loads, loads the working directory from IndexedDB before the program
 // starts, opens the sound on the first gesture, and copies .zat files the player adds into
 // the working directory.
 "use strict";
@@ -8,8 +9,55 @@ function showStatus(text) {
   statusLine.textContent = text;
 }
 
+// The program's code is fetched and compiled while its script still loads and runs.
+function compileProgram() {
+  const bytes = () => fetch("zatpuzzle.wasm", {credentials: "same-origin"}).then(function (response) {
+    if (!response.ok) throw new Error("zatpuzzle.wasm: " + response.status + " " + response.statusText);
+    return response;
+  });
+  // A host that serves it under another type gets it compiled from its bytes.
+  return bytes().then(function (response) {
+    return WebAssembly.compileStreaming(response);
+  }).catch(function () {
+    return bytes().then(function (response) { return response.arrayBuffer(); }).then(WebAssembly.compile);
+  });
+}
+const programCode = compileProgram();
+
+// The saved files' database opens meanwhile too, the way the program's file system opens it.
+const SAVED_FILES = {name: "/zat", version: 21, store: "FILE_DATA"};
+const savedFiles = new Promise(function (resolve) {
+  let request;
+  try {
+    request = indexedDB.open(SAVED_FILES.name, SAVED_FILES.version);
+  } catch (error) {
+    resolve(null);
+    return;
+  }
+  request.onupgradeneeded = function () {
+    const transaction = request.transaction;
+    const store = request.result.objectStoreNames.contains(SAVED_FILES.store)
+      ? transaction.objectStore(SAVED_FILES.store)
+      : request.result.createObjectStore(SAVED_FILES.store);
+    if (!store.indexNames.contains("timestamp")) store.createIndex("timestamp", "timestamp", {unique: false});
+  };
+  request.onsuccess = function () { resolve(request.result); };
+  request.onerror = function (event) {
+    event.preventDefault();
+    resolve(null);
+  };
+});
+
 var Module = {
   canvas: document.getElementById("canvas"),
+  instantiateWasm: function (imports, receive) {
+    programCode.then(function (code) {
+      return WebAssembly.instantiate(code, imports).then(function (instance) { receive(instance, code); });
+    }).catch(function (error) {
+      showStatus("The game could not be loaded: " + error);
+    });
+    return {};
+  },
   zatStatus: showStatus,
   zatPageFiles: false,
   zatExitCode: null,
@@ -18,9 +66,18 @@ var Module = {
     FS.mkdir("/zat");
     FS.mount(FS.filesystems.IDBFS, {}, "/zat");
     addRunDependency("zat-files");
-    FS.syncfs(true, function (error) {
-      if (error) showStatus("Could not read the saved files: " + error);
-      removeRunDependency("zat-files");
+    savedFiles.then(function (database) {
+      // Handed over only when the file system would have opened it just so; otherwise it
+      // opens its own.
+      const IDBFS = FS.filesystems.IDBFS;
+      if (database && IDBFS.DB_VERSION === SAVED_FILES.version && IDBFS.DB_STORE_NAME === SAVED_FILES.store && !IDBFS.dbs[SAVED_FILES.name])
+        IDBFS.dbs[SAVED_FILES.name] = database;
+      else if (database)
+        database.close();
+      FS.syncfs(true, function (error) {
+        if (error) showStatus("Could not read the saved files: " + error);
+        removeRunDependency("zat-files");
+      });
     });
   }],
   print: function (text) { console.log(text); },

@@ -257,7 +257,9 @@ WebBackend::WebBackend() {
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnMouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnMouse);
     SetBackend(this);
-    Present(true);
+    // The canvas is black, as the display is at the start: nothing to present before the
+    // program draws.
+    lastPresent_ = Now();
 }
 
 WebBackend::~WebBackend() {

@@ -246,14 +246,27 @@ try {
   };
 
   // ---- First start ----
-  // The demo animations come after the start; held back here until the chooser has been
-  // asked for, the chooser must wait for them and then list them all.
+  // The demo animations come after the start, once the title is up (they must not hold back
+  // its first frames); held back here until the chooser has been asked for, the chooser must
+  // wait for them and then list them all.
   const demoNames = JSON.parse(fs.readFileSync(path.join(demos, "list.json"), "utf8")).map((entry) => entry.name);
   const held = [];
   let holding = true;
-  const holdDemos = (request) => {
-    if (holding && new URL(request.url()).pathname.startsWith("/demos/")) held.push(request);
-    else request.continue();
+  let shownWhenAsked = null;
+  const holdDemos = async (request) => {
+    if (holding && new URL(request.url()).pathname.startsWith("/demos/")) {
+      held.push(request);
+      if (shownWhenAsked === null) {
+        shownWhenAsked = "";
+        const s = await shot();
+        let lit = false;
+        for (let y = 0; y < s.height && !lit; ++y)
+          for (let x = 0; x < s.width && !lit; ++x) lit = s.at(x, y) !== 0;
+        shownWhenAsked = lit && s.width === title.width ? "the title" : `${lit ? "a" : "a black"} ${s.width} x ${s.height} picture`;
+      }
+    } else {
+      request.continue();
+    }
   };
   await page.setRequestInterception(true);
   page.on("request", holdDemos);
@@ -261,6 +274,8 @@ try {
   await titleToMenu();
   await keys("1", "Enter");
   await new Promise((resolve) => setTimeout(resolve, 1000));
+  if (shownWhenAsked !== "the title")
+    fail(`the demo animations were asked for while the page showed ${shownWhenAsked || "nothing yet"}`);
   holding = false;
   for (const request of held.splice(0)) request.continue();
   const chooser = await await_(30, "the chooser", (s) => (entries(s).length > 0 ? "" : "no entries listed"));

@@ -35,15 +35,17 @@ const percentile = (list, p) => {
   return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))] : null;
 };
 
-// Every picture the page shows, with its time since the navigation began and its size.
+// Every picture the page shows, with its time since the navigation began (when the page
+// hands it over, before this looks at it) and its size.
 function recordPictures() {
   window.zatPictures = [];
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+    const t = performance.now();
+    const words = new Uint32Array(image.data.buffer, image.data.byteOffset, image.data.length >> 2);
     let lit = false;
-    for (let i = 0; i < image.data.length && !lit; i += 4)
-      lit = image.data[i] !== 0 || image.data[i + 1] !== 0 || image.data[i + 2] !== 0;
-    window.zatPictures.push({ t: performance.now(), w: image.width, h: image.height, lit });
+    for (let i = 0; i < words.length && !lit; ++i) lit = (words[i] & 0x00ffffff) !== 0;
+    window.zatPictures.push({ t, w: image.width, h: image.height, lit });
     return put.call(this, image, ...rest);
   };
 }
@@ -72,9 +74,10 @@ async function busyShare(page, seconds) {
 const pictures = (page) => page.evaluate(() => window.zatPictures);
 
 try {
-  // The first title frame, on a first visit each time (fresh storage): the median of three.
+  // The first title frame, on a first visit each time (fresh storage): the median of eleven,
+  // as many as the native start takes.
   const firstFrames = [];
-  for (let run = 0; run < 3; ++run) {
+  for (let run = 0; run < 11; ++run) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     await page.evaluateOnNewDocument(recordPictures);
@@ -90,6 +93,9 @@ try {
     await context.close();
   }
   result.firstTitleFrameMs = median(firstFrames);
+  result.firstTitleFrameMinMs = firstFrames.length ? Math.min(...firstFrames) : null;
+  result.firstTitleFrameMaxMs = firstFrames.length ? Math.max(...firstFrames) : null;
+  result.firstTitleFrameRuns = firstFrames.length;
 
   // One visit through the menu into a game.
   const context = await browser.createBrowserContext();

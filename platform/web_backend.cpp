@@ -294,11 +294,11 @@ void WebBackend::Sleep(double seconds) {
 void WebBackend::WaitUntil(double deadline, bool retrace) {
     idleSincePoll_ = false;
     SaveIfDue();
-    // Nothing draws while the program waits, so one present (once one is due) shows all
-    // there is; the rest of the wait is one sleep, which a key ends early.
-    // A retrace shows what was drawn before it: the picture goes out as the wait for it
-    // begins, as the adapter shows colours the moment they are written, rather than a
-    // retrace later. Still once a retrace, since each wait ends on one.
+    // Nothing draws while the program waits, so one present shows all there is; the rest of
+    // the wait is one sleep, which a key ends early. A retrace shows what was drawn before
+    // it: the picture goes out as the wait for it begins, as the adapter shows colours the
+    // moment they are written, rather than a retrace later (still once a retrace, since each
+    // wait ends on one). Other waits present once one is due.
     bool presented = false;
     if (retrace) {
         Present(false);

@@ -42,9 +42,14 @@ function recordPictures() {
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
     const t = performance.now();
-    const words = new Uint32Array(image.data.buffer, image.data.byteOffset, image.data.length >> 2);
+    const data = image.data;
     let lit = false;
-    for (let i = 0; i < words.length && !lit; ++i) lit = (words[i] & 0x00ffffff) !== 0;
+    if (data.byteOffset % 4 === 0) {
+      const words = new Uint32Array(data.buffer, data.byteOffset, data.length >> 2);
+      for (let i = 0; i < words.length && !lit; ++i) lit = (words[i] & 0x00ffffff) !== 0;
+    } else {
+      for (let i = 0; i < data.length && !lit; i += 4) lit = data[i] !== 0 || data[i + 1] !== 0 || data[i + 2] !== 0;
+    }
     window.zatPictures.push({ t, w: image.width, h: image.height, lit });
     return put.call(this, image, ...rest);
   };

@@ -1,52 +1,13 @@
-// The page around the game: fetches and compiles the program and opens its saved files while
-// the program's script loads, loads the working directory from IndexedDB before the program
-// starts, opens the sound on the first gesture, and copies .zat files the player adds into
-// the working directory.
+// The page around the game: hands the program its code and its saved files' database (which
+// the page's head has set going), loads the working directory from IndexedDB before the
+// program starts, opens the sound on the first gesture, and copies .zat files the player adds
+// into the working directory.
 "use strict";
 
 const statusLine = document.getElementById("status");
 function showStatus(text) {
   statusLine.textContent = text;
 }
-
-// The program's code is fetched and compiled while its script still loads and runs.
-function compileProgram() {
-  const bytes = () => fetch("zatpuzzle.wasm", {credentials: "same-origin"}).then(function (response) {
-    if (!response.ok) throw new Error("zatpuzzle.wasm: " + response.status + " " + response.statusText);
-    return response;
-  });
-  // A host that serves it under another type gets it compiled from its bytes.
-  return bytes().then(function (response) {
-    return WebAssembly.compileStreaming(response);
-  }).catch(function () {
-    return bytes().then(function (response) { return response.arrayBuffer(); }).then(WebAssembly.compile);
-  });
-}
-const programCode = compileProgram();
-
-// The saved files' database opens meanwhile too, the way the program's file system opens it.
-const SAVED_FILES = {name: "/zat", version: 21, store: "FILE_DATA"};
-const savedFiles = new Promise(function (resolve) {
-  let request;
-  try {
-    request = indexedDB.open(SAVED_FILES.name, SAVED_FILES.version);
-  } catch (error) {
-    resolve(null);
-    return;
-  }
-  request.onupgradeneeded = function () {
-    const transaction = request.transaction;
-    const store = request.result.objectStoreNames.contains(SAVED_FILES.store)
-      ? transaction.objectStore(SAVED_FILES.store)
-      : request.result.createObjectStore(SAVED_FILES.store);
-    if (!store.indexNames.contains("timestamp")) store.createIndex("timestamp", "timestamp", {unique: false});
-  };
-  request.onsuccess = function () { resolve(request.result); };
-  request.onerror = function (event) {
-    event.preventDefault();
-    resolve(null);
-  };
-});
 
 var Module = {
   canvas: document.getElementById("canvas"),

@@ -74,9 +74,15 @@ void ConsoleColour(int foreground) {
 
 void ConsolePrint(std::string_view text, bool lineBreak) {
     Console& c = C();
+    // The row's cells lie side by side; the row is found again only when it changes.
+    const int columns = TextColumns();
+    TextCell* row = &CellAt(c.row, 1);
     for (char ch : text) {
-        if (c.column > TextColumns()) NewLine();
-        TextCell& cell = CellAt(c.row, c.column);
+        if (c.column > columns) {
+            NewLine();
+            row = &CellAt(c.row, 1);
+        }
+        TextCell& cell = row[c.column - 1];
         cell.ch = static_cast<std::uint8_t>(ch);
         cell.attr = static_cast<std::uint8_t>(c.foreground);
         ++c.column;

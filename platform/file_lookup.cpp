@@ -51,12 +51,10 @@ DirEntries* Entries(const fs::path& dir, const struct stat* known = nullptr) {
     if (it != cache.end() && SameTime(it->second.mtime, st.st_mtim)) return &it->second;
     DirEntries fresh;
     fresh.mtime = st.st_mtim;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec)) {
+    ForEachEntry(dir, [&fresh](std::string_view leaf) {
         CurrentBackend().KeepAlive();
-        const std::string leaf = e.path().filename().native();
-        Insert(fresh.byLower[Lower(leaf)], leaf);
-    }
+        Insert(fresh.byLower[Lower(leaf)], std::string(leaf));
+    });
     return &(cache[dir.native()] = std::move(fresh));
 }
 

@@ -45,13 +45,14 @@ fs::path TemporaryBeside(const fs::path& path) {
 // Each directory is looked at once per working directory.
 void SweepTemporaries(const fs::path& dir) {
     if (!SweptDirectories().insert(dir.native()).second) return;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec)) {
-        const pid_t owner = TemporaryOwner(e.path().filename().native());
-        if (owner == 0 || owner == ::getpid()) continue;
-        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
-        if (::unlink(e.path().c_str()) == 0) NoteChange(e.path(), false);
-    }
+    ForEachEntry(dir, [&dir](std::string_view leaf) {
+        if (!leaf.starts_with(".zat-")) return;
+        const pid_t owner = TemporaryOwner(std::string(leaf));
+        if (owner == 0 || owner == ::getpid()) return;
+        if (::kill(owner, 0) == 0 || errno != ESRCH) return;
+        const fs::path path = dir / leaf;
+        if (::unlink(path.c_str()) == 0) NoteChange(path, false);
+    });
 }
 
 void ForgetSweeps() {

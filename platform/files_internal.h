@@ -4,11 +4,13 @@
 // outside the file layer.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +31,21 @@ std::string Lower(std::string_view s);
 std::vector<std::string> SplitName(std::string_view name);
 // A bare host file name the program could write as a name of its own.
 bool ProgramCanName(std::string_view leaf);
+
+// Calls `each(leaf)` with the name of every entry of `dir` but "." and "..", in the order
+// the file system gives them; nothing when the directory cannot be read. Plain readdir:
+// a directory iterator makes a path object of every entry, which costs more than the
+// look itself where a lookup reads a directory of thousands of files.
+template <typename Each>
+void ForEachEntry(const fs::path& dir, Each&& each) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+    if (!d) return;
+    while (const dirent* e = ::readdir(d.get())) {
+        const std::string_view leaf = e->d_name;
+        if (leaf == "." || leaf == "..") continue;
+        each(leaf);
+    }
+}
 
 // Lookup (file_lookup.cpp).
 fs::path& Root();

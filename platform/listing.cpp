@@ -50,18 +50,16 @@ std::vector<std::string> ListEntries(std::string_view pattern, bool directories)
         prefix = std::string(pattern.substr(0, split + 1));
         pattern.remove_prefix(split + 1);
     }
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(where, ec)) {
+    ForEachEntry(where, [&](std::string_view leaf) {
         CurrentBackend().KeepAlive();
-        std::string leaf = e.path().filename().native();
-        if (!ProgramCanName(leaf) || leaf.front() == '.' || !Matches(pattern, leaf)) continue;
+        if (!ProgramCanName(leaf) || leaf.front() == '.' || !Matches(pattern, leaf)) return;
         // Listed only as what its name means: not a link, nor the twin of another entry
         // that the name means instead; a file is a regular file.
-        const auto r = Resolve(prefix + leaf);
-        if (!r || r->link || !r->exists || r->path.filename() != leaf) continue;
+        const auto r = Resolve(prefix + std::string(leaf));
+        if (!r || r->link || !r->exists || r->path.filename() != leaf) return;
         const bool isDirectory = S_ISDIR(r->st.st_mode);
-        if (directories ? isDirectory : !NotAFile(*r)) names.push_back(std::move(leaf));
-    }
+        if (directories ? isDirectory : !NotAFile(*r)) names.emplace_back(leaf);
+    });
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         const std::string la = Lower(a), lb = Lower(b);
         return la != lb ? la < lb : a < b;

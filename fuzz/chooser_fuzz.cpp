@@ -9,15 +9,21 @@
 // and nothing changed it since it was written (same inode, size and time); everything
 // else there is removed and written again. That saves most of an input's file system
 // calls, which are most of its time.
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "ZATPUZZL/shell/chooser.h"
 #include "ZATPUZZL/shell/panel.h"
@@ -41,15 +47,44 @@ std::string SafeName(std::string name) {
     return name;
 }
 
-// A file as this target wrote it.
+// A file as this target wrote it. The record of what was written lives in slots that keep
+// their storage from one input to the next, so that an input allocates no more than it
+// frees: libFuzzer runs an input that ends with more blocks allocated than it found a
+// second time under the leak checker, which costs more than the input itself.
 struct Written {
+    bool used = false;
+    bool kept = false;
+    std::string name;
     std::string bytes;
     ino_t inode = 0;
     off_t size = 0;
     timespec mtime{};
 };
 
-bool Unchanged(const fs::path& path, const Written& w) {
+constexpr std::size_t kEntries = 60;
+// Room for the longest name and for the bytes of the longest input, taken once.
+constexpr std::size_t kLongestName = 40;
+constexpr std::size_t kLongestBytes = 4096;
+
+std::array<Written, kEntries + 1>& Slots() {
+    static std::array<Written, kEntries + 1> slots = [] {
+        std::array<Written, kEntries + 1> s;
+        for (Written& w : s) {
+            w.name.reserve(kLongestName);
+            w.bytes.reserve(kLongestBytes);
+        }
+        return s;
+    }();
+    return slots;
+}
+
+Written* Find(std::string_view name) {
+    for (Written& w : Slots())
+        if (w.used && w.name == name) return &w;
+    return nullptr;
+}
+
+bool Unchanged(const std::string& path, const Written& w) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_ino == w.inode &&
            st.st_size == w.size && st.st_mtim.tv_sec == w.mtime.tv_sec &&
@@ -59,34 +94,56 @@ bool Unchanged(const fs::path& path, const Written& w) {
 // Makes the working directory hold exactly `files`, reusing what the previous input left
 // where it is untouched.
 void MakeDirectory(const fs::path& dir, const std::map<std::string, std::string>& files) {
-    static std::map<std::string, Written> written;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        const std::string name = e.path().filename().string();
-        const auto was = written.find(name);
-        const auto wanted = files.find(name);
-        if (was != written.end() && wanted != files.end() && was->second.bytes == wanted->second &&
-            Unchanged(e.path(), was->second))
-            continue;
-        std::error_code ec;
-        if (!fs::remove(e.path(), ec)) fs::remove_all(e.path());
-    }
-    std::map<std::string, Written> now;
-    for (const auto& [name, bytes] : files) {
-        const fs::path path = dir / name;
-        const auto was = written.find(name);
-        if (was != written.end() && was->second.bytes == bytes && Unchanged(path, was->second)) {
-            now.insert(written.extract(was));
+    // What is there is read with readdir, and removed with unlink where that does, since a
+    // directory iterator and a path object for every entry cost more than the rest of this.
+    std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+    if (!d) std::abort();
+    std::string path = dir.native() + "/";
+    const std::size_t stem = path.size();
+    while (const dirent* e = ::readdir(d.get())) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        path.resize(stem);
+        path += name;
+        Written* was = Find(name);
+        const auto wanted = files.find(std::string(name));
+        if (was && wanted != files.end() && was->bytes == wanted->second && Unchanged(path, *was)) {
+            was->kept = true;
             continue;
         }
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f) std::abort();
-        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) std::abort();
-        now[name] = Written{bytes, st.st_ino, st.st_size, st.st_mtim};
+        if (::unlink(path.c_str()) != 0) fs::remove_all(path);
     }
-    written = std::move(now);
+    d.reset();
+    // A slot is kept for a file left in place; the others are free for what is written.
+    for (Written& w : Slots()) {
+        w.used = w.kept;
+        w.kept = false;
+    }
+    for (const auto& [name, bytes] : files) {
+        if (Find(name)) continue;
+        path.resize(stem);
+        path += name;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) std::abort();
+        if (!bytes.empty() && ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+            std::abort();
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) std::abort();
+        ::close(fd);
+        Written* slot = nullptr;
+        for (Written& w : Slots())
+            if (!w.used) {
+                slot = &w;
+                break;
+            }
+        if (!slot) std::abort();
+        slot->used = true;
+        slot->name = name;
+        slot->bytes = bytes;
+        slot->inode = st.st_ino;
+        slot->size = st.st_size;
+        slot->mtime = st.st_mtim;
+    }
 }
 
 }  // namespace
@@ -98,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0) {
         const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
         int count = 0;
-        for (size_t start = 0; start <= rest.size() && count < 60; ++count) {
+        for (size_t start = 0; start <= rest.size() && count < int(kEntries); ++count) {
             size_t end = rest.find('\0', start);
             if (end == std::string::npos) end = rest.size();
             const std::string entry = rest.substr(start, end - start);
@@ -135,9 +192,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string chosenDirectory;
     zatpuzzl::ChooseAnimation(chosenDirectory);
     platform::CloseAllFiles();
-    // What this input allocated is freed before it ends: an input that leaves more blocks
-    // allocated than it found is run again under the leak checker, which costs more than
-    // the input itself.
+    // What this input allocated is freed before it ends (see Written): the file layer's
+    // record of the directory's entries too, which the next input's files change anyway.
+    platform::SetWorkingDirectory(dir);
     backend.ClearScript();
     platform::ClearKeyBuffer();
     return 0;

@@ -38,7 +38,7 @@ void Insert(std::vector<std::string>& twins, const std::string& leaf) {
 }
 
 // The entries of a directory; `known` is its status when the caller has just taken it.
-DirEntries* Entries(const fs::path& dir, const struct stat* known = nullptr) {
+DirEntries* Entries(const std::string& dir, const struct stat* known = nullptr) {
     struct stat st {};
     if (known) {
         st = *known;
@@ -47,7 +47,7 @@ DirEntries* Entries(const fs::path& dir, const struct stat* known = nullptr) {
     }
     if (!S_ISDIR(st.st_mode)) return nullptr;
     auto& cache = DirCache();
-    auto it = cache.find(dir.native());
+    auto it = cache.find(dir);
     if (it != cache.end() && SameTime(it->second.mtime, st.st_mtim)) return &it->second;
     DirEntries fresh;
     fresh.mtime = st.st_mtim;
@@ -55,7 +55,7 @@ DirEntries* Entries(const fs::path& dir, const struct stat* known = nullptr) {
         CurrentBackend().KeepAlive();
         Insert(fresh.byLower[Lower(leaf)], std::string(leaf));
     });
-    return &(cache[dir.native()] = std::move(fresh));
+    return &(cache[dir] = std::move(fresh));
 }
 
 // The directory's new time is taken at once, so that a change behind the program's back
@@ -84,13 +84,22 @@ void NoteChange(const fs::path& dir, const std::string& leaf, bool added) {
     if (e->second.empty()) byLower.erase(e);
 }
 
+// `at` with `leaf` appended as its last part, the way a path appends one.
+void Append(std::string& at, std::string_view leaf) {
+    if (!at.empty() && at.back() != '/') at += '/';
+    at += leaf;
+}
+
 // The entry of `dir` a part of a name means; the part as written when nothing matches.
 // `dirStatus` is the directory's status when the caller has it.
-std::string MatchPart(const fs::path& dir, const std::string& part, const struct stat* dirStatus) {
+std::string MatchPart(const std::string& dir, const std::string& part,
+                      const struct stat* dirStatus) {
     // A command line's name that exists as written means that entry, as on the host.
     if (HostRules()) {
+        std::string path = dir;
+        Append(path, part);
         struct stat st {};
-        if (::lstat((dir / part).c_str(), &st) == 0) return part;
+        if (::lstat(path.c_str(), &st) == 0) return part;
     }
     if (DirEntries* entries = Entries(dir, dirStatus)) {
         auto it = entries->byLower.find(Lower(part));
@@ -118,16 +127,18 @@ std::optional<Resolved> Resolve(std::string_view name) {
     const std::vector<std::string> parts = SplitName(name);
     if (parts.empty()) return std::nullopt;
     Resolved r;
-    r.path = Root();
+    // The path is made as a string and becomes a path once, at the end: a path parses
+    // itself again at every part appended.
+    std::string at = Root().native();
     // The status of the directory reached so far; the working directory's is taken fresh.
     struct stat dirStatus {};
     bool haveDirStatus = false;
     for (size_t i = 0; i < parts.size(); ++i) {
-        r.path /= MatchPart(r.path, parts[i], haveDirStatus ? &dirStatus : nullptr);
+        Append(at, MatchPart(at, parts[i], haveDirStatus ? &dirStatus : nullptr));
         const bool last = i + 1 == parts.size();
         struct stat st {};
         const bool there =
-            HostRules() ? ::stat(r.path.c_str(), &st) == 0 : ::lstat(r.path.c_str(), &st) == 0;
+            HostRules() ? ::stat(at.c_str(), &st) == 0 : ::lstat(at.c_str(), &st) == 0;
         if (there && S_ISLNK(st.st_mode)) {
             r.link = true;
         } else if (there && (last || S_ISDIR(st.st_mode))) {
@@ -140,10 +151,11 @@ std::optional<Resolved> Resolve(std::string_view name) {
             continue;
         }
         // Missing, not a directory on the way, or a link: the rest as written.
-        for (size_t j = i + 1; j < parts.size(); ++j) r.path /= parts[j];
+        for (size_t j = i + 1; j < parts.size(); ++j) Append(at, parts[j]);
         if (r.link) r.exists = true;
         break;
     }
+    r.path = std::move(at);
     return r;
 }
 

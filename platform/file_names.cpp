@@ -37,31 +37,35 @@ std::string Lower(std::string_view s) {
 
 std::vector<std::string> SplitName(std::string_view name) {
     const bool host = HostRules();
-    auto separator = [host](char c) { return c == '/' || (!host && c == '\\'); };
     std::vector<std::string> parts;
-    if (name.empty() || separator(name.front())) return {};
-    std::string part;
-    auto finish = [&]() -> bool {
-        if (part.empty() || part == "." || part == "..") return false;
-        parts.push_back(part);
-        part.clear();
-        return true;
-    };
-    for (char c : name) {
-        if (separator(c)) {
-            if (!finish()) return {};
-        } else if (c == '\0' || (!host && (c == ':' || static_cast<unsigned char>(c) < 32))) {
-            return {};  // a drive, or a character no file name holds
-        } else {
-            part += c;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size()) {
+            const char c = name[i];
+            if (c != '/' && (host || c != '\\')) {
+                // A drive, or a character no file name holds.
+                if (c == '\0' || (!host && (c == ':' || static_cast<unsigned char>(c) < 32)))
+                    return {};
+                continue;
+            }
         }
+        const std::string_view part = name.substr(start, i - start);
+        if (part.empty() || part == "." || part == "..") return {};
+        parts.emplace_back(part);
+        start = i + 1;
     }
-    if (!finish()) return {};
     return parts;
 }
 
+// The same answer as SplitName(leaf).size() == 1, without making the parts.
 bool ProgramCanName(std::string_view leaf) {
-    return SplitName(leaf).size() == 1;
+    if (leaf.empty() || leaf == "." || leaf == "..") return false;
+    const bool host = HostRules();
+    for (const char c : leaf)
+        if (c == '/' || c == '\0' ||
+            (!host && (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 32)))
+            return false;
+    return true;
 }
 
 }  // namespace files

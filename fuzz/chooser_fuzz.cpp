@@ -66,9 +66,9 @@ constexpr std::size_t kEntries = 60;
 constexpr std::size_t kLongestName = 40;
 constexpr std::size_t kLongestBytes = 4096;
 
-std::array<Written, kEntries + 1>& Slots() {
-    static std::array<Written, kEntries + 1> slots = [] {
-        std::array<Written, kEntries + 1> s;
+std::array<Written, kEntries>& Slots() {
+    static std::array<Written, kEntries> slots = [] {
+        std::array<Written, kEntries> s;
         for (Written& w : s) {
             w.name.reserve(kLongestName);
             w.bytes.reserve(kLongestBytes);

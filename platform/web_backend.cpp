@@ -199,6 +199,8 @@ namespace platform {
 namespace {
 
 constexpr double kPresentInterval = 1.0 / 70.0;
+// How often work before the first picture gives the page a turn.
+constexpr double kStartKeepAliveInterval = 0.1;
 // Changed files are written out at most this often while the program is busy with them.
 constexpr double kSaveInterval = 0.25;
 
@@ -344,8 +346,10 @@ void WebBackend::PollInput() {
 void WebBackend::KeepAlive() {
     idleSincePoll_ = false;
     idlePolls_ = 0;
-    // Long work gives the page a frame now and then, so that it never looks frozen.
-    if (Now() - lastPresent_ < kPresentInterval) return;
+    // Long work gives the page a frame now and then, so that it never looks frozen. Before
+    // the first picture there is nothing to show but the black canvas: the start's own work
+    // (the title's files) goes on unbroken, less often given to the page.
+    if (Now() - lastPresent_ < (litShown_ ? kPresentInterval : kStartKeepAliveInterval)) return;
     Present(false);
     Sleep(0);
 }

@@ -1,4 +1,4 @@
-// The page around the game: hands the program its code and its saved files' database (which
+// The page around the game: hands the program its code, its title and its saved files (which
 // the page's head has set going), loads the working directory from IndexedDB before the
 // program starts, opens the sound on the first gesture, and copies .zat files the player adds
 // into the working directory.
@@ -19,22 +19,64 @@ var Module = {
     });
     return {};
   },
+  // The script takes the data package as it asks for it: a buffer of its size, filled from
+  // the fetch the page's head started before the program's files are made from it (the start
+  // waits for that, see preInit).
+  getPreloadedPackage: function (name, size) {
+    if (name !== "zatpuzzle.data") return null;
+    Module.zatTitlePackage = new ArrayBuffer(size);
+    return Module.zatTitlePackage;
+  },
   zatStatus: showStatus,
   zatPageFiles: false,
   zatExitCode: null,
-  preRun: [function () {
+  // Set going as soon as the script has run, while the program's code is made ready.
+  preInit: [function () {
+    const title = Module.zatTitlePackage;
+    if (title) {
+      addRunDependency("zat-title");
+      titlePackage.then(function (bytes) {
+        if (bytes.byteLength !== title.byteLength)
+          throw new Error("zatpuzzle.data came with " + bytes.byteLength + " bytes, not " + title.byteLength);
+        new Uint8Array(title).set(new Uint8Array(bytes));
+        Module.zatTitlePackage = null;
+        removeRunDependency("zat-title");
+      }).catch(function (error) {
+        showStatus("The game could not be loaded: " + (error.message || error));
+      });
+    }
     // The working directory: the folder kept in IndexedDB, read in before the start.
     FS.mkdir("/zat");
     FS.mount(FS.filesystems.IDBFS, {}, "/zat");
     addRunDependency("zat-files");
-    savedFiles.then(function (database) {
+    savedFiles.then(function (saved) {
       // Handed over only when the file system would have opened it just so; otherwise it
-      // opens its own.
+      // opens its own. The list read with it spares the file system its own first reading.
       const IDBFS = FS.filesystems.IDBFS;
-      if (database && IDBFS.DB_VERSION === SAVED_FILES.version && IDBFS.DB_STORE_NAME === SAVED_FILES.store && !IDBFS.dbs[SAVED_FILES.name])
-        IDBFS.dbs[SAVED_FILES.name] = database;
-      else if (database)
-        database.close();
+      if (saved && IDBFS.DB_VERSION === SAVED_FILES.version && IDBFS.DB_STORE_NAME === SAVED_FILES.store) {
+        saved.database.then(function (database) {
+          if (database && !IDBFS.dbs[SAVED_FILES.name]) IDBFS.dbs[SAVED_FILES.name] = database;
+          else if (database) database.close();
+        });
+        if (saved.entries) {
+          const readRemote = IDBFS.getRemoteSet;
+          IDBFS.getRemoteSet = function (mount, callback) {
+            IDBFS.getRemoteSet = readRemote;
+            // Nothing saved and nothing here: nothing to read, and no need to wait until the
+            // database is open. Otherwise the files are read once it is.
+            if (Object.keys(saved.entries).length === 0 && FS.readdir(mount.mountpoint).length <= 2) {
+              callback(null, {type: "remote", db: null, entries: saved.entries});
+              return;
+            }
+            saved.database.then(function (database) {
+              if (database) callback(null, {type: "remote", db: database, entries: saved.entries});
+              else readRemote(mount, callback);
+            });
+          };
+        }
+      } else if (saved) {
+        saved.database.then(function (database) { if (database) database.close(); });
+      }
       FS.syncfs(true, function (error) {
         if (error) showStatus("Could not read the saved files: " + error);
         removeRunDependency("zat-files");

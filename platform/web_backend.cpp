@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
-#include <system_error>
 
 #include "fatal.h"
 #include "keyboard.h"
@@ -119,10 +118,34 @@ EM_JS(void, zat_program_ended, (int code), {
     if (Module.onExit) Module.onExit(code);
 });
 
-// Copies one whole file inside the browser's file system, as one block (a copy through the
-// C library goes in small pieces, which takes half a second for the demo animations).
-EM_JS(void, zat_copy_file, (const char* from, const char* to), {
-    FS.writeFile(UTF8ToString(to), FS.readFile(UTF8ToString(from)));
+// Copies what `seed` holds into `folder` when the folder is empty (and then answers 1), or
+// only the title's two files when the folder lacks its picture; a file there already stays.
+// Each file goes as one block, in the page's own file calls.
+EM_JS(int, zat_seed_folder, (const char* folder, const char* seed), {
+    const to = UTF8ToString(folder);
+    const from = UTF8ToString(seed);
+    const names = (path) => FS.readdir(path).filter((name) => name !== "." && name !== "..");
+    const copy = (source, target) => {
+        const found = FS.analyzePath(source);
+        if (!found.exists) return;
+        if (FS.isDir(found.object.mode)) {
+            if (!FS.analyzePath(target).exists) FS.mkdir(target);
+            for (const name of names(source)) copy(source + "/" + name, target + "/" + name);
+        } else if (FS.isFile(found.object.mode) && !FS.analyzePath(target).exists) {
+            FS.writeFile(target, FS.readFile(source));
+        }
+    };
+    try {
+        if (names(to).length === 0) {
+            copy(from, to);
+            return 1;
+        }
+        if (!FS.analyzePath(to + "/title.img").exists)
+            for (const name of ["title.img", "title.pal"]) copy(from + "/" + name, to + "/" + name);
+    } catch (error) {
+        // What could not be copied is missing, as a missing title is.
+    }
+    return 0;
 });
 
 // Fetches the files named in FOLDER/list.json (each with its size) into memory, in the
@@ -422,21 +445,10 @@ void WebBackend::FetchLaterSeed() {
 
 void WebBackend::FirstStart(const fs::path& workingDirectory, const fs::path& seed,
                             const std::string& laterSeed) {
-    std::error_code ec;
-    const auto copy = [&](const fs::path& from) {
-        const fs::path to = workingDirectory / from.lexically_relative(seed);
-        if (fs::is_directory(from, ec))
-            fs::create_directory(to, ec);
-        else if (fs::is_regular_file(from, ec) && !fs::exists(to, ec))
-            zat_copy_file(from.c_str(), to.c_str());
-    };
-    if (fs::is_empty(workingDirectory, ec) && !ec) {
-        for (const auto& entry : fs::recursive_directory_iterator(seed, ec)) copy(entry.path());
+    if (zat_seed_folder(workingDirectory.c_str(), seed.c_str())) {
         // The rest is fetched once the title is up; the first listing waits for it.
         laterSeed_ = laterSeed;
         seedDirectory_ = workingDirectory;
-    } else if (!fs::exists(workingDirectory / "title.img", ec)) {
-        for (const char* name : {"title.img", "title.pal"}) copy(seed / name);
     }
     // Not saved now: until the game changes a file, the next start copies the same again,
     // and writing megabytes to IndexedDB first would hold back the title.

@@ -246,7 +246,7 @@ double SdlBackend::TimeOfDay() {
 }
 
 void SdlBackend::WaitUntil(double deadline, bool retrace) {
-    idleSincePoll_ = false;
+    idle_.Worked();
     // A retrace shows what was drawn before it: the picture goes out as the wait for it
     // begins, as the adapter scans out colours the moment they are written, rather than a
     // retrace later. Still once a retrace, since each wait ends on one.
@@ -267,29 +267,23 @@ void SdlBackend::PollInput() {
     TakeInput();
     PresentIfDue();
     if (KeyWaiting()) {
-        idleSincePoll_ = false;
-        idlePolls_ = 0;
+        idle_.Restart();
         return;
     }
-    // A loop that does nothing but poll must not burn a core: when nothing at all happened
-    // since the previous empty poll, sleep until input arrives, longer once the idling has
-    // lasted a while. Input ends the sleep at once, so keys are not delayed.
-    if (idleSincePoll_) {
-        idlePolls_ = std::min(idlePolls_ + 1, 1000);
+    // A loop that does nothing but poll must not burn a core: it sleeps until input arrives.
+    if (const double sleep = idle_.EmptyPoll(); sleep > 0) {
         {
             std::unique_lock lock(mutex_);
-            inputArrived_.wait_for(lock, std::chrono::milliseconds(idlePolls_ > 50 ? 50 : 1),
+            inputArrived_.wait_for(lock, std::chrono::duration<double>(sleep),
                                    [this] { return !input_.empty() || closed_; });
         }
         TakeInput();
     }
-    idleSincePoll_ = true;
 }
 
 void SdlBackend::KeepAlive() {
     EndIfRequested();
-    idleSincePoll_ = false;
-    idlePolls_ = 0;
+    idle_.Restart();
     if (Now() - lastPresent_ < kPresentInterval) return;
     TakeInput();
     Present();

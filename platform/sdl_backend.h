@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "backend.h"
+#include "idle_polls.h"
 #include "mouse.h"
 #include "render.h"
 #include "sdl_audio.h"
@@ -107,8 +108,7 @@ class SdlBackend : public Backend {
     ScreenWatch watch_;
     Screen capture_;
     double lastPresent_ = -1;
-    bool idleSincePoll_ = false;
-    int idlePolls_ = 0;
+    IdlePolls idle_;
     std::deque<HostInput> taken_;
     bool failureReported_ = false;
 

@@ -317,7 +317,7 @@ void WebBackend::Sleep(double seconds) {
 }
 
 void WebBackend::WaitUntil(double deadline, bool retrace) {
-    idleSincePoll_ = false;
+    idle_.Worked();
     SaveIfDue();
     // Nothing draws while the program waits, so one present shows all there is; the rest of
     // the wait is one sleep, which a key ends early. A retrace shows what was drawn before
@@ -353,22 +353,15 @@ void WebBackend::PollInput() {
     if (litShown_) FetchLaterSeed();
     SaveIfDue();
     if (KeyWaiting()) {
-        idleSincePoll_ = false;
-        idlePolls_ = 0;
+        idle_.Restart();
         return;
     }
-    // As in the window: a poll never delays a caller that works between polls, but a loop
-    // that only polls sleeps, longer once the idling has lasted; a key ends the sleep.
-    if (idleSincePoll_) {
-        idlePolls_ = std::min(idlePolls_ + 1, 1000);
-        Sleep(idlePolls_ > 50 ? 0.050 : 0.001);
-    }
-    idleSincePoll_ = true;
+    // A loop that does nothing but poll sleeps; a key ends the sleep.
+    if (const double sleep = idle_.EmptyPoll(); sleep > 0) Sleep(sleep);
 }
 
 void WebBackend::KeepAlive() {
-    idleSincePoll_ = false;
-    idlePolls_ = 0;
+    idle_.Restart();
     // Long work gives the page a frame now and then, so that it never looks frozen. Before
     // the first picture there is nothing to show but the black canvas: the start's own work
     // (the title's files) goes on unbroken, less often given to the page.

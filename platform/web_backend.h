@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "idle_polls.h"
 #include "render.h"
 
 namespace platform {
@@ -67,8 +68,7 @@ class WebBackend : public Backend {
     std::string laterSeed_;
     bool litShown_ = false;    // a picture with anything but black in it was shown
     bool canvasBlack_ = true;  // the page's canvas shows nothing but black
-    bool idleSincePoll_ = false;
-    int idlePolls_ = 0;
+    IdlePolls idle_;
 };
 
 }  // namespace platform

@@ -51,7 +51,8 @@ class TileContainers {
     // Left early (through the fatal path), the workers' futures wait for them as they go.
     explicit TileContainers(const std::string& directory) : directory_(directory) {}
 
-    // Takes the frame on the screen; its tiles are appended by the time the batch is full.
+    // Takes the frame on the screen; its tiles are appended once the batch after its own is
+    // handed over, or by Flush.
     void AddFrame() {
         auto& batch = batches_[filling_];
         if (batch.used == batch.frames.size()) batch.frames.emplace_back();

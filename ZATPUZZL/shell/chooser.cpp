@@ -19,8 +19,8 @@
 #include "ZATPUZZL/shell/set_file.h"
 #include "platform/console.h"
 #include "platform/fatal.h"
-#include "platform/files/number.h"
 #include "platform/files/files.h"
+#include "platform/files/number.h"
 #include "platform/keyboard.h"
 
 namespace zatpuzzl {

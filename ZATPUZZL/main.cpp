@@ -21,7 +21,6 @@ namespace zatpuzzl {
 namespace {
 
 constexpr char kSmilingFace = char(2);
-constexpr int kPanelHeight = 25;
 constexpr int kAnswerRow = 10;
 constexpr int kFirstGameRow = 5;
 constexpr int kFadeSpeed = 5;

@@ -28,7 +28,6 @@ namespace zatpuzzl {
 namespace {
 
 constexpr std::string_view kListFile = "temp.txt";
-constexpr int kPanelHeight = 25;
 constexpr int kPageSize = 40;
 
 // Where the entries of a page stand. The first column holds entries 1 to 19 on rows 3 to
@@ -98,7 +97,7 @@ std::vector<std::string> UnsetContainers(const std::vector<std::string>& loose) 
 // to a line. It is written here from the directory listing, never by running a command
 // line, and stays behind in the working directory.
 std::vector<std::string> MakeList() {
-    platform::FileNumber file(zat2::TakeFreeFile(kListFile));
+    platform::FileNumber file(platform::TakeFreeFile(kListFile));
     platform::Check(platform::Open(file.get(), kListFile, platform::OpenMode::Output), "create",
                     kListFile);
     const std::vector<std::string> loose = platform::ListFiles("*.zat");
@@ -110,7 +109,7 @@ std::vector<std::string> MakeList() {
     platform::Check(file.Close(), "write", kListFile);
 
     std::vector<std::string> names;
-    platform::FileNumber list(zat2::TakeFreeFile(kListFile));
+    platform::FileNumber list(platform::TakeFreeFile(kListFile));
     platform::Check(platform::Open(list.get(), kListFile, platform::OpenMode::Input), "open",
                     kListFile);
     while (std::optional<std::string> line = platform::LineInput(list.get()))

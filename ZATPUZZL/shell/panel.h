@@ -12,6 +12,9 @@ namespace zatpuzzl {
 // ends up as the title in set files, and players know it from the screen.
 inline constexpr std::string_view kNoResponse = "No Responce";
 
+// The interior height of the menu screen's panel, which the menu and the chooser share.
+inline constexpr int kPanelHeight = 25;
+
 // Draws the double-line panel of interior height h on rows 2 to h + 3, all 80 columns.
 // Leaves the foreground colour at 15 and the cursor at row h + 4, column 1.
 void DrawPanel(int h);

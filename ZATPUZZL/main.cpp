@@ -1,7 +1,9 @@
 // The program: start-up, title, main loop and exit screen.
 #include "ZATPUZZL/main.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/palette/palette.h"
@@ -100,10 +102,10 @@ void ProgramMain() {
         if (menuChoice != 1 && menuChoice != 2) ShowExitScreen();
 
         DrawPanel(kPanelHeight);
-        Animation animation;
-        animation.animFile = ChooseAnimation(animation.animDir);
+        std::optional<Animation> chosen = ChooseAnimation();
         // Nothing chosen: the program ends where it stands, without the exit screen.
-        if (animation.animFile.size() < 2) platform::EndProgram(0);
+        if (!chosen || chosen->animFile.size() < 2) platform::EndProgram(0);
+        Animation animation = std::move(*chosen);
 
         graphics::SetMode320x200();
         // The window title names the animation by the title its set file gives it.

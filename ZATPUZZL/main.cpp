@@ -36,11 +36,6 @@ graphics::Palette768 titlePalette{};
 graphics::Palette768 blackPalette{};
 int menuChoice = 0;
 
-void Print(int colour, std::string_view text, bool lineBreak) {
-    platform::ConsoleColour(colour);
-    platform::ConsolePrint(text, lineBreak);
-}
-
 // The title picture fades in from black, stays until a key and fades out again. A missing
 // palette file leaves the picture in the colours of the fresh mode, a missing picture
 // leaves the screen black; neither stops the game.

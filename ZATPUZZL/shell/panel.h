@@ -12,6 +12,10 @@ namespace zatpuzzl {
 // ends up as the title in set files, and players know it from the screen.
 inline constexpr std::string_view kNoResponse = "No Responce";
 
+// Prints the text at the console's cursor in the colour (which stays set), as the menu
+// screen's texts are printed.
+void Print(int colour, std::string_view text, bool lineBreak = false);
+
 // The interior height of the menu screen's panel, which the menu and the chooser share.
 inline constexpr int kPanelHeight = 25;
 

@@ -136,6 +136,8 @@ std::string ContainerNameFor(const std::string& input) {
             name += '_';
     }
     while (!name.empty() && (name.back() == '_' || name.back() == '-')) name.pop_back();
+    // A name never begins like an option, so that it can be given to any command as it is.
+    name.erase(0, name.find_first_not_of("-_"));
     if (name.size() > 30) name.resize(30);
     if (name.empty()) name = "animation";
     return name + ".zat";

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <ostream>
 #include <system_error>
 
@@ -479,6 +480,9 @@ int RunZat(const std::vector<std::string>& args, std::ostream& out, std::ostream
     } catch (const platform::FatalError& e) {
         platform::CloseAllFiles();
         return Failure(err, e.message);
+    } catch (const std::bad_alloc&) {
+        platform::CloseAllFiles();
+        return Failure(err, "out of memory");
     } catch (const platform::ProgramEnd& end) {
         platform::CloseAllFiles();
         return end.exitCode;

@@ -356,6 +356,9 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
     out << "imported " << count << (count == 1 ? " frame" : " frames") << " (" << r.settings.width
         << " x " << r.settings.height << ") into " << target.string() << "\n";
+    if (!frames.damaged.empty())
+        err << "zat: " << frames.damaged << ": the rest of it is damaged; the " << count
+            << (count == 1 ? " frame" : " frames") << " before the damage were taken\n";
     if (frames.capped)
         err << "zat: the source goes on: cut at " << count
             << " frames (--max-frames, --duration or --start take another part)\n";

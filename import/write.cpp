@@ -14,6 +14,7 @@
 #include "ZAT2/ZAT2.h"
 #include "graphics/graphics.h"
 #include "import/import.h"
+#include "platform/command_shell.h"
 #include "platform/display.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
@@ -32,7 +33,10 @@ constexpr int kFrameDigits = 5;
 class Scratch {
   public:
     explicit Scratch(const fs::path& beside) : saved_(platform::WorkingDirectory()) {
-        std::string pattern = (beside / ".zat-import-XXXXXX").string();
+        // The name carries this process's number: what a killed import left is swept by
+        // the next one.
+        platform::SweepScratch(beside);
+        std::string pattern = (beside / platform::ScratchName("import", "XXXXXX")).string();
         if (::mkdtemp(pattern.data())) path_ = pattern;
     }
     ~Scratch() {

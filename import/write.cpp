@@ -17,7 +17,7 @@
 #include "platform/command_shell.h"
 #include "platform/display.h"
 #include "platform/fatal.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace fs = std::filesystem;
 

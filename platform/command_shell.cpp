@@ -21,7 +21,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 extern char** environ;
 

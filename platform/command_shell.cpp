@@ -369,13 +369,13 @@ const std::string& Copy::scratch() const {
     return state_->scratch;
 }
 
-std::string Copy::Place(const std::string& name) {
+std::error_code Copy::Place(const std::string& name) {
     State& s = *state_;
-    if (!Poll()) return "the copy is not done";
-    if (!s.problem.empty()) return s.problem;
+    if (!Poll()) return std::make_error_code(std::errc::resource_unavailable_try_again);
+    if (!s.problem.empty()) return std::make_error_code(std::errc::io_error);
     // A hard link never replaces a file that is there, nor follows a link planted there.
     if (::link((s.directory / s.scratch).c_str(), (s.directory / name).c_str()) != 0)
-        return errno == EEXIST ? name + " is already there" : ErrnoText(errno);
+        return {errno, std::generic_category()};
     return {};
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace platform {
@@ -76,8 +77,8 @@ class Copy {
     // The scratch file's name in the working directory, to look at before it is placed.
     const std::string& scratch() const;
     // Gives the finished copy the name `name` in the working directory, never over a file
-    // that is there; the empty text when done, else why not.
-    std::string Place(const std::string& name);
+    // that is there (std::errc::file_exists then); the error, if any.
+    std::error_code Place(const std::string& name);
 
     struct State;
 

@@ -411,10 +411,11 @@ constexpr int kAskedAgain = 3;  // a dropped file was added or refused: list aga
 // question with its report.
 std::string ReadNumber(const Page& page, std::string& dropReport) {
     ListenForDrops(true);
-    const std::string answer = ReadLine(kAnswerRow, kAnswerLength, [&page](int row, int column) {
-        return EntryAt(page, row, column);
-    });
-    if (answer == kDropArrived) dropReport = TakeDropReport();
+    const std::string answer = ReadLine(
+        kAnswerRow, kAnswerLength,
+        [&page](int row, int column) { return EntryAt(page, row, column); }, DropReportWaiting);
+    const bool arrived = answer.empty() && DropReportWaiting();
+    if (arrived) dropReport = TakeDropReport();
     ListenForDrops(false);
     return answer;
 }
@@ -423,7 +424,7 @@ std::string ReadNumber(const Page& page, std::string& dropReport) {
 int Ask(const Page& page, Chosen& chosen, std::string& dropReport) {
     for (;;) {
         const std::string answer = ReadNumber(page, dropReport);
-        if (answer == kDropArrived) return kAskedAgain;
+        if (!dropReport.empty()) return kAskedAgain;
         if (answer == "m" || answer == "M") return kAskedMore;
         const double value = DecimalValue(answer);
         if (value == 0) return kAskedNothing;

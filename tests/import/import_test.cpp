@@ -297,6 +297,11 @@ TEST_F(ImportTest, NamesComeFromTheInputAndExistingContainersStay) {
     EXPECT_EQ(zatimport::ContainerNameFor("/x/My clip.v2.mp4"), "My_clip_v2.zat");
     EXPECT_EQ(zatimport::ContainerNameFor("shot%04d.png"), "shot.zat");
     EXPECT_EQ(zatimport::ContainerNameFor("...png"), "animation.zat");
+    // A made name never begins like an option.
+    EXPECT_EQ(zatimport::ContainerNameFor("-rf.png"), "rf.zat");
+    EXPECT_EQ(zatimport::ContainerNameFor("/x/--force.mp4"), "force.zat");
+    EXPECT_EQ(zatimport::ContainerNameFor("-_-o.gif"), "o.zat");
+    EXPECT_EQ(zatimport::ContainerNameFor("---.gif"), "animation.zat");
 
     const testsupport::TempDir d;
     ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "color=red:size=64x36", "-frames:v", "1",

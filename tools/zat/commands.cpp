@@ -438,6 +438,9 @@ int Play(const std::vector<std::string>& args, std::ostream& err, const OpenWind
             return Failure(err, fileArg + ": damaged: " + result.problem + "; see 'zat info'");
         if (result.frames == 0) return Failure(err, fileArg + ": the container holds no frames");
     }
+    // Every signal that ends the program ends it the same way, through the scratch
+    // directory's removal: SIGHUP and SIGQUIT as SIGTERM and SIGINT.
+    const platform::CatchEndSignals catching;
     PlayDirectory scratch(fs::absolute(fileArg));
     if (!scratch.ok()) return Failure(err, "cannot prepare a scratch directory for playing");
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "ZAT2/ZAT2.h"
-#include "ZATPUZZL/shell/set_file.h"
+#include "ZATPUZZL/shell/names.h"
+#include "ZATPUZZL/shell/register.h"
 #include "platform/command_shell.h"
 #include "platform/display.h"
 #include "platform/drop.h"
@@ -58,13 +59,6 @@ std::string ImportedName(const std::string& out) {
     return Leaf(line.substr(into + 6));
 }
 
-bool IsContainerName(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string tail = name.substr(name.size() - 4);
-    for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".zat";
-}
-
 std::string LimitText() {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeLimit).count();
     if (seconds >= 120 && seconds % 60 == 0) return std::to_string(seconds / 60) + " minutes";
@@ -72,16 +66,11 @@ std::string LimitText() {
     return std::to_string(seconds) + " seconds";
 }
 
-// Why a container of this name would be refused when chosen, or the empty text.
+// Why a container of this name would be refused when chosen, or the empty text: what the
+// chooser checks before it registers one, and a file of the name already there.
 std::string NameProblem(const std::string& name) {
-    const std::size_t dot = name.find('.');
-    if (dot != name.rfind('.') || !BaseAllowed(name.substr(0, dot)))
-        return "Rename " + name + ": its name may hold one dot only";
+    if (std::string problem = RegistrationProblem(name); !problem.empty()) return problem;
     if (platform::FileExists(name)) return name + " is already there";
-    const std::string base = name.substr(0, dot);
-    if (platform::DirectoryExists(base) || platform::FileExists(base + ".set") ||
-        platform::DirectoryExists(base + ".set"))
-        return name + ": " + base + " is already taken here";
     return {};
 }
 

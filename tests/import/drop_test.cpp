@@ -139,7 +139,7 @@ TEST_F(DropTest, AContainerTheChooserWouldRefuseIsRefusedWhenDropped) {
         const char* file;
         std::string title;
     } cases[] = {
-        {"SMALL.zat", "SMALL already holds SMALL.zat"},
+        {"SMALL.zat", "SMALL already holds SMALL.ZAT"},
         {"a.b.zat", "Rename a.b.zat: its name may hold one dot only"},
         {"EMPTY.zat", "EMPTY.zat is no animation container"},
     };

@@ -37,9 +37,10 @@ std::string ErrnoText(int e) {
 
 // What is running, so that it ends with the program.
 std::mutex registryLock;
+// Kept for the whole life of the program, so that what ends at exit can still be looked up.
 std::set<Command*>& Commands() {
-    static std::set<Command*> running;
-    return running;
+    static auto* running = new std::set<Command*>;
+    return *running;
 }
 
 void EndAtExit() {
@@ -119,6 +120,14 @@ std::unique_ptr<Command> Command::Start(const std::vector<std::string>& argv,
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent) ::_exit(127);
 #endif
+        // Signals this program blocks or ignores are the child's own business again.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE})
+            ::sigaction(signal, &fallback, nullptr);
         const int null = ::open("/dev/null", O_RDONLY);
         if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0) {
             const int e = errno;
@@ -254,8 +263,8 @@ namespace {
 
 std::mutex copiesLock;
 std::set<Copy::State*>& Copies() {
-    static std::set<Copy::State*> running;
-    return running;
+    static auto* running = new std::set<Copy::State*>;
+    return *running;
 }
 
 }  // namespace

@@ -120,9 +120,15 @@ std::string CopyReport(Job& job) {
     return report;
 }
 
-std::string ImportReport(const platform::Command& c) {
+std::string ImportReport(const platform::Command& c, const std::string& leaf) {
     const std::string name = ImportedName(c.output());
-    if (c.exitCode() == 0 && !name.empty()) return "Added " + name;
+    if (c.exitCode() == 0 && !name.empty()) {
+        // Of a damaged file the frames before the damage were taken: the report says so.
+        const std::string note = FirstLine(c.errors());
+        if (note.find(": the rest of it is damaged;") != std::string::npos)
+            return "Added " + name + " from the part of " + leaf + " before its damage";
+        return "Added " + name;
+    }
     if (!c.errors().empty()) return FirstLine(c.errors());
     return "The import of the file ended without a word";
 }
@@ -138,7 +144,7 @@ bool Collect() {
             job.import->End();
             report = job.leaf + ": the import took longer than " + LimitText() + " and was stopped";
         } else {
-            report = ImportReport(*job.import);
+            report = ImportReport(*job.import, job.leaf);
         }
     } else {
         if (!job.copy->Poll()) {

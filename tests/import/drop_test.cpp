@@ -127,6 +127,22 @@ TEST_F(DropTest, AnImportElsewhereEndsInTheTitle) {
     EXPECT_TRUE(fs::exists(dir() / "red.zat"));
 }
 
+TEST_F(DropTest, ADamagedClipIsAddedWithTheFramesThatDecodeAndTheReportSaysSo) {
+    const testsupport::TempDir clips;
+    ASSERT_TRUE(importtest::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10",
+                                    "-frames:v", "40", "-pix_fmt", "yuv420p", "-movflags",
+                                    "+faststart", (clips / "whole.mp4").string()}));
+    auto bytes = testsupport::ReadBytes(clips / "whole.mp4");
+    bytes.resize(bytes.size() / 2);
+    testsupport::WriteBytes(clips / "cut.mp4", bytes);
+    backend().DropFile((clips / "cut.mp4").string());
+    EXPECT_EQ(NextTitle(), "Added cut.zat from the part of cut.mp4 before its damage");
+    const importtest::Container c = importtest::ReadContainer(dir() / "cut.zat");
+    EXPECT_TRUE(c.sound) << c.problem;
+    EXPECT_GT(c.frames.size(), 0u);
+    EXPECT_LT(c.frames.size(), 40u);
+}
+
 // Containers the chooser would refuse once chosen are refused when dropped, with the
 // chooser's reason; nothing is added for them.
 TEST_F(DropTest, AContainerTheChooserWouldRefuseIsRefusedWhenDropped) {

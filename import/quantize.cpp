@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "import/import.h"
+#include "platform/display.h"
 
 extern "C" {
 #include <libimagequant.h>
@@ -65,8 +66,8 @@ constexpr double kPlainGamma = 0.5499;
 constexpr std::size_t kSlice = 40000;
 
 liq_color ColourOf(std::uint32_t value) {
-    return liq_color{Frames::Widen(value >> 12), Frames::Widen((value >> 6) & 63),
-                     Frames::Widen(value & 63), 255};
+    return liq_color{platform::Widen(value >> 12), platform::Widen((value >> 6) & 63),
+                     platform::Widen(value & 63), 255};
 }
 
 // For every colour value that occurs (a count above 0), the palette entry nearest to it by
@@ -123,10 +124,10 @@ std::vector<std::uint8_t> NearestEntries(const std::vector<std::uint32_t>& count
 std::uint8_t NearestLevel(double value) {
     int best = 0;
     for (int level = 1; level < 64; ++level)
-        if (std::abs(Frames::Widen(unsigned(level)) - value) <
-            std::abs(Frames::Widen(unsigned(best)) - value))
+        if (std::abs(platform::Widen(unsigned(level)) - value) <
+            std::abs(platform::Widen(unsigned(best)) - value))
             best = level;
-    return Frames::Widen(unsigned(best));
+    return platform::Widen(unsigned(best));
 }
 
 // The squared distance of two colours, component by component.

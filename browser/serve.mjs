@@ -14,6 +14,8 @@ const TYPES = {
   ".data": "application/octet-stream",
   ".json": "application/json",
   ".css": "text/css; charset=utf-8",
+  ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
 };
 
 export function serve(folder, port = 0, host = "127.0.0.1") {

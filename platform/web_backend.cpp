@@ -31,6 +31,12 @@ EM_JS(void, zat_show_picture, (const unsigned char* rgba, int width, int height)
     if (!rgba) return;
     const bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     Module.zatContext.putImageData(new ImageData(bytes, width, height), 0, 0);
+    // The page hears of the first picture (it takes its "Loading…" away).
+    const shown = Module.zatShown;
+    if (shown) {
+        Module.zatShown = null;
+        shown();
+    }
 });
 
 // Sleeps for up to `ms` milliseconds; a key (or a file from the page) ends the sleep early.
@@ -207,8 +213,17 @@ EM_JS(void, zat_canvas_box, (double* box), {
     HEAPF64[(box >> 3) + 3] = r.height;
 });
 
+// The window title goes to the tab and to the page's own line under the picture.
 EM_JS(void, zat_set_title, (const char* utf8), {
-    document.title = UTF8ToString(utf8);
+    const text = UTF8ToString(utf8);
+    document.title = text;
+    if (Module.zatTitleLine) Module.zatTitleLine(text);
+});
+
+// The line editor waits for a line of at most `maxLength` characters, or no longer (-1):
+// the page offers its text field meanwhile.
+EM_JS(void, zat_line_waiting, (int maxLength), {
+    if (Module.zatLineWaiting) Module.zatLineWaiting(maxLength);
 });
 
 EM_JS(int, zat_page_hidden, (), {
@@ -261,16 +276,31 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void*) {
     double box[4] = {};
     zat_canvas_box(box);
     const ModePoint size = ModeSize();
-    const auto at =
-        WindowToMode(int(box[2]), int(box[3]), size.x, size.y, int(event->clientX - box[0]),
-                     int(event->clientY - box[1]), kind != MouseEvent::Kind::Press);
+    // In sixteenths of a CSS pixel: the page sizes the canvas in fractions of one (its
+    // device pixels), and whole CSS pixels would shift a point at the far edge.
+    constexpr double kScale = 16.0;
+    const auto at = WindowToMode(int(box[2] * kScale), int(box[3] * kScale), size.x, size.y,
+                                 int((event->clientX - box[0]) * kScale),
+                                 int((event->clientY - box[1]) * kScale),
+                                 kind != MouseEvent::Kind::Press);
     if (!at) return EM_FALSE;
     PushMouse({kind, button, at->x, at->y});
     zat_wake();
     return kind == MouseEvent::Kind::Press ? EM_TRUE : EM_FALSE;
 }
 
+// Calls from the page under way (see PageCall).
+int pageCalls = 0;
+
 }  // namespace
+
+PageCall::PageCall() {
+    ++pageCalls;
+}
+
+PageCall::~PageCall() {
+    --pageCalls;
+}
 
 void TellPageProgramEnded(int exitCode) {
     zat_program_ended(exitCode);
@@ -362,6 +392,7 @@ void WebBackend::PollInput() {
 
 void WebBackend::KeepAlive() {
     idle_.Restart();
+    if (pageCalls > 0) return;
     // Long work gives the page a frame now and then, so that it never looks frozen. Before
     // the first picture there is nothing to show but the black canvas: the start's own work
     // (the title's files) goes on unbroken, less often given to the page.
@@ -372,6 +403,10 @@ void WebBackend::KeepAlive() {
 
 void WebBackend::SetTitle(const std::string& utf8) {
     zat_set_title(utf8.c_str());
+}
+
+void WebBackend::LineWaiting(bool waiting, int maxLength) {
+    zat_line_waiting(waiting ? maxLength : -1);
 }
 
 bool WebBackend::Minimised() {

@@ -92,6 +92,9 @@ function fail(message) {
 
 try {
   let page = await browser.newPage();
+  // The service worker would serve the requests this part holds back and cuts short: its
+  // own part comes later.
+  await page.setBypassServiceWorker(true);
   const problems = [];
   page.on("pageerror", (error) => problems.push(error.message));
   page.on("console", (message) => {
@@ -371,6 +374,7 @@ try {
   const [cut, whole] = demoNames;
   const shortHost = await browser.createBrowserContext();
   page = await shortHost.newPage();
+  await page.setBypassServiceWorker(true);
   await page.setRequestInterception(true);
   page.on("request", (request) => {
     if (new URL(request.url()).pathname !== `/demos/${cut}`) return request.continue();

@@ -1,7 +1,7 @@
 # Writes the site's service worker, SITE/sw.js, from TEMPLATE: the list of the site's files
 # and a version named for their contents, so that a new build replaces the kept copy. The
 # file is rewritten only when it changes.
-file(GLOB demos RELATIVE ${SITE} ${SITE}/demos/*)
+file(GLOB_RECURSE demos LIST_DIRECTORIES false RELATIVE ${SITE} ${SITE}/demos/*)
 list(SORT demos)
 set(files index.html page.js zatpuzzle.js zatpuzzle.wasm zatpuzzle.data manifest.webmanifest
           icon-192.png icon-512.png ${demos})

@@ -154,13 +154,14 @@ EM_JS(int, zat_seed_folder, (const char* folder, const char* seed), {
     return 0;
 });
 
-// Fetches the files named in FOLDER/list.json (each with its size) into memory, in the
-// background; zat_take_fetched_seed writes them out once they are all there.
+// Fetches the files named in FOLDER/list.json (each with its size, its path under FOLDER
+// with "/" between folders) into memory, in the background; zat_take_fetched_seed writes
+// them out once they are all there.
 EM_JS(void, zat_fetch_seed, (const char* folder), {
     const base = UTF8ToString(folder);
     const seed = Module.zatSeed = {done: false, files: [], error: null};
     const get = async (name) => {
-        const response = await fetch(base + encodeURIComponent(name));
+        const response = await fetch(base + name.split("/").map(encodeURIComponent).join("/"));
         if (!response.ok) throw new Error(name + ": " + response.status + " " + response.statusText);
         return response;
     };
@@ -190,18 +191,39 @@ EM_JS(int, zat_seed_pending, (), {
     return Module.zatSeed && !Module.zatSeed.done ? 1 : 0;
 });
 
-// Writes each fetched file whole into `folder`, unless a file of that name (in any case) is
-// there already; the page shows why when the fetch failed.
+// Writes each fetched file whole into `folder`, making its folders, unless a file of that
+// name (in any case) is there already or a file stands where a folder would go; the page
+// shows why when the fetch failed.
 EM_JS(void, zat_take_fetched_seed, (const char* folder), {
     const seed = Module.zatSeed;
     if (!seed || !seed.done) return;
     Module.zatSeed = null;
     if (seed.error && Module.zatStatus)
         Module.zatStatus("Could not fetch all the demo animations (" + seed.error + ").");
-    const where = UTF8ToString(folder);
-    const present = new Set(FS.readdir(where).map((name) => name.toLowerCase()));
-    for (const file of seed.files)
-        if (!present.has(file.name.toLowerCase())) FS.writeFile(where + "/" + file.name, file.bytes);
+    // The entry of `name` in the folder `at`, in any case, or null.
+    const find = (at, name) => {
+        const lower = name.toLowerCase();
+        const found = FS.readdir(at).find((entry) => entry.toLowerCase() === lower);
+        return found === undefined ? null : at + "/" + found;
+    };
+    for (const file of seed.files) {
+        const parts = file.name.split("/");
+        let at = UTF8ToString(folder);
+        for (const part of parts.slice(0, -1)) {
+            const there = find(at, part);
+            if (there === null) {
+                at += "/" + part;
+                FS.mkdir(at);
+            } else if (FS.isDir(FS.stat(there).mode)) {
+                at = there;
+            } else {
+                at = null;
+                break;
+            }
+        }
+        const name = parts[parts.length - 1];
+        if (at !== null && find(at, name) === null) FS.writeFile(at + "/" + name, file.bytes);
+    }
 });
 
 // Where the canvas lies in the page, in CSS pixels: left, top, width, height.

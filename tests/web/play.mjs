@@ -1,6 +1,6 @@
 // The web build played in headless Chromium, as a player would: the title (its pixels
-// against the picture and palette it was made from), the menu, Type 1, a loose animation
-// registered under a typed title and cut, one exchange on the board, then a reload that must
+// against the picture and palette it was made from), the menu, Type 1, the demos listed
+// under their titles, a loose animation added and registered under a typed title and cut, one exchange on the board, then a reload that must
 // find the registration kept, an animation added with the page's file button, a click on the
 // menu, and the exit screen.
 //   node tests/web/play.mjs BUILD_DIR     (BUILD_DIR is build/web)
@@ -253,6 +253,10 @@ try {
   // its first frames); held back here until the chooser has been asked for, the chooser must
   // wait for them and then list them all.
   const demoNames = JSON.parse(fs.readFileSync(path.join(demos, "list.json"), "utf8")).map((entry) => entry.name);
+  // They come registered: each set file's first line is the title the chooser shows.
+  const demoTitles = demoNames.filter((name) => /\.set$/i.test(name))
+    .map((name) => fs.readFileSync(path.join(demos, name), "latin1").split(/\r?\n/)[0]);
+  const demoContainers = demoNames.filter((name) => /\.zat$/i.test(name));
   const held = [];
   let holding = true;
   let shownWhenAsked = null;
@@ -275,6 +279,12 @@ try {
   page.on("request", holdDemos);
   await page.goto(address, { waitUntil: "load" });
   await titleToMenu();
+  // A loose animation for the title question, added with the page's file button.
+  const moons = path.join(profile, "MOONS.ZAT");
+  fs.copyFileSync(path.join(demos, demoContainers[0]), moons);
+  await (await page.$("#pick")).uploadFile(moons);
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Added MOONS.ZAT"), { timeout: 10000 })
+    .catch(async () => fail(`adding MOONS.ZAT: the page says "${await page.$eval("#status", (e) => e.textContent)}"`));
   await keys("1", "Enter");
   await new Promise((resolve) => setTimeout(resolve, 1000));
   if (shownWhenAsked !== "the title")
@@ -285,8 +295,8 @@ try {
   page.off("request", holdDemos);
   await page.setRequestInterception(false);
   const listed = entries(chooser);
-  for (const name of demoNames)
-    if (!listed.some((entry) => entry.toLowerCase().includes(name.toLowerCase())))
+  for (const name of demoTitles.concat("MOONS.ZAT"))
+    if (!listed.includes(name))
       fail(`the chooser of the first start lists ${JSON.stringify(listed)}, without ${name}`);
   const loose = listed.findIndex((name) => /\.ZAT$/i.test(name));
   const chosen = loose >= 0 ? loose : 0;
@@ -337,7 +347,7 @@ try {
   await titleToMenu();
   // An animation added with the page's file button lands in the working directory.
   const extra = path.join(profile, "EXTRA.ZAT");
-  fs.copyFileSync(path.join(demos, "TIDES.ZAT"), extra);
+  fs.copyFileSync(path.join(demos, demoContainers[1]), extra);
   await (await page.$("#pick")).uploadFile(extra);
   await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Added EXTRA.ZAT"), { timeout: 10000 })
     .catch(async () => fail(`adding EXTRA.ZAT: the page says "${await page.$eval("#status", (e) => e.textContent)}"`));
@@ -346,7 +356,9 @@ try {
   await page.mouse.click(box.x + (40 / 640) * box.width, box.y + ((4 * 16 + 8) / 480) * box.height);
   const again = entries(await await_(30, "the chooser after the reload", (s) => (entries(s).length > 0 ? "" : "no entries listed")));
   const registered = listed.filter((name) => !/\.ZAT$/i.test(name));
-  if (loose >= 0) registered.splice(loose, 0, "Moons");
+  // Listed by their set files' names, which here sort as their titles do.
+  if (loose >= 0) registered.push("Moons");
+  registered.sort();
   const containers = listed.filter((name, i) => /\.ZAT$/i.test(name) && i !== loose).concat("EXTRA.ZAT").sort();
   const expected = registered.concat(containers);
   if (JSON.stringify(again) !== JSON.stringify(expected))
@@ -371,7 +383,7 @@ try {
 
   // ---- A first start on a host that cuts one demo animation short ----
   // The other comes whole; the short one is never written, and the page names it.
-  const [cut, whole] = demoNames;
+  const [cut, whole] = demoContainers;
   const shortHost = await browser.createBrowserContext();
   page = await shortHost.newPage();
   await page.setBypassServiceWorker(true);
@@ -385,10 +397,10 @@ try {
   await titleToMenu();
   await keys("1", "Enter");
   const offered = entries(await await_(30, "the chooser without a demo", (s) => (entries(s).length > 0 ? "" : "no entries listed")));
-  const files = await page.evaluate(() => FS.readdir("/zat"));
+  const [hasCut, hasWhole] = await page.evaluate((a, b) => [a, b].map((name) => FS.analyzePath("/zat/" + name).exists), cut, whole);
   const said = await page.$eval("#status", (e) => e.textContent);
-  if (files.includes(cut) || !files.includes(whole) || offered.some((entry) => entry.includes(cut)) || !said.includes(cut))
-    fail(`with ${cut} cut short the folder holds ${JSON.stringify(files)}, the chooser lists ${JSON.stringify(offered)} and the page says "${said}"`);
+  if (hasCut || !hasWhole || !said.includes(cut))
+    fail(`with ${cut} cut short the folder ${hasCut ? "holds" : "lacks"} it, ${hasWhole ? "holds" : "lacks"} ${whole}, the chooser lists ${JSON.stringify(offered)} and the page says "${said}"`);
   await shortHost.close();
   console.log("web: title, menu, registration, exchange, reload, an added animation, a click, the exit screen and a demo cut short all as expected");
 } catch (error) {

@@ -177,6 +177,7 @@ function touchOf(event) {
 Module.canvas.addEventListener("touchstart", function (event) {
   event.preventDefault();
   controls.show();
+  lineField.refocus();
   if (touch.id !== null) return;  // one finger plays; the others are ignored
   const t = event.changedTouches[0];
   touch.id = t.identifier;
@@ -256,7 +257,7 @@ for (const button of controls.bar.querySelectorAll("button")) {
     } else {
       sendKey(button.dataset.key, {ctrl: button.dataset.ctrl !== undefined, shift: button.dataset.shift !== undefined});
     }
-    if (lineField.length >= 0) lineField.focus();
+    lineField.refocus();
   });
 }
 
@@ -271,6 +272,9 @@ const lineField = {
   length: -1,  // of the line waited for; -1 while none is
   kept: "",
   focus: function () { lineField.field.focus({preventScroll: true}); },
+  // Back to the field after the page's own controls took the focus, while a line is waited
+  // for (a tap on the picture brings the phone's keyboard back too).
+  refocus: function () { if (lineField.length >= 0) lineField.focus(); },
   clear: function () {
     for (let i = 0; i < lineField.kept.length; ++i) sendKey("Backspace");
     lineField.kept = "";
@@ -435,7 +439,13 @@ async function addFiles(files) {
       refused.push("The game is not running: reload the page, then add " + file.name + ".");
       continue;
     }
-    const bytes = new Uint8Array(await file.arrayBuffer());
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (error) {
+      refused.push(file.name + " could not be read (" + (error.message || error) + ").");
+      continue;
+    }
     const why = refusal(file.name, bytes);
     if (why) {
       refused.push(why + ".");
@@ -454,6 +464,7 @@ async function addFiles(files) {
   }
   const said = done.length ? ["Added " + done.join(", ") + ": choose it in the game's list."] : [];
   if (refused.length || said.length) showStatus(said.concat(refused).join(" "));
+  lineField.refocus();
 }
 
 function removeFile(name) {
@@ -466,6 +477,7 @@ function removeFile(name) {
   }
   added.save(added.names().filter((n) => n !== name));
   added.show();
+  lineField.refocus();
 }
 
 document.getElementById("pick").addEventListener("change", function (event) {

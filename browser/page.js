@@ -123,7 +123,7 @@ loadProgress.onchange();
 // The first picture with anything in it ends the wait.
 Module.zatShown = function () {
   loading.box.hidden = true;
-  offline.register();
+  offline.soon();
 };
 function loadFailed(text) {
   loading.text.textContent = text;
@@ -499,10 +499,19 @@ document.addEventListener("drop", function (event) {
 
 // ---- Offline -------------------------------------------------------------------------------
 
-// The service worker keeps the whole site for the next visit; it is set going once the
-// title is up, so that its copying does not slow the first one.
+// The service worker keeps the whole site for the next visit. It is set going once the
+// title is up and the demo animations of a first start have come (the program fetches them
+// once the title is up), so that its copying does not slow the first visit and takes what
+// the page fetched from the browser's cache.
 const offline = {
   registered: false,
+  WAIT: 2000,  // ms after the title, for the program to begin its fetch
+  soon: function () {
+    setTimeout(function () {
+      if (Module.zatSeed && !Module.zatSeed.done) Module.zatSeedFetched = offline.register;
+      else offline.register();
+    }, offline.WAIT);
+  },
   register: function () {
     if (offline.registered || !("serviceWorker" in navigator) || location.protocol === "file:") return;
     offline.registered = true;

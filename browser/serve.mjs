@@ -1,9 +1,12 @@
 // A static server for the built site: `node browser/serve.mjs FOLDER [PORT]`, or imported by the
 // browser test. Serves files inside FOLDER only, with the types browsers insist on (the
-// WebAssembly type lets the browser compile while it downloads).
+// WebAssembly type lets the browser compile while it downloads), gzipped for a browser
+// that takes it, as static hosts serve them, and with a validator, so that a copy the
+// browser holds is checked rather than sent again.
 import http from "node:http";
 import fs from "node:fs";
 import path from "node:path";
+import zlib from "node:zlib";
 import { fileURLToPath } from "node:url";
 
 const TYPES = {
@@ -17,6 +20,17 @@ const TYPES = {
   ".png": "image/png",
   ".webmanifest": "application/manifest+json",
 };
+
+// Compressed once per version of a file: its path, size and time.
+const gzipped = new Map();
+function gzipOf(file, stats) {
+  const key = `${file}:${stats.size}:${stats.mtimeMs}`;
+  if (!gzipped.has(key)) {
+    for (const old of gzipped.keys()) if (old.startsWith(file + ":")) gzipped.delete(old);
+    gzipped.set(key, zlib.gzipSync(fs.readFileSync(file), { level: 9 }));
+  }
+  return gzipped.get(key);
+}
 
 export function serve(folder, port = 0, host = "127.0.0.1") {
   const root = path.resolve(folder);
@@ -39,12 +53,31 @@ export function serve(folder, port = 0, host = "127.0.0.1") {
         response.writeHead(404, { "Content-Type": "text/plain" }).end("not found\n");
         return;
       }
-      response.writeHead(200, {
+      const tag = `"${stats.size.toString(16)}-${Math.floor(stats.mtimeMs).toString(16)}"`;
+      const headers = {
         "Content-Type": TYPES[path.extname(file)] || "application/octet-stream",
-        "Content-Length": stats.size,
         "Cache-Control": "no-cache",
-      });
+        "ETag": tag,
+        "Last-Modified": stats.mtime.toUTCString(),
+        "Vary": "Accept-Encoding",
+      };
+      if (request.headers["if-none-match"] === tag) {
+        response.writeHead(304, headers).end();
+        return;
+      }
+      let body = null;
+      if (/\bgzip\b/.test(request.headers["accept-encoding"] || "")) {
+        try {
+          body = gzipOf(file, stats);
+          headers["Content-Encoding"] = "gzip";
+        } catch {
+          body = null;
+        }
+      }
+      headers["Content-Length"] = body ? body.length : stats.size;
+      response.writeHead(200, headers);
       if (request.method === "HEAD") response.end();
+      else if (body) response.end(body);
       else fs.createReadStream(file).pipe(response);
     });
   });

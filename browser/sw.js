@@ -8,8 +8,9 @@ const CACHE = "zatpuzzle-" + VERSION;
 
 self.addEventListener("install", function (event) {
   event.waitUntil(caches.open(CACHE).then(function (cache) {
-    // From the network, not from the browser's own cache, which may hold the last build's.
-    return cache.addAll(FILES.map(function (file) { return new Request(file, {cache: "reload"}); }));
+    // Checked with the server rather than taken from the browser's own cache, which may hold
+    // the last build's; what the page fetched just now is not sent again.
+    return cache.addAll(FILES.map(function (file) { return new Request(file, {cache: "no-cache"}); }));
   }).then(function () { return self.skipWaiting(); }));
 });
 
@@ -26,7 +27,7 @@ self.addEventListener("fetch", function (event) {
   const request = event.request;
   if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
   event.respondWith(caches.open(CACHE).then(function (cache) {
-    return cache.match(request, {ignoreSearch: true}).then(function (found) {
+    return cache.match(request, {ignoreSearch: true, ignoreVary: true}).then(function (found) {
       if (found) return found;
       if (request.mode === "navigate") return cache.match("./").then(function (page) { return page || fetch(request); });
       return fetch(request);

@@ -183,6 +183,7 @@ EM_JS(void, zat_fetch_seed, (const char* folder), {
     }).then(() => {
         seed.done = true;
         if (Module.zatWake) Module.zatWake();
+        if (Module.zatSeedFetched) Module.zatSeedFetched();
     });
 });
 

@@ -11,9 +11,10 @@
 #include "ZATPUZZL/palette/palette.h"
 #include "graphics/graphics.h"
 #include "platform/fatal.h"
-#include "platform/files.h"
-#include "platform/headless_backend.h"
-#include "platform/render.h"
+#include "platform/files/files.h"
+#include "platform/host/headless_backend.h"
+#include "platform/host/render.h"
+#include "platform/testing/png.h"
 #include "tools/options/tool_options.h"
 
 namespace {

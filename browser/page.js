@@ -238,6 +238,8 @@ function sendKey(key, options) {
 
 // ---- Controls: the bar of buttons on touch devices ---------------------------------------
 
+// Where the chooser shows "(M)ore...": its text row and first column.
+const MORE = {row: 22, column: 6};
 const controls = {
   bar: document.getElementById("controls"),
   more: document.getElementById("more"),
@@ -250,10 +252,13 @@ for (const button of controls.bar.querySelectorAll("button")) {
   button.addEventListener("click", function () {
     openSound();
     if (button.dataset.more !== undefined) {
-      // "M" answers the chooser's question, in place of anything typed so far.
-      lineField.clear();
-      sendKey("m");
-      sendKey("Enter");
+      // A click on the chooser's "(M)ore...", which answers "M" where there is more to see
+      // and nothing where there is not ("M" typed there would leave the chooser).
+      const box = Module.canvas.getBoundingClientRect();
+      const x = box.left + ((MORE.column - 1) * 8 + 36) / 640 * box.width;
+      const y = box.top + ((MORE.row - 1) * 16 + 8) / 480 * box.height;
+      sendMouse("mousedown", x, y, 0);
+      sendMouse("mouseup", x, y, 0);
     } else {
       sendKey(button.dataset.key, {ctrl: button.dataset.ctrl !== undefined, shift: button.dataset.shift !== undefined});
     }
@@ -275,11 +280,6 @@ const lineField = {
   // Back to the field after the page's own controls took the focus, while a line is waited
   // for (a tap on the picture brings the phone's keyboard back too).
   refocus: function () { if (lineField.length >= 0) lineField.focus(); },
-  clear: function () {
-    for (let i = 0; i < lineField.kept.length; ++i) sendKey("Backspace");
-    lineField.kept = "";
-    lineField.field.value = "";
-  },
 };
 // The chooser asks for two characters (a number or "M"), the menu for one digit.
 const CHOOSER_ANSWER = 2;

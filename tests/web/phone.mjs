@@ -4,7 +4,8 @@
 // entry at each size, a title typed into the page's text field as a phone's keyboard types
 // it, a Type 1 board solved by taps, a Type 2 board shifted by a swipe, a long press and the
 // bar's buttons, files the chooser would refuse refused by the page at once, an added file
-// removed again, and a reload with the network cut.
+// removed again, a reload with the network cut, and a chooser's second page by the More
+// button.
 //   node tests/web/phone.mjs BUILD_DIR     (BUILD_DIR is build/web)
 import fs from "node:fs";
 import os from "node:os";
@@ -330,6 +331,26 @@ try {
   await play(1, 2, "Orbits");
   await giveUp();
   await page.setOfflineMode(false);
+
+  // ---- More: a chooser of more than one page, and its second page by the button ----
+  await page.evaluate(() => {
+    for (let n = 10; n < 50; ++n) FS.writeFile(`/zat/X${n}.ZAT`, new Uint8Array(1));
+    const time = Date.now() + 2000;
+    FS.utime("/zat", time, time);
+  });
+  await await_(30, "the menu", menuUp);
+  await tapText(5, 1, 28);
+  const firstPage = entries(await await_(30, "a chooser of two pages", rowReads(22, 6, "(M)ore...")));
+  const more = await button("M");
+  if (!more || !(await more.isVisible())) fail("no More button while the chooser asks");
+  await more.tap();
+  const secondPage = entries(await await_(10, "the chooser's second page", (s) => {
+    const shown = entries(s);
+    return shown.length > 0 && shown[0] !== firstPage[0] ? "" : "still the first page";
+  }));
+  // Three registered animations and forty loose files: the second page holds the last three.
+  if (JSON.stringify(secondPage) !== JSON.stringify(["X47.ZAT", "X48.ZAT", "X49.ZAT"]))
+    fail(`the chooser's second page lists ${JSON.stringify(secondPage)}`);
   if (problems.length) fail(`the page reported: ${problems.join("; ")}`);
   console.log("web on a phone: layout, taps on every line and entry at three sizes, the text field, a game solved by taps, swipes, long press, buttons, refusals, removal and an offline start all as expected");
 } catch (error) {

@@ -26,7 +26,9 @@ for (const name of ["zatpuzzle.wasm", "zatpuzzle.js", "zatpuzzle.data"]) sizes[n
 // What the page adds for offline play and installing.
 sizes.offline = size(["sw.js", "manifest.webmanifest"]);
 // The demo animations the page fetches after the start, beside the data package.
-sizes.demos = size(fs.readdirSync(path.join(site, "demos")).map((name) => path.join("demos", name)));
+sizes.demos = size(fs.readdirSync(path.join(site, "demos"), { recursive: true })
+  .map((name) => path.join("demos", name))
+  .filter((name) => fs.statSync(path.join(site, name)).isFile()));
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (list) => {

@@ -53,6 +53,7 @@ var Module = {
         removeRunDependency("zat-title");
       }).catch(function (error) {
         showStatus("The game could not be loaded: " + (error.message || error));
+        loadFailed("The game could not be loaded.");
       });
     }
     // The working directory: the folder kept in IndexedDB, read in before the start.

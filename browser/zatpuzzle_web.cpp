@@ -40,10 +40,12 @@ std::string Refusal(const std::string& name, const std::string& scratch) {
         std::string taken;
         while (const dirent* entry = ::readdir(folder)) {
             const std::string there = entry->d_name;
-            if (taken.empty() && Upper(there.substr(0, there.find('.'))) == Upper(base)) taken = there;
+            if (taken.empty() && Upper(there.substr(0, there.find('.'))) == Upper(base))
+                taken = there;
         }
         ::closedir(folder);
-        if (!taken.empty()) return name + " is not added: " + taken + " already uses the name " + base;
+        if (!taken.empty())
+            return name + " is not added: " + taken + " already uses the name " + base;
     }
     std::vector<std::uint8_t> bytes;
     if (std::FILE* in = std::fopen(scratch.c_str(), "rb")) {
@@ -75,7 +77,8 @@ int Play() {
 }  // namespace
 
 // For the page, before it copies a container in.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* zat_page_refusal(const char* name, const char* scratch) {
+extern "C" EMSCRIPTEN_KEEPALIVE const char* zat_page_refusal(const char* name,
+                                                             const char* scratch) {
     static std::string refusal;
     const platform::PageCall call;
     refusal = Refusal(name, scratch);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/mouse.h"
 #include "platform/host/render.h"
+#include "platform/mouse.h"
 
 namespace platform {
 
@@ -34,9 +34,7 @@ class HeadlessBackend : public Backend {
     void ShowFatal(const std::string& message) override { fatalMessage_ = message; }
     void SetTitle(const std::string& utf8) override { title_ = utf8; }
     bool Minimised() override { return minimised_; }
-    void LineWaiting(bool waiting, int maxLength) override {
-        lineWait_ = waiting ? maxLength : -1;
-    }
+    void LineWaiting(bool waiting, int maxLength) override { lineWait_ = waiting ? maxLength : -1; }
     // A file dropped on the window, as the host would deliver it.
     void DropFile(const std::string& path);
 

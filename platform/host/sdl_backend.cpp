@@ -310,15 +310,16 @@ bool SdlBackend::Minimised() {
 }
 
 void SdlBackend::ShowFatal(const std::string&) {
-    // The message is on the text screen; leave it there until a key, the close button or
-    // half a minute has passed. Without a window there is nobody to show it to.
+    // The message is on the text screen; leave it there until a key, a click, the close
+    // button or half a minute has passed. Without a window there is nobody to show it to.
     Present();
     {
         std::lock_guard lock(mutex_);
         if (ended_) return;
     }
     const double until = Now() + 30.0;
-    while (Now() < until && !KeyWaiting()) WaitUntil(std::min(until, Now() + 0.05), false);
+    while (Now() < until && !KeyWaiting() && !TakeClick())
+        WaitUntil(std::min(until, Now() + 0.05), false);
 }
 
 void SdlBackend::HandleEvent(const SDL_Event& event) {

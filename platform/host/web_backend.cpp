@@ -441,11 +441,12 @@ void WebBackend::Beep() {
 }
 
 void WebBackend::ShowFatal(const std::string&) {
-    // The message is on the text screen; leave it there until a key or half a minute.
+    // The message is on the text screen; leave it there until a key, a tap or half a minute.
     Present(true);
     Save();
     const double until = Now() + 30.0;
-    while (Now() < until && !KeyWaiting()) WaitUntil(std::min(until, Now() + 0.05), false);
+    while (Now() < until && !KeyWaiting() && !TakeClick())
+        WaitUntil(std::min(until, Now() + 0.05), false);
 }
 
 void WebBackend::Save() {

@@ -61,11 +61,15 @@ TEST_F(KeyboardTest, APressAnswersTheWaitsForAnyKey) {
         bool ends;
     };
     const std::vector<Case> cases = {
-        {"a left click", {{Kind::Press, platform::MouseButton::Left, 5, 5},
-                          {Kind::Release, platform::MouseButton::Left, 5, 5}}, true},
+        {"a left click",
+         {{Kind::Press, platform::MouseButton::Left, 5, 5},
+          {Kind::Release, platform::MouseButton::Left, 5, 5}},
+         true},
         {"a right click", {{Kind::Press, platform::MouseButton::Right, 5, 5}}, true},
-        {"a move and a release", {{Kind::Move, platform::MouseButton::Left, 5, 5},
-                                  {Kind::Release, platform::MouseButton::Left, 5, 5}}, false},
+        {"a move and a release",
+         {{Kind::Move, platform::MouseButton::Left, 5, 5},
+          {Kind::Release, platform::MouseButton::Left, 5, 5}},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -37,16 +37,20 @@ platform::Picture Icon(const platform::Picture& title, int size) {
             std::uint32_t sum[3] = {};
             for (int sy = 0; sy < kSamples; ++sy)
                 for (int sx = 0; sx < kSamples; ++sx) {
-                    const int px = int((std::int64_t(x) * kSamples + sx) * title.width / (std::int64_t(width) * kSamples));
-                    const int py = int((std::int64_t(y) * kSamples + sy) * title.height / (std::int64_t(height) * kSamples));
-                    const std::uint32_t p = title.argb[std::size_t(py) * std::size_t(title.width) + std::size_t(px)];
+                    const int px = int((std::int64_t(x) * kSamples + sx) * title.width /
+                                       (std::int64_t(width) * kSamples));
+                    const int py = int((std::int64_t(y) * kSamples + sy) * title.height /
+                                       (std::int64_t(height) * kSamples));
+                    const std::uint32_t p =
+                        title.argb[std::size_t(py) * std::size_t(title.width) + std::size_t(px)];
                     sum[0] += (p >> 16) & 0xFF;
                     sum[1] += (p >> 8) & 0xFF;
                     sum[2] += p & 0xFF;
                 }
             constexpr std::uint32_t n = kSamples * kSamples;
             icon.argb[std::size_t(top + y) * std::size_t(size) + std::size_t(x)] =
-                0xFF000000u | ((sum[0] + n / 2) / n) << 16 | ((sum[1] + n / 2) / n) << 8 | ((sum[2] + n / 2) / n);
+                0xFF000000u | ((sum[0] + n / 2) / n) << 16 | ((sum[1] + n / 2) / n) << 8 |
+                ((sum[2] + n / 2) / n);
         }
     return icon;
 }
@@ -84,7 +88,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     if (ec) {
-        std::fprintf(stderr, "make-icons: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
+        std::fprintf(stderr, "make-icons: cannot create %s: %s\n", out.c_str(),
+                     ec.message().c_str());
         return 1;
     }
     platform::HeadlessBackend headless;

@@ -13,7 +13,7 @@
 
 #include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/main.h"
-#include "ZATPUZZL/shell/set_file.h"
+#include "ZATPUZZL/shell/register.h"
 #include "platform/fatal.h"
 #include "platform/files/files.h"
 #include "platform/host/web_backend.h"
@@ -27,19 +27,17 @@ std::string Upper(std::string text) {
 
 // Why the chooser would refuse a container the page is about to add as `name` (its bytes
 // in the file `scratch`, outside the working directory), or "" when it would take it: its
-// name must hold one dot only and an allowed base, the base must be free in the working
-// directory (no file or folder of that base, in any case), and the bytes must be a sound
-// container.
+// base must be free in the working directory (no file or folder of that base, in any case,
+// which the copy would collide with), the registration's own rules must let it be
+// registered, and the bytes must be a sound container.
 std::string Refusal(const std::string& name, const std::string& scratch) {
-    const std::size_t dot = name.find('.');
-    const std::string base = name.substr(0, dot);
-    if (dot == std::string::npos || dot != name.rfind('.') || !zatpuzzl::BaseAllowed(base))
-        return "Rename " + name + ": its name may hold one dot only";
+    const std::string base = name.substr(0, name.find('.'));
     // Plain system calls: the file streams would add a fifth to the program's download.
     if (DIR* folder = ::opendir("/zat")) {
         std::string taken;
         while (const dirent* entry = ::readdir(folder)) {
             const std::string there = entry->d_name;
+            if (there == "." || there == "..") continue;
             if (taken.empty() && Upper(there.substr(0, there.find('.'))) == Upper(base))
                 taken = there;
         }
@@ -47,6 +45,8 @@ std::string Refusal(const std::string& name, const std::string& scratch) {
         if (!taken.empty())
             return name + " is not added: " + taken + " already uses the name " + base;
     }
+    if (std::string problem = zatpuzzl::RegistrationProblem(name); !problem.empty())
+        return problem;
     std::vector<std::uint8_t> bytes;
     if (std::FILE* in = std::fopen(scratch.c_str(), "rb")) {
         std::uint8_t block[65536];

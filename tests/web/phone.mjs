@@ -137,7 +137,8 @@ try {
 
   // A tap on the centre of the menu's line `line`, then on chooser entry `n`; the board
   // comes up, of the type chosen, and the title line names the animation. A title asked for
-  // is typed into the text field as a phone's keyboard does, character by character.
+  // is typed into the text field as a phone's keyboard does, character by character (a
+  // name of more than one character is a key pressed in the field).
   async function play(line, n, expect, typed) {
     await await_(30, "the menu", menuUp);
     await fieldFocused("the menu");
@@ -150,7 +151,7 @@ try {
     if (typed !== undefined) {
       await await_(30, `the title question after a tap on ${shown[n - 1]}`, rowReads(22, 25, "what would you like to call it?"));
       await fieldFocused("the title question");
-      for (const c of typed) await page.keyboard.sendCharacter(c);
+      for (const c of typed) await (c.length === 1 ? page.keyboard.sendCharacter(c) : page.keyboard.press(c));
       await await_(5, "the typed title", rowReads(23, 40 - Math.floor((expect.length + 6) / 2), `   ${expect}   `));
       await page.keyboard.press("Enter");
     }
@@ -227,8 +228,9 @@ try {
   };
   const orbits = fs.readFileSync(path.join(demos, containers[0]));
   if (!(await upload("MOONS.ZAT", orbits)).startsWith("Added MOONS.ZAT")) fail(`adding MOONS.ZAT: the page says "${await page.$eval("#status", (e) => e.textContent)}"`);
-  // The dot is refused by the line editor and dropped from the field.
-  await play(1, 3, "Moons", "Mo.ons");
+  // The dot is refused by the line editor and dropped from the field; Backspace takes the
+  // last character back.
+  await play(1, 3, "Moons", ["M", "o", ".", "o", "n", "s", "x", "Backspace"]);
   const setFile = await page.evaluate(() => new TextDecoder().decode(FS.readFile("/zat/MOONS.set")));
   if (!setFile.startsWith("Moons\r\n")) fail(`MOONS.set holds ${JSON.stringify(setFile)}`);
   await solveByTaps();

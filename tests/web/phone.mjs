@@ -363,4 +363,5 @@ try {
   server.close();
   fs.rmSync(profile, { recursive: true, force: true });
 }
-process.exit(failed ? 1 : 0);
+// Set rather than exited with, so that what was printed to a pipe is not cut off.
+process.exitCode = failed ? 1 : 0;

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "ZAT2/ZAT2.h"
+#include "ZATPUZZL/animation.h"
 #include "ZATPUZZL/puzzle/board.h"
 #include "ZATPUZZL/puzzle/games.h"
 #include "ZATPUZZL/puzzle/geometry.h"
 #include "ZATPUZZL/puzzle/pass.h"
-#include "ZATPUZZL/shared.h"
 #include "bench/support/bench_support.h"
 #include "graphics/graphics.h"
 #include "platform/clock.h"

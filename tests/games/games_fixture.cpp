@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "ZAT2/ZAT2.h"
+#include "ZATPUZZL/animation.h"
 #include "ZATPUZZL/main.h"
 #include "ZATPUZZL/puzzle/board.h"
 #include "ZATPUZZL/puzzle/geometry.h"
-#include "ZATPUZZL/shared.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/fatal.h"

@@ -52,6 +52,11 @@ void DiscardKeys() {
     DiscardMouse();
 }
 
+void DropTypedKeys() {
+    ClearKeyBuffer();
+    DiscardMouse();
+}
+
 std::string WaitKey() {
     Backend& b = CurrentBackend();
     for (;;) {

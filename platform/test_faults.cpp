@@ -11,8 +11,8 @@ namespace platform {
 namespace {
 
 struct Faults {
-    std::array<int, 4> countdown{};  // 0: disarmed
-    std::array<int, 4> made{};       // operations of each kind since ClearFaults
+    std::array<int, 5> countdown{};  // 0: disarmed
+    std::array<int, 5> made{};       // operations of each kind since ClearFaults
     bool namedTemporaries = false;
 };
 

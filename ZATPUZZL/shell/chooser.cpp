@@ -337,8 +337,9 @@ int Register(const std::string& file, Chosen& chosen, std::string& report) {
     }
     const std::string moved = base + "\\" + file;
     const bool inPlace = !platform::FileExists(file) && platform::FileExists(moved);
-    if (!zat2::ContainerSound(inPlace ? moved : file)) {
-        report = Shortened(file) + " is no animation container";
+    if (const std::string refusal = zat2::ContainerRefusal(inPlace ? moved : file);
+        !refusal.empty()) {
+        report = Shortened(file) + " " + refusal;
         return kRefused;
     }
     if (!SetFileFree(base, report)) return kRefused;

@@ -74,7 +74,8 @@ std::string RegisterContainer(const fs::path& directory, const std::string& file
         return problem;
     const InDirectory inside(directory);
     const std::string base = BaseOf(file);
-    if (!zat2::ContainerSound(file)) return file + " is no animation container";
+    if (const std::string refusal = zat2::ContainerRefusal(file); !refusal.empty())
+        return file + " " + refusal;
     if (!platform::DirectoryExists(base)) {
         if (const std::error_code error = platform::MakeDirectory(base))
             return "cannot make the directory " + base + ": " + error.message();

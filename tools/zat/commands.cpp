@@ -258,18 +258,28 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     std::string frameProblem;
     int firstWidth = 0, firstHeight = 0;
     Inspect(file.get(), [&](const FrameRecord& r) {
-        out << "  frame " << r.number << ": " << r.width << " x " << r.height << ", " << r.length
-            << " bytes at offset " << r.start << "\n";
+        const std::string frame = "frame " + std::to_string(r.number);
+        PcxHeader header{};
+        const bool whole = r.length >= std::int64_t(header.size()) &&
+                           zat2::ReadAt(file.get(), r.start + zat2::kFieldSize, header);
+        // A window whose far corner lies before its near one gives no size to print: the
+        // fields are shown as they stand.
+        const bool empty = whole && (HeaderWidth(header) <= 0 || HeaderHeight(header) <= 0);
+        out << "  " << frame << ": ";
+        if (empty)
+            out << "damaged, its window runs from " << HeaderWindow(header);
+        else
+            out << r.width << " x " << r.height;
+        out << ", " << r.length << " bytes at offset " << r.start << "\n";
         if (r.number == 1) {
             firstWidth = r.width;
             firstHeight = r.height;
         }
         if (!frameProblem.empty()) return;
-        const std::string frame = "frame " + std::to_string(r.number);
-        PcxHeader header{};
-        if (r.length < std::int64_t(header.size()) ||
-            !zat2::ReadAt(file.get(), r.start + zat2::kFieldSize, header))
+        if (!whole)
             frameProblem = frame + " is too short for a picture";
+        else if (empty)
+            frameProblem = frame + " has no pixels: its window runs from " + HeaderWindow(header);
         else if (std::string p = HeaderProblem(header); !p.empty())
             frameProblem = frame + " " + p;
         else if (r.width != firstWidth || r.height != firstHeight)

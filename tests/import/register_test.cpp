@@ -103,6 +103,8 @@ TEST_F(InstallTest, ATitleIsRefusedBeforeAnythingIsImported) {
          {"--title", "Red again", "-o", "red.zat"},
          1,
          "red is registered in"},
+        // The game would play the top-left quarter of a bigger board.
+        {"another size", {"--size", "640x480"}, 2, "--install makes the game's 320x200"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

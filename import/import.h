@@ -26,6 +26,10 @@ inline constexpr int kLargestWidth = 640;
 inline constexpr int kLargestHeight = 480;
 inline constexpr double kDefaultFps = 10;
 inline constexpr int kDefaultFrameCap = 600;
+inline constexpr double kDefaultHold = 3;
+// Stills and slideshows are dithered unless told otherwise: a gradient that does not move
+// bands badly in 256 colours, and dithering only shimmers where frames change.
+inline constexpr double kStillDither = 1;
 // Sources larger than this are refused before anything is decoded: their frames alone
 // would take hundreds of megabytes.
 inline constexpr std::int64_t kLargestSourcePixels = 36'000'000;
@@ -40,6 +44,8 @@ struct Settings {
     double duration = -1;  // seconds; below 0: to the end
     int frameCap = kDefaultFrameCap;
     double dither = 0;  // 0 (none) to 1
+    // How long a still picture among several inputs stays on screen: a slideshow.
+    double hold = kDefaultHold;
     // Asked between packets: true ends the decoding with a message (an interrupt, say).
     std::function<bool()> stopped;
 };
@@ -59,6 +65,8 @@ class Frames {
     int height = 0;
     bool capped = false;        // the source went on past the frame cap
     double sourceSeconds = -1;  // how long the inputs say they are, when they say
+    bool stills = false;        // every input was one still picture
+    bool topKept = false;       // a source taller than wide was cropped to its top 4:3
 
     // A colour as kept: six bits of red, then of green, then of blue, from the top.
     static constexpr int kColourBits = 18;
@@ -101,7 +109,9 @@ using Progress = std::function<void(int frames, int expected)>;
 // Decodes the inputs one after another as one timeline: output frame k is the source frame
 // on screen at start + k / fps. An input is a file any FFmpeg demuxer reads, or a numbered
 // picture sequence given as a printf pattern (shot%04d.png), whose pictures are taken one
-// per output frame. Returns the empty text when done, else one message naming the input.
+// per output frame. A still picture is one output frame when it is the only input, and
+// is held settings.hold seconds among several. Returns the empty text when done, else one
+// message naming the input.
 std::string DecodeFrames(const std::vector<std::string>& inputs, const Settings& settings,
                          Frames& frames, const Progress& progress = {});
 

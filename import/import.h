@@ -1,7 +1,8 @@
 // Video, animated pictures and picture sequences into animation containers: frames decoded
 // and picked on the output's time grid, cropped and scaled while decoding, one palette for
-// the whole animation (black at entry 0, white at 255, so the grid and the cursor always
-// read), and the container written through the project's own PCX encoder and packer.
+// the whole animation (entries 0 and 255 kept for the grid and the cursor, in colours
+// that stand out, so they always read), and the container written through the project's
+// own PCX encoder and packer.
 #pragma once
 
 #include <array>
@@ -11,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "import/board_colours.h"
 
 namespace zatimport {
 
@@ -121,10 +124,12 @@ struct Indexed {
     std::vector<std::vector<std::uint8_t>> pixels;
 };
 
-// Quantizes all frames to 256 colours from one histogram of them all: black is entry 0 and
-// white entry 255. `dither` 0 maps every pixel to its nearest colour. Each true-colour
-// frame is released once it is mapped.
-std::string Quantize(Frames& frames, double dither, Indexed& indexed);
+// Quantizes all frames to the 254 colours of entries 1 to 254 from one histogram of them
+// all; entries 0 and 255 are the board's, in the colours `board` asks for or else ones that
+// stand out against the frames (see board_colours.h). `dither` 0 maps every pixel to its
+// nearest colour. Each true-colour frame is released once it is mapped.
+std::string Quantize(Frames& frames, double dither, Indexed& indexed,
+                     const BoardChoice& board = {});
 
 // Writes the frames as a container at `target`: through a scratch directory beside it, put
 // in place only when complete. The current platform backend must be headless.

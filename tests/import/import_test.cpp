@@ -239,6 +239,49 @@ TEST_F(ImportTest, ATallPictureKeepsItsTopAndSaysSo) {
     }
 }
 
+// Entries 0 (grid) and 255 (cursor) are the board's alone, in colours that stand out
+// against the animation or the ones asked for.
+TEST_F(ImportTest, TheGridAndCursorEntriesStandOutAndNoPixelTakesThem) {
+    const testsupport::TempDir d;
+    struct Case {
+        const char* what;
+        std::string source;  // a lavfi source
+        Words options;
+        zatimport::Rgb grid, cursor;
+    };
+    const std::vector<Case> cases = {
+        {"a dark animation", "color=0x080808:size=64x48", {}, {128, 128, 128}, {255, 255, 255}},
+        {"a white animation", "color=white:size=64x48", {}, {0, 0, 0}, {255, 255, 0}},
+        {"a lively one", "testsrc2=size=160x120", {}, {0, 0, 0}, {255, 255, 255}},
+        {"asked for",
+         "color=white:size=64x48",
+         {"--grid", "#336699", "--cursor", "Red"},
+         {0x33, 0x66, 0x99},
+         {255, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Ffmpeg({"-y", "-f", "lavfi", "-i", c.source + ":rate=10", "-frames:v", "3",
+                            "-pix_fmt", "yuv420p", (d / "clip.mp4").string()}));
+        Words args = {"import", "-q", (d / "clip.mp4").string(), "-o", (d / "o.zat").string(),
+                      "--force"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome o = Zat(args);
+        ASSERT_EQ(o.code, 0) << o.err;
+        const Container got = ReadContainer(d / "o.zat");
+        ASSERT_TRUE(got.sound) << got.problem;
+        EXPECT_EQ((zatimport::Rgb{got.palette[0], got.palette[1], got.palette[2]}), c.grid);
+        EXPECT_EQ((zatimport::Rgb{got.palette[765], got.palette[766], got.palette[767]}), c.cursor);
+        for (const Frame& f : got.frames)
+            for (std::uint8_t p : f.pixels) ASSERT_TRUE(p != 0 && p != 255) << int(p);
+    }
+    for (const char* bad : {"purple", "#12345", "12345g"}) {
+        const Outcome o = Zat({"import", "-q", (d / "clip.mp4").string(), "--grid", bad});
+        EXPECT_EQ(o.code, 2) << bad;
+        EXPECT_NE(o.err.find("--grid must be a colour"), std::string::npos) << o.err;
+    }
+}
+
 // Pictures given one by one are a slideshow: each stays on screen for the hold, in the
 // order given, on the output's time grid.
 TEST_F(ImportTest, PicturesGivenOneByOneAreASlideshowInTheirOrder) {
@@ -344,7 +387,8 @@ TEST_F(ImportTest, The256ColourFramesStayCloseToTheTrueColourOnes) {
             EXPECT_TRUE(BlackAndWhite(c));
             EXPECT_GT(Psnr(c, truth), 30.0);
             if (dither > 0) continue;
-            // Without dithering every pixel gets an entry no farther from its colour than any.
+            // Without dithering every pixel gets a frame entry (1 to 254; the other two are the
+            // board's) no farther from its colour than any other.
             auto distance = [&](const std::uint8_t* rgb, std::size_t e) {
                 int sum = 0;
                 for (std::size_t k = 0; k < 3; ++k) {
@@ -358,7 +402,7 @@ TEST_F(ImportTest, The256ColourFramesStayCloseToTheTrueColourOnes) {
                 for (std::size_t i = 0; i < indexed.pixels[f].size(); ++i) {
                     const std::uint8_t* rgb = truth[f].data() + 3 * i;
                     const int got = distance(rgb, indexed.pixels[f][i]);
-                    for (std::size_t e = 0; e < 256; ++e)
+                    for (std::size_t e = 1; e < 255; ++e)
                         if (distance(rgb, e) < got) {
                             ++farther;
                             break;

@@ -40,6 +40,11 @@ const char* const kImportUsage =
     "                         slideshow (default 3)\n"
     "      --dither LEVEL     dithering from 0 (none) to 1; stills and slideshows are\n"
     "                         dithered fully by default, videos not at all\n"
+    "      --grid COLOUR      the grid's colour (black, grey, white, red, green, blue,\n"
+    "                         yellow, cyan, magenta or #RRGGBB); by default black, or\n"
+    "                         grey on a dark animation\n"
+    "      --cursor COLOUR    the cursor's colour; by default white, or a bright colour\n"
+    "                         that stands out on a light animation\n"
     "      --force            replace an existing container\n"
     "      --install          write into the game's working directory, always at the\n"
     "                         game's 320x200\n"
@@ -168,6 +173,7 @@ struct Request {
     bool titled = false;
     std::string title;
     bool dithered = false;  // --dither was given
+    zatimport::BoardChoice board;
 };
 
 // Reads the command line; 0 when it is right, else the usage error's code (already said).
@@ -193,7 +199,7 @@ int Parse(const std::vector<std::string>& args, Request& r, std::ostream& err) {
         const bool takesValue = a == "-o" || a == "--output" || a == "--size" || a == "--fit" ||
                                 a == "--fps" || a == "--start" || a == "--duration" ||
                                 a == "--max-frames" || a == "--dither" || a == "--title" ||
-                                a == "--hold";
+                                a == "--hold" || a == "--grid" || a == "--cursor";
         if (takesValue && !hasValue) {
             if (i + 1 == args.size()) return Usage(err, a + " needs a value");
             value = args[++i];
@@ -236,6 +242,11 @@ int Parse(const std::vector<std::string>& args, Request& r, std::ostream& err) {
             if (!Number(value, 0, 1, s.dither))
                 return Usage(err, "--dither must be a number from 0 to 1, not '" + value + "'");
             r.dithered = true;
+        } else if (a == "--grid" || a == "--cursor") {
+            zatimport::Rgb colour{};
+            if (!zatimport::ParseColour(value, colour))
+                return Usage(err, a + " must be a colour name or #RRGGBB, not '" + value + "'");
+            (a == "--grid" ? r.board.grid : r.board.cursor) = colour;
         } else if (a == "--hold") {
             if (!Number(value, 0.1, 3600, s.hold))
                 return Usage(err, "--hold must be a number of seconds from 0.1 to 3600, not '" +
@@ -358,7 +369,7 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
     bar.Show("palette", 0, 0);
     zatimport::Indexed indexed;
     const double dither = r.dithered ? r.settings.dither : frames.stills ? zatimport::kStillDither : 0;
-    problem = zatimport::Quantize(frames, dither, indexed);
+    problem = zatimport::Quantize(frames, dither, indexed, r.board);
     if (!problem.empty()) {
         bar.Done();
         return Failure(err, problem);

@@ -236,9 +236,6 @@ void NoteDisplayChanged() {
     ++A().generation;
 }
 
-void SetWindowTitle(const std::string& utf8) {
-    CurrentBackend().SetTitle(utf8);
-}
 
 bool WindowMinimised() {
     return CurrentBackend().Minimised();

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "backend.h"
+#include "display.h"
 #include "drop.h"
 #include "mouse.h"
 
@@ -39,6 +40,7 @@ void ClearKeyBuffer() {
 std::string PollKey() {
     CurrentBackend().PollInput();
     ServeDrops();
+    ServeWindowTitle();
     if (Buffer().empty()) return {};
     std::string key = std::move(Buffer().front());
     Buffer().pop_front();

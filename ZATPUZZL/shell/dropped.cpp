@@ -56,7 +56,7 @@ void Finish(const std::string& report) {
     if (listening)
         reports.push_back(report);
     else
-        platform::SetWindowTitle(report);
+        platform::ShowWindowReport(report);
 }
 
 void Drain(int& fd, std::string& text) {
@@ -212,7 +212,7 @@ void AcceptDrops() {
 void ListenForDrops(bool on) {
     listening = on;
     if (on) return;
-    for (; !reports.empty(); reports.pop_front()) platform::SetWindowTitle(reports.front());
+    for (; !reports.empty(); reports.pop_front()) platform::ShowWindowReport(reports.front());
 }
 
 bool DropReportWaiting() {

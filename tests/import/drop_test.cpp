@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "ZATPUZZL/shell/dropped.h"
+#include "platform/display.h"
 #include "platform/drop.h"
 #include "platform/keyboard.h"
 #include "tests/chooser/chooser_fixture.h"
@@ -93,6 +94,8 @@ TEST_F(DropTest, AContainerIsCopiedAndElsewhereTheTitleSaysSo) {
         backend().DropFile((other / c.file).string());
         platform::PollKey();
         EXPECT_EQ(backend().title(), c.title);
+        // Each report stays up its four seconds before the next one replaces it.
+        backend().WaitUntil(backend().Now() + platform::kReportSeconds, false);
     }
     EXPECT_EQ(testsupport::ReadBytes(dir() / "B.ZAT"), testsupport::ReadBytes(dir() / "A.ZAT"));
     EXPECT_EQ(importtest::Listing(dir()), (std::vector<std::string>{"A.ZAT", "B.ZAT"}));

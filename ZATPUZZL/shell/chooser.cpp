@@ -92,8 +92,40 @@ std::string Shortened(std::string_view name) {
     return std::string(name.substr(0, kShownTitle));
 }
 
-void Report(const std::string& text) {
-    ShowMessageLine(kReportRow, text.substr(0, kInteriorWidth));
+// A report's lines keep a blank from the frame on either side when centred.
+constexpr std::size_t kReportWidth = kInteriorWidth - 2;
+constexpr int kLastInteriorRow = kPanelHeight + 2;
+
+// Rows a report may take: its own row, then those below it no entry of the page stands on.
+std::vector<int> ReportRows(int entries) {
+    std::vector<int> rows{kReportRow};
+    for (int row = kReportRow + 1; row <= kLastInteriorRow; ++row) {
+        const int entry = 2 * kColumnLength + row - kBelowMessagesRow + 1;
+        if (row >= kBelowMessagesRow + 2 || entry > entries) rows.push_back(row);
+    }
+    return rows;
+}
+
+// The rows the last report wrote beyond its own, cleared before the next one.
+std::vector<int> reportOverflow;
+
+// Shows the report wrapped inside the panel, on the rows free of entries; what does not
+// fit ends in "...".
+void Report(const Page& page, const std::string& text) {
+    for (int row : reportOverflow) ShowMessageLine(row, "");
+    reportOverflow.clear();
+    const std::vector<int> rows = ReportRows(page.count);
+    std::vector<std::string> lines = WrapText(text, kReportWidth);
+    if (lines.size() > rows.size()) {
+        lines.resize(rows.size());
+        std::string& last = lines.back();
+        last = last.substr(0, kReportWidth - 3) + "...";
+    }
+    if (lines.empty()) lines.emplace_back();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ShowMessageLine(rows[i], lines[i]);
+        if (i > 0) reportOverflow.push_back(rows[i]);
+    }
 }
 
 // Containers that lie in the directory of their own base without a set file beside it, as
@@ -441,7 +473,7 @@ int Ask(const Page& page, Chosen& chosen, std::string& dropReport) {
         // The title question wrote over the page.
         if (result == kRefusedLater) ShowPage(page);
         ClearAnswer(page);
-        Report(report);
+        Report(page, report);
     }
 }
 
@@ -457,7 +489,8 @@ std::string ChooseAnimation(std::string& directory) {
         const std::size_t pageStart = next;
         const Page page = ReadPage(names, next);
         ShowPage(page);
-        if (!dropReport.empty()) Report(dropReport);
+        reportOverflow.clear();  // the page was drawn afresh
+        if (!dropReport.empty()) Report(page, dropReport);
         dropReport.clear();
         Chosen chosen;
         switch (Ask(page, chosen, dropReport)) {

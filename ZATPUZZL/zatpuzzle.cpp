@@ -4,7 +4,7 @@
 #include "ZATPUZZL/main.h"
 #include "ZATPUZZL/shell/dropped.h"
 #include "platform/fatal.h"
-#include "platform/sdl_backend.h"
+#include "platform/host/sdl_backend.h"
 
 int main() {
     try {

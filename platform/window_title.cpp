@@ -3,8 +3,8 @@
 #include <deque>
 #include <optional>
 
-#include "backend.h"
-#include "display.h"
+#include "platform/backend.h"
+#include "platform/display.h"
 
 namespace platform {
 

@@ -5,8 +5,8 @@
 
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/host/render.h"
 #include "platform/keyboard.h"
-#include "platform/render.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -36,9 +36,10 @@ void TakeMouse(GameRules& rules, Moves& moves) {
         if (rules.TakeMouse(event, moves)) return;
 }
 
-// The records with this solve counted in, in the window title.
-void ShowSolved(const std::string& animDir, const std::string& title, int type, int moves,
-                int seconds) {
+// The records with this solve counted in, in the window title; the banner the finale
+// shows the same with.
+std::vector<std::string> ShowSolved(const std::string& animDir, const std::string& title,
+                                    int type, int moves, int seconds) {
     Records records = ReadRecords();
     // A board the shuffle left solved took no move: nothing to keep.
     bool kept = true;
@@ -46,9 +47,10 @@ void ShowSolved(const std::string& animDir, const std::string& title, int type, 
         NoteSolve(records, animDir, type, moves, seconds);
         kept = WriteRecords(records);
     }
-    const auto best = records.find({animDir, type});
-    platform::SetWindowTitle(SolvedTitle(title, type, moves, seconds,
-                                         best == records.end() ? nullptr : &best->second, kept));
+    const auto found = records.find({animDir, type});
+    const Record* best = found == records.end() ? nullptr : &found->second;
+    platform::SetWindowTitle(SolvedTitle(title, type, moves, seconds, best, kept));
+    return SolvedBanner(moves, seconds, best, kept);
 }
 
 }  // namespace
@@ -103,8 +105,9 @@ void PlayPasses(Board& board, GameRules& rules, const Animation& animation) {
         if (now != shownTitle) platform::SetWindowTitle(shownTitle = now);
 
         if (AllTilesHome(board)) {
-            ShowSolved(animation.animDir, utf8Title, rules.Type(), moves.count(), clock.seconds());
-            PlayFinale(animation.Container());
+            const std::vector<std::string> banner = ShowSolved(
+                animation.animDir, utf8Title, rules.Type(), moves.count(), clock.seconds());
+            PlayFinale(animation.Container(), banner);
             platform::SetWindowTitle(kPlainTitle);
             return;
         }

@@ -87,13 +87,20 @@ TileView TileIn(const std::vector<std::uint8_t>& pixels, int cell) {
     return {(v - 1) % kCells, (v - 1) / kCells + 1};
 }
 
-int FullFrameShown(const std::vector<std::uint8_t>& pixels, int frames) {
+int FullFrameShown(const std::vector<std::uint8_t>& pixels, int frames, bool* banner) {
+    if (banner) *banner = false;
     if (pixels.size() != std::size_t(kWidth * kHeight)) return 0;
     const int f = pixels[0] - kGridLineColour;
     if (f < 1 || f > frames) return 0;
+    bool covered = false;
     for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            if (At(pixels, x, y) != FullPixel(f, x, y)) return 0;
+        for (int x = 0; x < kWidth; ++x) {
+            const std::uint8_t v = At(pixels, x, y);
+            if (v == FullPixel(f, x, y)) continue;
+            if (y < kBannerTop || (v != 0 && v != 255)) return 0;
+            covered = true;
+        }
+    if (banner) *banner = covered;
     return f;
 }
 
@@ -388,7 +395,7 @@ Moment GamesTest::Look(bool withPixels) const {
     m.blanked = platform::IsBlanked();
     m.openFiles = platform::OpenFileCount();
     if (platform::CurrentVideoMode() == platform::VideoMode::Graphics320x200) {
-        m.fullFrame = FullFrameShown(pixels, frames_);
+        m.fullFrame = FullFrameShown(pixels, frames_, &m.banner);
         m.tileFrame = TileIn(pixels, 0).frame;
         for (int c = 0; c < kCells; ++c) {
             const TileView view = TileIn(pixels, c);

@@ -338,8 +338,8 @@ TEST_F(ImportTest, StillsAreDitheredByDefaultAndVideosAreNot) {
     testsupport::WriteBytes(d / "still.rgb", rgb);
     ASSERT_TRUE(Ffmpeg({"-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "320x240", "-i",
                         (d / "still.rgb").string(), (d / "still.png").string()}));
-    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "gradients=size=320x240:seed=3:rate=10", "-t", "0.3",
-                        "-pix_fmt", "yuv420p", (d / "clip.mp4").string()}));
+    ASSERT_TRUE(Ffmpeg({"-loop", "1", "-framerate", "10", "-i", (d / "still.png").string(), "-t",
+                        "0.3", "-pix_fmt", "yuv444p", (d / "clip.mp4").string()}));
     struct Case {
         const char* what;
         Words inputs;

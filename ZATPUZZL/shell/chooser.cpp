@@ -234,10 +234,17 @@ constexpr int kRefusedLater = -1;  // as kRefused, but the page was drawn over
 
 // Registers a loose container, the title asked on the panel's message rows.
 int Register(const std::string& file, Chosen& chosen, std::string& report) {
-    Registration done = RegisterContainer(file, [] {
+    const std::string base = file.substr(0, file.find('.'));
+    Registration done = RegisterContainer(file, [&base] {
         ShowMessageLine(kQuestionRow, "This animation has not been set..");
         ShowMessageLine(kAnswerRow, "what would you like to call it?");
-        return ReadLine(kTitleRow, kTitleLength);
+        // Two animations of one title could not be told apart in the list.
+        for (;;) {
+            const std::string title = ReadLine(kTitleRow, kTitleLength);
+            if (TitleInUse(title, base).empty()) return title;
+            platform::Beep();
+            ShowMessageLine(kQuestionRow, "\"" + title + "\" is taken; another title?");
+        }
     });
     report = std::move(done.report);
     switch (done.outcome) {
@@ -290,7 +297,7 @@ int TakeRegistered(const Page& page, int n, Chosen& chosen, std::string& report)
 constexpr int kAskedMore = 1;
 constexpr int kAskedNothing = 0;
 constexpr int kAskedChosen = 2;
-constexpr int kAskedAgain = 3;  // a dropped file was added or refused: list again
+constexpr int kAskedAgain = 3;  // a file was dropped or an animation renamed: list again
 
 // Reads the number while a dropped file may be imported; a finished import ends the
 // question with its report.
@@ -304,11 +311,46 @@ std::string ReadNumber(const Page& page, std::string& dropReport) {
     return answer;
 }
 
+bool IsRename(const std::string& answer) {
+    return !answer.empty() && (answer[0] == 'r' || answer[0] == 'R');
+}
+
+// "R" and an entry's number (typed after it, or asked for) give a registered animation a
+// new title, asked on the message rows. The report tells how it went; Esc at either
+// question renames nothing.
+std::string Rename(const Page& page, const std::string& answer) {
+    std::string number = answer.substr(1);
+    if (number.empty()) {
+        ShowMessageLine(kQuestionRow, "Rename which animation? Its number:");
+        ShowMessageLine(kAnswerRow, "");
+        number = ReadLine(kAnswerRow, kAnswerLength, [&page](int row, int column) {
+            return EntryAt(page, row, column);
+        });
+        if (number == kNoResponse) return "Nothing renamed";
+    }
+    const int n = RoundToInteger(DecimalValue(number));
+    if (n < 1 || n > page.count) return "No animation " + number + " to rename";
+    if (page.loose[size_t(n)])
+        return Shortened(page.file[size_t(n)]) + " gets its title when it is first chosen";
+    ShowMessageLine(kQuestionRow, "What would you like to call " +
+                                      page.shown[size_t(n)].substr(0, kShownTitle) + "?");
+    ShowMessageLine(kAnswerRow, "");
+    const std::string title = ReadLine(kTitleRow, kTitleLength);
+    if (title == kNoResponse) return "Nothing renamed";
+    const std::string problem = RetitleAnimation(page.base[size_t(n)], title);
+    return problem.empty() ? "Renamed to \"" + title + "\"" : problem;
+}
+
 // Reads the player's number until it names an entry of the page, "m" or nothing.
 int Ask(const Page& page, Chosen& chosen, std::string& dropReport) {
     for (;;) {
         const std::string answer = ReadNumber(page, dropReport);
         if (answer == kDropArrived) return kAskedAgain;
+        // The page is listed again with the new title, the report under it.
+        if (IsRename(answer)) {
+            dropReport = Rename(page, answer);
+            return kAskedAgain;
+        }
         if (answer == "m" || answer == "M") return kAskedMore;
         const double value = DecimalValue(answer);
         if (value == 0) return kAskedNothing;

@@ -17,6 +17,7 @@
 #include "tools/zat/frame_check.h"
 #include "tools/zat/import_command.h"
 #include "tools/zat/inspect.h"
+#include "tools/zat/register.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +38,12 @@ constexpr const char* kUsageHead =
     "  play FILE [--delay SECONDS] [--repeat N]\n"
     "                         play a container in a window, centred; each frame is held at\n"
     "                         least SECONDS (default 0.1); N passes (default 0: until Esc\n"
-    "                         or the window is closed)\n";
+    "                         or the window is closed)\n"
+    "  retitle [--install] BASE TITLE\n"
+    "                         give the animation registered as BASE (a path to it, or\n"
+    "                         with --install one in the game's directory) the title TITLE:\n"
+    "                         at most 35 printable characters, no dot, and no title\n"
+    "                         another animation there has\n";
 constexpr const char* kUsageTail =
     "\n"
     "Options:\n"
@@ -237,6 +243,41 @@ int Pack(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             << "and at most 10,000,767)\n";
     else if (fs::exists(fs::symlink_status(place.directory() / next, ec)))
         err << "zat: warning: " << next << " was not packed: not a regular file\n";
+    return kDone;
+}
+
+// ---- retitle ----------------------------------------------------------------------------
+
+int RetitleCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    bool install = false;
+    std::vector<std::string> operands;
+    bool options = true;
+    for (const std::string& a : args) {
+        if (options && a == "--") {
+            options = false;
+        } else if (options && a == "--install") {
+            install = true;
+        } else if (options && a.size() > 1 && a[0] == '-') {
+            return Usage(err, "retitle: unknown option '" + a + "'");
+        } else {
+            operands.push_back(a);
+        }
+    }
+    if (operands.size() != 2) return Usage(err, "retitle takes BASE and TITLE");
+    const fs::path named = operands[0];
+    fs::path directory = named.has_parent_path() ? named.parent_path() : fs::path(".");
+    if (install) {
+        if (named.has_parent_path())
+            return Usage(err, "with --install, BASE names the animation only");
+        if (!GameDirectory(directory))
+            return Failure(err, "neither XDG_DATA_HOME nor HOME says where the game lives");
+    }
+    std::error_code ec;
+    if (!fs::is_directory(directory, ec)) return Failure(err, directory.string() + ": no such directory");
+    const std::string base = named.filename().string();
+    if (const std::string problem = Retitle(directory, base, operands[1]); !problem.empty())
+        return Failure(err, problem);
+    out << base << " is now called \"" << operands[1] << "\"\n";
     return kDone;
 }
 
@@ -479,6 +520,7 @@ int RunZat(const std::vector<std::string>& args, std::ostream& out, std::ostream
     try {
         if (command == "play") return Play(rest, err, openWindow);
         if (command == "import") return Import(rest, out, err, ::isatty(2) == 1);
+        if (command == "retitle") return RetitleCommand(rest, out, err);
         std::vector<std::string> operands;
         int code = kDone;
         const bool known = command == "pack" || command == "info" || command == "unpack";

@@ -105,7 +105,8 @@ class StopOnSignals {
     std::array<struct sigaction, 3> saved_{};
 };
 
-// The game's working directory.
+}  // namespace
+
 bool GameDirectory(fs::path& directory) {
     const char* data = std::getenv("XDG_DATA_HOME");
     if (data && *data && fs::path(data).is_absolute()) {
@@ -117,6 +118,8 @@ bool GameDirectory(fs::path& directory) {
     directory = fs::path(home) / ".local" / "share" / "zatpuzzle";
     return true;
 }
+
+namespace {
 
 // A bar on a terminal: frames, the time so far and an estimate of the time left.
 class Bar {
@@ -351,6 +354,9 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
         if (const std::string problem = RegistrationProblem(target.parent_path(), leaf);
             !problem.empty())
             return Failure(err, problem);
+        if (const std::string problem = TitleTaken(target.parent_path(), r.title);
+            !problem.empty())
+            return Failure(err, "--title: " + problem);
     }
 
     const StopOnSignals signals;

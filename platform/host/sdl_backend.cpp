@@ -31,6 +31,9 @@
 
 // Last: the window system's own headers define short macros (None, Status, ...).
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xutil.h>
+#endif
 
 namespace platform {
 
@@ -145,6 +148,29 @@ int EndWhenTheDisplayGoes(SDL_Window* window, std::atomic<bool>* lost) {
 #else
     (void)window, (void)lost;
     return -1;
+#endif
+}
+
+// The host library writes WM_NAME as UTF8_STRING, a type that clients reading the name the
+// old way (XFetchName, window lists, xdotool's name search) do not take. WM_NAME goes out
+// again as STRING, or as COMPOUND_TEXT where Latin-1 cannot hold the title; _NET_WM_NAME
+// keeps the UTF-8 for window managers that read it.
+void WriteWindowNameForEveryClient(SDL_Window* window, const std::string& utf8) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    std::string text = utf8;
+    char* list[] = {text.data()};
+    XTextProperty name{};
+    if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &name) < Success) return;
+    XSetWMName(display, info.info.x11.window, &name);
+    XSetWMIconName(display, info.info.x11.window, &name);
+    XFree(name.value);
+    XFlush(display);
+#else
+    (void)window, (void)utf8;
 #endif
 }
 
@@ -441,6 +467,7 @@ bool SdlBackend::OpenWindow(const std::string& title) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
+    WriteWindowNameForEveryClient(window_, title);
     displayFd_ = EndWhenTheDisplayGoes(window_, &displayLost_);
     SDL_StartTextInput();
     return true;
@@ -483,7 +510,10 @@ void SdlBackend::WindowMain(std::string title) {
         if (displayLost_) break;
         minimised_ =
             (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
-        if (newTitle) SDL_SetWindowTitle(window_, newTitle->c_str());
+        if (newTitle) {
+            SDL_SetWindowTitle(window_, newTitle->c_str());
+            WriteWindowNameForEveryClient(window_, *newTitle);
+        }
         if (repaint) {
             // A picture handed over meanwhile serves as well as the last one again.
             bool newer = false;

@@ -116,6 +116,61 @@ TEST_F(WindowTest, TheGameRunsFromTitleToExitInARealWindow) {
     EXPECT_EQ(*code, 0) << testsupport::ReadText(err);
 }
 
+// How much of `picture`'s ink shows, scaled, in the largest centred 4:3 area of `screen`:
+// the share of its lit pixels found lit alike where they fall, give or take a pixel.
+double ShownScaled(const windowtest::Shot& screen, const windowtest::Shot& picture) {
+    int w = screen.width, h = screen.height, x0 = 0, y0 = 0;
+    if (w * 3 > h * 4) {
+        w = h * 4 / 3;
+        x0 = (screen.width - w) / 2;
+    } else {
+        h = w * 3 / 4;
+        y0 = (screen.height - h) / 2;
+    }
+    int same = 0, lit = 0;
+    for (int py = 0; py < picture.height; ++py)
+        for (int px = 0; px < picture.width; ++px) {
+            const std::uint32_t ink = picture.at(px, py);
+            if (ink == 0) continue;
+            ++lit;
+            // Either scaling may round a glyph's edge a pixel the other way.
+            const int sx = x0 + int((px + 0.5) * w / picture.width);
+            const int sy = y0 + int((py + 0.5) * h / picture.height);
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx) {
+                    const int x = sx + dx, y = sy + dy;
+                    found = x >= 0 && y >= 0 && x < screen.width && y < screen.height &&
+                            screen.at(x, y) == ink;
+                }
+            same += found;
+        }
+    return lit == 0 ? 0 : double(same) / lit;
+}
+
+// Without a window manager, Alt+Enter makes the window the whole screen and the picture is
+// scaled into it, as a window manager's full screen shows it.
+TEST_F(WindowTest, FullScreenWithoutAWindowManagerScalesThePictureIntoTheScreen) {
+    Display* d = XOpenDisplay(x.display().c_str());
+    ASSERT_NE(d, nullptr);
+    const unsigned long root = DefaultRootWindow(d);
+    ASSERT_TRUE(x.Key(window, "alt+Return"));
+    std::optional<windowtest::Shot> screen;
+    double shown = 0;
+    for (int tries = 0; tries < 50 && shown < 0.98; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        screen = x.Screenshot(root);
+        if (screen) shown = ShownScaled(*screen, *menu);
+    }
+    ASSERT_TRUE(screen.has_value());
+    EXPECT_GE(shown, 0.98) << "the screen does not show the whole menu scaled into it";
+    XWindowAttributes a;
+    ASSERT_NE(XGetWindowAttributes(d, window, &a), 0);
+    EXPECT_EQ(a.width, screen->width);
+    EXPECT_EQ(a.height, screen->height);
+    XCloseDisplay(d);
+}
+
 // Every client finds the window by its name: WM_NAME in a type the old calls read
 // (XFetchName takes STRING only), _NET_WM_NAME in UTF-8 for window managers.
 TEST_F(WindowTest, TheWindowsNameIsReadByEveryClient) {

@@ -68,7 +68,10 @@ void PlayPasses(Board& board, GameRules& rules, const Animation& animation) {
 
     for (;;) {
         const double passStart = platform::Now();
-        if (view == View::Board) AdvanceTiles(board);
+        if (view == View::Board) {
+            AdvanceTiles(board);
+            rules.DrawOverTiles();
+        }
         if (view == View::Goal) goal.Pass();
         FinishPass(passStart);
 
@@ -175,6 +178,23 @@ bool CellAtPoint(int x, int y, int& col, int& row) {
 void DrawCellOutline(graphics::DrawMode mode, int colour, int col, int row) {
     graphics::DrawRect(mode, colour, col * kCellWidth, row * kCellHeight, (col + 1) * kCellWidth,
                        (row + 1) * kCellHeight);
+}
+
+void DrawMarkCorners(int col, int row) {
+    const int left = TileX(col), top = TileY(row);
+    const int right = left + kTileWidth - 1, bottom = top + kTileHeight - 1;
+    constexpr int k = kMarkCorner - 1;
+    auto line = [](int x1, int y1, int x2, int y2) {
+        graphics::DrawRect(graphics::kDrawSet, kCursorColour, x1, y1, x2, y2);
+    };
+    line(left, top, left + k, top);
+    line(left, top, left, top + k);
+    line(right - k, top, right, top);
+    line(right, top, right, top + k);
+    line(left, bottom, left + k, bottom);
+    line(left, bottom - k, left, bottom);
+    line(right - k, bottom, right, bottom);
+    line(right, bottom - k, right, bottom);
 }
 
 void BlackenGrid() {

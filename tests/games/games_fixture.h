@@ -43,10 +43,11 @@ graphics::Palette768 AnimationPalette();
 std::array<std::uint8_t, 768> Faded(const graphics::Palette768& saved, int k);
 
 // What one cell of the screen shows: the tile and its frame, or tile -1 when the cell
-// holds no whole tile.
+// holds no whole tile. The Type 1 mark's corners, whole, may stand over it.
 struct TileView {
     int tile = -1;
     int frame = 0;
+    bool marked = false;  // the Type 1 mark's corners stand over it, whole
 };
 TileView TileIn(const std::vector<std::uint8_t>& pixels, int cell);
 

@@ -40,12 +40,13 @@ void TakeMouse(GameRules& rules, Moves& moves) {
 // shows the same with.
 std::vector<std::string> ShowSolved(const std::string& animDir, const std::string& title,
                                     int type, int moves, int seconds) {
-    Records records = ReadRecords();
+    bool writable = true;
+    Records records = ReadRecords(writable);
     // A board the shuffle left solved took no move: nothing to keep.
     bool kept = true;
     if (moves > 0) {
         NoteSolve(records, animDir, type, moves, seconds);
-        kept = WriteRecords(records);
+        kept = writable && WriteRecords(records);
     }
     const auto found = records.find({animDir, type});
     const Record* best = found == records.end() ? nullptr : &found->second;

@@ -257,8 +257,11 @@ TEST_F(DropTest, TwentyFilesDroppedAtOnceAreAllTaken) {
         expected.push_back(name);
     }
     const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (backend().title() != "Added C120.ZAT" && Clock::now() < deadline)
+    // Each report stays up its four seconds before the next one.
+    while (backend().title() != "Added C120.ZAT" && Clock::now() < deadline) {
         NextTitle(std::chrono::seconds(1));
+        backend().WaitUntil(backend().Now() + platform::kReportSeconds, false);
+    }
     EXPECT_EQ(importtest::Listing(dir()), expected);
     EXPECT_EQ(backend().title(), "Added C120.ZAT");
 }

@@ -72,9 +72,9 @@ bool ParseColour(const std::string& text, Rgb& colour) {
     std::string t;
     for (char ch : text) t += char(std::tolower(static_cast<unsigned char>(ch)));
     static const std::pair<const char*, Rgb> kNames[] = {
-        {"black", kBlack},   {"grey", kGrey},     {"gray", kGrey},        {"white", kWhite},
+        {"black", kBlack},    {"grey", kGrey},        {"gray", kGrey},       {"white", kWhite},
         {"red", {255, 0, 0}}, {"green", {0, 255, 0}}, {"blue", {0, 0, 255}}, {"yellow", kYellow},
-        {"cyan", kCyan},     {"magenta", kMagenta},
+        {"cyan", kCyan},      {"magenta", kMagenta},
     };
     for (const auto& [name, rgb] : kNames)
         if (t == name) {

@@ -236,7 +236,6 @@ void NoteDisplayChanged() {
     ++TheAdapter().generation;
 }
 
-
 bool WindowMinimised() {
     return CurrentBackend().Minimised();
 }

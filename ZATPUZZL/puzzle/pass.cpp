@@ -38,8 +38,8 @@ void TakeMouse(GameRules& rules, Moves& moves) {
 
 // The records with this solve counted in, in the window title; the banner the finale
 // shows the same with.
-std::vector<std::string> ShowSolved(const std::string& animDir, const std::string& title,
-                                    int type, int moves, int seconds) {
+std::vector<std::string> ShowSolved(const std::string& animDir, const std::string& title, int type,
+                                    int moves, int seconds) {
     bool writable = true;
     Records records = ReadRecords(writable);
     // A board the shuffle left solved took no move: nothing to keep.

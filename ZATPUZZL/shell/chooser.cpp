@@ -327,9 +327,8 @@ std::string Rename(const Page& page, const std::string& answer) {
     if (number.empty()) {
         ShowMessageLine(kQuestionRow, "Rename which animation? Its number:");
         ShowMessageLine(kAnswerRow, "");
-        number = ReadLine(kAnswerRow, kAnswerLength, [&page](int row, int column) {
-            return EntryAt(page, row, column);
-        });
+        number = ReadLine(kAnswerRow, kAnswerLength,
+                          [&page](int row, int column) { return EntryAt(page, row, column); });
         if (number == kNoResponse) return "Nothing renamed";
     }
     const int n = RoundToInteger(DecimalValue(number));

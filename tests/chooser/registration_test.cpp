@@ -197,18 +197,28 @@ TEST_F(RegistrationTest, RAndANumberRenameARegisteredAnimation) {
         std::string astro;  // ASTRO.set's title afterwards
         std::string report;
     } cases[] = {
-        {"R, then the number", {"r\r", "1\r", "Space rocks\r"}, "Space rocks",
+        {"R, then the number",
+         {"r\r", "1\r", "Space rocks\r"},
+         "Space rocks",
          "Renamed to \"Space rocks\""},
-        {"R and the number at once", {"R1\r", "Space rocks\r"}, "Space rocks",
+        {"R and the number at once",
+         {"R1\r", "Space rocks\r"},
+         "Space rocks",
          "Renamed to \"Space rocks\""},
-        {"a title in use", {"R1\r", "TIDES\r"}, "No Responce",
+        {"a title in use",
+         {"R1\r", "TIDES\r"},
+         "No Responce",
          "\"TIDES\" is the title of TIDES already"},
-        {"its own title in other letters", {"R1\r", "no responce\r"}, "no responce",
+        {"its own title in other letters",
+         {"R1\r", "no responce\r"},
+         "no responce",
          "Renamed to \"no responce\""},
         {"Esc at the title", {"R1\r", kEsc}, "No Responce", "Nothing renamed"},
         {"Esc at the number", {"R\r", kEsc}, "No Responce", "Nothing renamed"},
         {"no such entry", {"R9\r"}, "No Responce", "No animation 9 to rename"},
-        {"a loose container", {"R3\r"}, "No Responce",
+        {"a loose container",
+         {"R3\r"},
+         "No Responce",
          "Anim.ZAT gets its title when it is first chosen"},
     };
     for (const auto& c : cases) {

@@ -86,7 +86,8 @@ TileView TileIn(const std::vector<std::uint8_t>& pixels, int cell) {
         return ((y == top || y == bottom) && (x - left < k || right - x < k)) ||
                ((x == left || x == right) && (y - top < k || bottom - y < k));
     };
-    const std::uint8_t v = At(pixels, left + zatpuzzl::kTileWidth / 2, top + zatpuzzl::kTileHeight / 2);
+    const std::uint8_t v =
+        At(pixels, left + zatpuzzl::kTileWidth / 2, top + zatpuzzl::kTileHeight / 2);
     int corners = 0, marks = 0;
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x) {

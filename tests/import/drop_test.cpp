@@ -109,8 +109,8 @@ TEST_F(DropTest, ALongMessageIsWrappedInsideThePanel) {
     const fs::path clip = clips / "a clip with a rather long name of words.mp4";
     testsupport::WriteText(clip, "words, not pictures\n");
     // The message the importer gives, as the report must show it.
-    const importtest::Outcome o = importtest::Zat({"import", "-q", "-o", clips.path().string() + "/",
-                                                   "--", clip.string()});
+    const importtest::Outcome o =
+        importtest::Zat({"import", "-q", "-o", clips.path().string() + "/", "--", clip.string()});
     std::string message = o.err.substr(0, o.err.find('\n'));
     ASSERT_EQ(message.rfind("zat: ", 0), 0u) << o.err;
     message.erase(0, 5);
@@ -119,7 +119,8 @@ TEST_F(DropTest, ALongMessageIsWrappedInsideThePanel) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const fs::path& p : fs::directory_iterator(dir())) fs::remove_all(p);
-        for (int n = 1; n <= c.entries; ++n) MakeAnimation("Z" + std::to_string(100 + n) + ".ZAT", 1);
+        for (int n = 1; n <= c.entries; ++n)
+            MakeAnimation("Z" + std::to_string(100 + n) + ".ZAT", 1);
         const auto screen = ChooseWithDrop(clip);
         ASSERT_FALSE(screen.empty());
         std::string shown;

@@ -217,9 +217,17 @@ TEST_F(ImportTest, ATallPictureKeepsItsTopAndSaysSo) {
         std::vector<std::tuple<int, int, Colour>> expected;
     };
     const std::vector<Case> cases = {
-        {"tall, cropped", "tall.png", {}, true, {{160, 5, kRed}, {160, 130, kRed}, {160, 195, kGreen}}},
+        {"tall, cropped",
+         "tall.png",
+         {},
+         true,
+         {{160, 5, kRed}, {160, 130, kRed}, {160, 195, kGreen}}},
         // Padded, the whole height is there: blue at the bottom, black bars at the sides.
-        {"tall, padded", "tall.png", {"--fit", "pad"}, false, {{160, 195, kBlue}, {5, 100, kBlack}}},
+        {"tall, padded",
+         "tall.png",
+         {"--fit", "pad"},
+         false,
+         {{160, 195, kBlue}, {5, 100, kBlack}}},
         {"wide, cropped", "wide.png", {}, false, {{100, 100, kRed}}},
     };
     for (const Case& c : cases) {
@@ -303,8 +311,14 @@ TEST_F(ImportTest, PicturesGivenOneByOneAreASlideshowInTheirOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Words args = {"import",          "-q", (d / "blue.png").string(), (d / "red.png").string(),
-                      (d / "lime.png").string(), "-o", (d / "o.zat").string(), "--force"};
+        Words args = {"import",
+                      "-q",
+                      (d / "blue.png").string(),
+                      (d / "red.png").string(),
+                      (d / "lime.png").string(),
+                      "-o",
+                      (d / "o.zat").string(),
+                      "--force"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const Outcome o = Zat(args);
         ASSERT_EQ(o.code, 0) << o.err;

@@ -170,7 +170,10 @@ TEST_F(InstallTest, RetitleRenamesARegisteredAnimation) {
         std::string message;  // on standard output when done, else on standard error
         std::string red;      // red.set's title afterwards
     } cases[] = {
-        {"a new title", {"--install", "red", "Crimson tide"}, 0, "red is now called \"Crimson tide\"",
+        {"a new title",
+         {"--install", "red", "Crimson tide"},
+         0,
+         "red is now called \"Crimson tide\"",
          "Crimson tide"},
         {"by its path, in other letters",
          {(home.Game() / "RED").string(), "Scarlet"},
@@ -178,12 +181,21 @@ TEST_F(InstallTest, RetitleRenamesARegisteredAnimation) {
          "is now called \"Scarlet\"",
          "Scarlet"},
         {"a dot", {"--install", "red", "Mr. Red"}, 1, "a title holds no dot", "No Responce"},
-        {"too long", {"--install", "red", std::string(36, 'a')}, 1, "at most 35 characters",
+        {"too long",
+         {"--install", "red", std::string(36, 'a')},
+         1,
+         "at most 35 characters",
          "No Responce"},
-        {"another's title", {"--install", "red", "BLUE SKY"}, 1,
-         "\"BLUE SKY\" is the title of blue already", "No Responce"},
-        {"no such animation", {"--install", "green", "Green"}, 1,
-         "green is no registered animation", "No Responce"},
+        {"another's title",
+         {"--install", "red", "BLUE SKY"},
+         1,
+         "\"BLUE SKY\" is the title of blue already",
+         "No Responce"},
+        {"no such animation",
+         {"--install", "green", "Green"},
+         1,
+         "green is no registered animation",
+         "No Responce"},
         {"one operand", {"--install", "red"}, 2, "retitle takes BASE and TITLE", "No Responce"},
     };
     for (const auto& c : cases) {

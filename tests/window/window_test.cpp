@@ -183,7 +183,8 @@ TEST_F(WindowTest, TheWindowsNameIsReadByEveryClient) {
     const struct {
         const char* property;
         const char* type;
-    } cases[] = {{"WM_NAME", "STRING"}, {"WM_ICON_NAME", "STRING"}, {"_NET_WM_NAME", "UTF8_STRING"}};
+    } cases[] = {
+        {"WM_NAME", "STRING"}, {"WM_ICON_NAME", "STRING"}, {"_NET_WM_NAME", "UTF8_STRING"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.property);
         XTextProperty p{};

@@ -274,7 +274,8 @@ int RetitleCommand(const std::vector<std::string>& args, std::ostream& out, std:
             return Failure(err, "neither XDG_DATA_HOME nor HOME says where the game lives");
     }
     std::error_code ec;
-    if (!fs::is_directory(directory, ec)) return Failure(err, directory.string() + ": no such directory");
+    if (!fs::is_directory(directory, ec))
+        return Failure(err, directory.string() + ": no such directory");
     const std::string base = named.filename().string();
     if (const std::string problem = Retitle(directory, base, operands[1]); !problem.empty())
         return Failure(err, problem);

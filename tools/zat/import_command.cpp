@@ -378,8 +378,7 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
         if (const std::string problem = RegistrationProblem(target.parent_path(), leaf);
             !problem.empty())
             return Failure(err, problem);
-        if (const std::string problem = TitleTaken(target.parent_path(), r.title);
-            !problem.empty())
+        if (const std::string problem = TitleTaken(target.parent_path(), r.title); !problem.empty())
             return Failure(err, "--title: " + problem);
     }
 
@@ -398,7 +397,9 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
     bar.Show("decoding", count, count);
     bar.Show("palette", 0, 0);
     zatimport::Indexed indexed;
-    const double dither = r.dithered ? r.settings.dither : frames.stills ? zatimport::kStillDither : 0;
+    const double dither = r.dithered      ? r.settings.dither
+                          : frames.stills ? zatimport::kStillDither
+                                          : 0;
     problem = zatimport::Quantize(frames, dither, indexed, r.board);
     if (!problem.empty()) {
         bar.Done();

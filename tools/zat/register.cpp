@@ -60,8 +60,7 @@ std::string TitleTaken(const fs::path& directory, const std::string& title) {
     const InDirectory inside(directory);
     const std::string other = zatpuzzl::TitleInUse(title);
     if (other.empty()) return {};
-    return "\"" + title + "\" is the title of " + other + " in " + directory.string() +
-           " already";
+    return "\"" + title + "\" is the title of " + other + " in " + directory.string() + " already";
 }
 
 std::string Retitle(const fs::path& directory, const std::string& base, const std::string& title) {

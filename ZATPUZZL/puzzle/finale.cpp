@@ -51,11 +51,11 @@ void PlayFinale(const std::string& container, const std::vector<std::string>& ba
     graphics::Palette768 black{};
 
     // Keys typed during the last passes of the game must not end the playback; the key
-    // that does end it is used up here and never reaches the menu.
+    // that does end it (or the click) is used up here and never reaches the menu.
     platform::DiscardKeys();
     const double bannerEnd = platform::Now() + kBannerSeconds;
     if (!banner.empty()) DrawBanner(banner);
-    while (platform::PollKey().empty()) {
+    while (platform::PollKey().empty() && !platform::TakeClick()) {
         const double passStart = platform::Now();
         zat2::PlayerNext(kFullSlot);
         // Each frame covers the whole picture: the banner is drawn again over it while its

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "ZATPUZZL/animation.h"
 #include "ZATPUZZL/puzzle/board.h"
-#include "ZATPUZZL/shared.h"
 
 namespace zatpuzzl {
 

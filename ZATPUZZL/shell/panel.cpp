@@ -140,6 +140,7 @@ std::vector<std::string> WrapText(std::string_view text, std::size_t width) {
 }
 
 std::string ReadLine(int row, int maxLength, const ClickAnswer& clicks, const StopWhen& stopWhen) {
+    const platform::LineWait waiting(maxLength);
     std::string text;
     std::string key;
     // Clicks made before the question was asked were meant for another screen.

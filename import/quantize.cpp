@@ -141,8 +141,8 @@ int Distance(const liq_color& a, const liq_color& b) {
 // the colours it took, weighted by their counts and put on a level the game can show. An
 // entry that took no colour, or the one that took fewest, is moved instead to the colour
 // that costs most where it is, so that no entry is wasted. The quantizer's palette is the
-// start; the palette of least squared error over the rounds is kept. The other entries
-// (black and white) stay where they are.
+// start; the palette of least squared error over the rounds is kept. The board's entries
+// (outside first to last) stay where they are.
 void Refine(const std::vector<std::uint32_t>& counts, std::array<liq_color, 256>& palette,
             int first, int last, int rounds) {
     if (last < first) return;
@@ -253,7 +253,7 @@ std::string Quantize(Frames& frames, double dither, Indexed& indexed, const Boar
         // Without dithering the palette is the frames' own to tune: the entries the quantizer
         // chose are refined for the colours the frames hold, then every pixel goes to its
         // nearest entry, a look-up in a table of those colours.
-        Refine(counts, colours, 1, next - 1, kRefineRounds);
+        Refine(counts, colours, kFirstFrameEntry, kFirstFrameEntry + count - 1, kRefineRounds);
         for (std::size_t i = 1; i + 1 < 256; ++i) {
             indexed.palette[3 * i] = colours[i].r;
             indexed.palette[3 * i + 1] = colours[i].g;

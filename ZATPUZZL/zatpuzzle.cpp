@@ -1,15 +1,33 @@
-// The game's executable: the program in a real window, in the current directory.
+// The game's executable: the program in a real window, in its working directory (see
+// start_up.h), with the files named on the command line added as dropped ones.
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "ZATPUZZL/command_line.h"
 #include "ZATPUZZL/main.h"
 #include "ZATPUZZL/shell/dropped.h"
+#include "ZATPUZZL/start_up.h"
+#include "platform/drop.h"
 #include "platform/fatal.h"
+#include "platform/installation.h"
 #include "platform/sdl_backend.h"
 
-int main() {
+int main(int argc, char** argv) {
+    const zatpuzzl::CommandLine line = zatpuzzl::ReadCommandLine(argc, argv);
+    if (line.exitCode) return *line.exitCode;
+    // Names on the command line mean files where the game was started, not where it plays.
+    std::vector<std::string> files;
+    for (const std::string& file : line.files) files.push_back(platform::AbsoluteHostPath(file));
+    std::string problem;
+    if (!zatpuzzl::EnterWorkingDirectory(problem)) {
+        std::fprintf(stderr, "zatpuzzle: %s\n", problem.c_str());
+        return 1;
+    }
     try {
         platform::SdlBackend window;
         zatpuzzl::AcceptDrops();
+        for (const std::string& file : files) platform::PushDroppedFile(file);
         return zatpuzzl::RunGame();
     } catch (const platform::FatalError& error) {
         std::fprintf(stderr, "zatpuzzle: %s\n", error.message.c_str());

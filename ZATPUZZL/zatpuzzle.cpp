@@ -19,13 +19,13 @@ int main(int argc, char** argv) {
     // Names on the command line mean files where the game was started, not where it plays.
     std::vector<std::string> files;
     for (const std::string& file : line.files) files.push_back(platform::AbsoluteHostPath(file));
-    std::string problem;
-    if (!zatpuzzl::EnterWorkingDirectory(problem)) {
-        std::fprintf(stderr, "zatpuzzle: %s\n", problem.c_str());
-        return 1;
-    }
     try {
         platform::SdlBackend window;
+        // The files layer looks names up through the backend: the window comes first.
+        if (std::string problem; !zatpuzzl::EnterWorkingDirectory(problem)) {
+            std::fprintf(stderr, "zatpuzzle: %s\n", problem.c_str());
+            return 1;
+        }
         zatpuzzl::AcceptDrops();
         for (const std::string& file : files) platform::PushDroppedFile(file);
         return zatpuzzl::RunGame();

@@ -46,7 +46,7 @@ std::optional<fs::path> ShippedDataDirectory() {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (ec || !self.has_parent_path()) return std::nullopt;
-    const fs::path data = self.parent_path().parent_path() / "share" / "zatpuzzle";
+    const fs::path data = (self.parent_path() / ZAT_DATA_FROM_BIN).lexically_normal();
     if (!fs::is_directory(data, ec)) return std::nullopt;
     return data;
 #endif

@@ -10,8 +10,9 @@
 namespace platform {
 
 // The folder of the data shipped with the running program: PREFIX/share/zatpuzzle for a
-// program at PREFIX/bin/NAME, wherever PREFIX is (an installed tree, a DESTDIR, an unpacked
-// package). Nullopt when there is no such folder there, as in a build tree.
+// program at PREFIX/bin/NAME (the install rules' own folders), wherever PREFIX is: an
+// installed tree, a DESTDIR, an unpacked package. Nullopt when there is no such folder
+// there, as in a build tree.
 std::optional<std::filesystem::path> ShippedDataDirectory();
 
 // The player's working directory: ${XDG_DATA_HOME:-$HOME/.local/share}/zatpuzzle, where a

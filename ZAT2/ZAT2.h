@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/file_number.h"
+#include "platform/files/number.h"
 
 namespace zat2 {
 

@@ -5,7 +5,7 @@
 
 #include "ZAT2/ZAT2.h"
 #include "platform/fatal.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace zat2 {
 

@@ -1,4 +1,5 @@
-// For tests: the slots put back as a new process finds them.
+// For tests: the slots put back as a new process finds them. A file of its own, so that a
+// program that never calls it does not carry it.
 #include "ZAT2/ZAT2.h"
 
 namespace zat2 {

@@ -8,7 +8,7 @@
 #include "ZAT2/frame_file.h"
 #include "ZAT2/slot_tables.h"
 #include "graphics/graphics.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace zat2 {
 

@@ -139,8 +139,4 @@ int RunGame() {
     return platform::RunProgram(ProgramMain);
 }
 
-void ResetForTesting() {
-    zat2::ResetForTesting();
-}
-
 }  // namespace zatpuzzl

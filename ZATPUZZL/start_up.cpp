@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/installation.h"
 
 namespace fs = std::filesystem;

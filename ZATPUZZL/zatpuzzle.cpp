@@ -10,8 +10,8 @@
 #include "ZATPUZZL/start_up.h"
 #include "platform/drop.h"
 #include "platform/fatal.h"
+#include "platform/host/sdl_backend.h"
 #include "platform/installation.h"
-#include "platform/sdl_backend.h"
 
 int main(int argc, char** argv) {
     const zatpuzzl::CommandLine line = zatpuzzl::ReadCommandLine(argc, argv);

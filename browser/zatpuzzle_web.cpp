@@ -7,8 +7,8 @@
 
 #include "ZATPUZZL/main.h"
 #include "platform/fatal.h"
-#include "platform/files.h"
-#include "platform/web_backend.h"
+#include "platform/files/files.h"
+#include "platform/host/web_backend.h"
 
 namespace {
 

@@ -1,17 +1,18 @@
 # What each library shows the code above it. A library's include directory lies in the
 # build tree and holds links to its public headers only, under its own folder's name, so
-# that "platform/files.h" is found as usual while a header of a higher floor, or one a
+# that "platform/files/files.h" is found as usual while a header of a higher floor, or one a
 # library keeps to itself, is not there to be found: a wrong arrow fails to build.
 
 set(ZAT_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
 
-# zat_headers(<target> <PUBLIC|PRIVATE|INTERFACE> <folder> [ALL] [HEADERS <header>...])
+# zat_headers(<target> <PUBLIC|PRIVATE|INTERFACE> <folder> [ALL] [HEADERS <header>...]
+#             [EXCLUDE <subfolder>...])
 #   Gives <target> (and, PUBLIC or INTERFACE, whatever links it) the headers of <folder>,
 #   a folder of the source tree: the HEADERS named (paths inside the folder), or every
-#   header in it and its subfolders but those ending in _internal.h, or with ALL the whole
-#   folder as it is.
+#   header in it and its subfolders but those ending in _internal.h and those in the
+#   subfolders EXCLUDEd, or with ALL the whole folder as it is.
 function(zat_headers target scope folder)
-    cmake_parse_arguments(H "ALL" "" "HEADERS" ${ARGN})
+    cmake_parse_arguments(H "ALL" "" "HEADERS;EXCLUDE" ${ARGN})
     string(MAKE_C_IDENTIFIER "${target}_${scope}_${folder}" name)
     set(root ${ZAT_INCLUDE_ROOT}/${name})
     set(source ${CMAKE_SOURCE_DIR}/${folder})
@@ -29,6 +30,9 @@ function(zat_headers target scope folder)
         else()
             file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${source} ${source}/*.h)
             list(FILTER headers EXCLUDE REGEX "_internal\\.h$")
+            foreach(sub ${H_EXCLUDE})
+                list(FILTER headers EXCLUDE REGEX "^${sub}/")
+            endforeach()
         endif()
         foreach(header ${headers})
             if(NOT EXISTS ${source}/${header})

@@ -30,8 +30,8 @@
 #include "fuzz/fuzz_support.h"
 #include "graphics/graphics.h"
 #include "platform/console.h"
-#include "platform/files.h"
-#include "platform/headless_backend.h"
+#include "platform/files/files.h"
+#include "platform/host/headless_backend.h"
 #include "platform/keyboard.h"
 
 namespace fs = std::filesystem;

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/headless_backend.h"
+#include "platform/files/files.h"
+#include "platform/host/headless_backend.h"
 
 namespace fuzzsupport {
 

@@ -11,8 +11,8 @@
 #include "ZATPUZZL/shell/set_file.h"
 #include "graphics/graphics.h"
 #include "platform/display.h"
-#include "platform/files.h"
-#include "platform/headless_backend.h"
+#include "platform/files/files.h"
+#include "platform/host/headless_backend.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 
 #include "ZATPUZZL/shell/set_file.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Base names are checked against the (empty) scratch working directory.

@@ -16,7 +16,7 @@
 #include "import/import.h"
 #include "platform/display.h"
 #include "platform/fatal.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace fs = std::filesystem;
 

@@ -1,10 +1,10 @@
-#include "clock.h"
+#include "platform/clock.h"
 
 #include <cmath>
 #include <optional>
 #include <random>
 
-#include "backend.h"
+#include "platform/backend.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "console.h"
+#include "platform/console.h"
 
 #include <algorithm>
 
-#include "display.h"
+#include "platform/display.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
-#include "display.h"
+#include "platform/display.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "backend.h"
+#include "platform/backend.h"
 
 namespace platform {
 

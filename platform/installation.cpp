@@ -1,4 +1,4 @@
-#include "installation.h"
+#include "platform/installation.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "files.h"
+#include "platform/files/files.h"
 
 namespace fs = std::filesystem;
 

@@ -1,11 +1,11 @@
-#include "keyboard.h"
+#include "platform/keyboard.h"
 
 #include <algorithm>
 #include <deque>
 
-#include "backend.h"
-#include "drop.h"
-#include "mouse.h"
+#include "platform/backend.h"
+#include "platform/drop.h"
+#include "platform/mouse.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
-#include "mouse.h"
+#include "platform/mouse.h"
 
 #include <algorithm>
 #include <deque>
 
-#include "display.h"
+#include "platform/display.h"
 
 namespace platform {
 

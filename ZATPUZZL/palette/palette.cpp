@@ -8,8 +8,8 @@
 
 #include "ZATPUZZL/shared.h"
 #include "platform/display.h"
-#include "platform/file_number.h"
-#include "platform/files.h"
+#include "platform/files/number.h"
+#include "platform/files/files.h"
 
 namespace zatpuzzl {
 

@@ -14,7 +14,7 @@
 #include "ZATPUZZL/puzzle/geometry.h"
 #include "graphics/graphics.h"
 #include "platform/fatal.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace zatpuzzl {
 

@@ -23,8 +23,8 @@
 #include "graphics/graphics.h"
 #include "platform/console.h"
 #include "platform/fatal.h"
-#include "platform/file_number.h"
-#include "platform/files.h"
+#include "platform/files/number.h"
+#include "platform/files/files.h"
 #include "platform/keyboard.h"
 
 namespace zatpuzzl {

@@ -17,7 +17,7 @@
 #include "ZATPUZZL/shell/set_file.h"
 #include "platform/display.h"
 #include "platform/drop.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 extern char** environ;
 

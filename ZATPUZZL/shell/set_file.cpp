@@ -7,8 +7,8 @@
 
 #include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/puzzle/geometry.h"
-#include "platform/file_number.h"
-#include "platform/files.h"
+#include "platform/files/number.h"
+#include "platform/files/files.h"
 
 namespace zatpuzzl {
 

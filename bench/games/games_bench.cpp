@@ -26,9 +26,9 @@
 #include "graphics/graphics.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/keyboard.h"
-#include "platform/sdl_backend.h"
+#include "platform/host/sdl_backend.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
-#include "platform/sdl_backend.h"
+#include "platform/host/sdl_backend.h"
 
 namespace {
 

@@ -33,9 +33,9 @@
 #include "ZATPUZZL/shared.h"
 #include "graphics/graphics.h"
 #include "platform/display.h"
-#include "platform/files.h"
-#include "platform/headless_backend.h"
-#include "platform/sdl_backend.h"
+#include "platform/files/files.h"
+#include "platform/host/headless_backend.h"
+#include "platform/host/sdl_backend.h"
 
 namespace fs = std::filesystem;
 using zatpuzzl::kCells;

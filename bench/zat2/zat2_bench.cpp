@@ -21,8 +21,8 @@
 #include "ZAT2/ZAT2.h"
 #include "graphics/graphics.h"
 #include "platform/display.h"
-#include "platform/files.h"
-#include "platform/headless_backend.h"
+#include "platform/files/files.h"
+#include "platform/host/headless_backend.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "graphics/graphics.h"
 #include "platform/console.h"
 #include "platform/display.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/keyboard.h"
 
 namespace choosertest {

@@ -7,8 +7,8 @@
 
 #include "ZATPUZZL/shell/set_file.h"
 #include "platform/display.h"
-#include "platform/files.h"
-#include "platform/test_faults.h"
+#include "platform/files/files.h"
+#include "platform/testing/faults.h"
 #include "tests/chooser/chooser_fixture.h"
 
 namespace choosertest {

@@ -11,9 +11,9 @@
 #include "ZATPUZZL/shared.h"
 #include "graphics/graphics.h"
 #include "platform/display.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/keyboard.h"
-#include "platform/test_faults.h"
+#include "platform/testing/faults.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/headless_backend.h"
-#include "platform/test_faults.h"
+#include "platform/files/files.h"
+#include "platform/host/headless_backend.h"
+#include "platform/testing/faults.h"
 #include "tests/support/test_support.h"
 
 namespace faultstest {

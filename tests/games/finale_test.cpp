@@ -5,7 +5,7 @@
 #include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/puzzle/games.h"
 #include "platform/display.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/keyboard.h"
 #include "tests/games/games_fixture.h"
 

@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/fatal.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/keyboard.h"
 
 namespace gamestest {

@@ -12,7 +12,7 @@
 #include "ZATPUZZL/puzzle/board.h"
 #include "ZATPUZZL/shared.h"
 #include "graphics/graphics.h"
-#include "platform/headless_backend.h"
+#include "platform/host/headless_backend.h"
 #include "tests/support/test_support.h"
 
 namespace gamestest {

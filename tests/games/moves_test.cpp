@@ -8,7 +8,7 @@
 #include "ZATPUZZL/puzzle/geometry.h"
 #include "ZATPUZZL/puzzle/score.h"
 #include "platform/display.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/keyboard.h"
 #include "tests/games/games_fixture.h"
 

@@ -10,7 +10,7 @@
 #include "graphics/graphics.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/keyboard.h"
 #include "tests/games/games_fixture.h"
 #include "tests/support/test_support.h"

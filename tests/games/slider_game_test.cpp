@@ -6,7 +6,7 @@
 #include "ZATPUZZL/puzzle/games.h"
 #include "ZATPUZZL/puzzle/pass.h"
 #include "platform/display.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/games/games_fixture.h"
 
 namespace gamestest {

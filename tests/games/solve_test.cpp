@@ -6,7 +6,7 @@
 #include "ZATPUZZL/puzzle/board.h"
 #include "ZATPUZZL/puzzle/games.h"
 #include "platform/display.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/keyboard.h"
 #include "tests/games/games_fixture.h"
 

@@ -7,7 +7,7 @@
 #include "ZATPUZZL/puzzle/games.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/keyboard.h"
 #include "tests/games/games_fixture.h"
 

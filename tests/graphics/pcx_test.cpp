@@ -16,8 +16,8 @@
 #include "graphics/graphics.h"
 #include "platform/display.h"
 #include "platform/fatal.h"
-#include "platform/files.h"
-#include "platform/test_faults.h"
+#include "platform/files/files.h"
+#include "platform/testing/faults.h"
 #include "tests/support/test_support.h"
 
 namespace {

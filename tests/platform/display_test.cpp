@@ -5,7 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/render.h"
+#include "platform/host/render.h"
 #include "tests/support/test_support.h"
 
 namespace {

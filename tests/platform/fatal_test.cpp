@@ -4,8 +4,9 @@
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/fatal.h"
-#include "platform/files.h"
-#include "platform/test_faults.h"
+#include "platform/files/files.h"
+#include "platform/testing/faults.h"
+#include "platform/testing/png.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -56,7 +57,7 @@ TEST_F(FatalTest, ScreenshotsArePngFilesOfWhatTheWindowShows) {
     platform::SetVideoMode(platform::VideoMode::Graphics320x200);
     platform::Pixels()[0] = 4;  // default red
     const auto path = dir() / "shot.png";
-    ASSERT_TRUE(backend().SaveScreenshot(path.string()));
+    ASSERT_TRUE(platform::WritePng(backend().Screenshot(), path.string()));
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));

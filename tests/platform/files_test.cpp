@@ -2,8 +2,8 @@
 // directory operations, listings and injected faults.
 #include <sys/stat.h>
 
-#include "platform/files.h"
-#include "platform/test_faults.h"
+#include "platform/files/files.h"
+#include "platform/testing/faults.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/sdl_audio.h"
+#include "platform/host/sdl_audio.h"
 
 namespace {
 

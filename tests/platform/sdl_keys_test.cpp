@@ -18,7 +18,7 @@
 #include "platform/fatal.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
-#include "platform/sdl_backend.h"
+#include "platform/host/sdl_backend.h"
 #include "tests/support/test_support.h"
 
 namespace {

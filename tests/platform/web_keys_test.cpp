@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/web_keys.h"
+#include "platform/host/web_keys.h"
 
 namespace {
 

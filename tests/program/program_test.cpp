@@ -17,7 +17,7 @@
 #include "ZATPUZZL/main.h"
 #include "graphics/graphics.h"
 #include "platform/display.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/keyboard.h"
 #include "tests/support/test_support.h"
 

@@ -16,7 +16,7 @@
 #include "ZATPUZZL/shared.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/puzzle/puzzle_fixture.h"
 
 namespace {

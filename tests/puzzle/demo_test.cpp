@@ -17,7 +17,7 @@
 #include "ZATPUZZL/puzzle/tiles.h"
 #include "ZATPUZZL/shared.h"
 #include "platform/display.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/puzzle/puzzle_fixture.h"
 
 extern char** environ;

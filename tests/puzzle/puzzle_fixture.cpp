@@ -6,7 +6,7 @@
 #include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/puzzle/geometry.h"
 #include "platform/display.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace puzzletest {
 

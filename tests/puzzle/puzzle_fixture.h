@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "platform/headless_backend.h"
+#include "platform/host/headless_backend.h"
 #include "tests/support/test_support.h"
 
 namespace puzzletest {

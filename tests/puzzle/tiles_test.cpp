@@ -14,7 +14,7 @@
 #include "ZATPUZZL/shared.h"
 #include "platform/display.h"
 #include "platform/fatal.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/puzzle/puzzle_fixture.h"
 
 namespace {

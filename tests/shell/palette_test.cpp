@@ -6,7 +6,7 @@
 
 #include "ZATPUZZL/palette/palette.h"
 #include "platform/display.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "graphics/screen.h"
 #include "platform/display.h"
-#include "platform/reset.h"
+#include "platform/testing/reset.h"
 
 namespace testsupport {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_backend.h"
+#include "platform/host/headless_backend.h"
 
 namespace testsupport {
 

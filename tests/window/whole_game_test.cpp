@@ -25,7 +25,7 @@
 #include "ZATPUZZL/puzzle/geometry.h"
 #include "graphics/graphics.h"
 #include "platform/display.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/support/test_support.h"
 #include "tests/window/x11_session.h"
 

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "ZAT2/ZAT2.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/zat2/zat2_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "ZAT2/ZAT2.h"
 #include "platform/fatal.h"
-#include "platform/files.h"
-#include "platform/test_faults.h"
+#include "platform/files/files.h"
+#include "platform/testing/faults.h"
 #include "tests/zat2/zat2_fixture.h"
 
 namespace {

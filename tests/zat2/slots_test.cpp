@@ -4,7 +4,7 @@
 
 #include "ZAT2/ZAT2.h"
 #include "platform/display.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/zat2/zat2_fixture.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "graphics/graphics.h"
 #include "platform/display.h"
 #include "platform/fatal.h"
-#include "platform/file_number.h"
-#include "platform/files.h"
-#include "platform/headless_backend.h"
+#include "platform/files/number.h"
+#include "platform/files/files.h"
+#include "platform/host/headless_backend.h"
 #include "tools/options/tool_options.h"
 
 namespace {

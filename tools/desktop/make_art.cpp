@@ -16,13 +16,13 @@
 #include "ZATPUZZL/main.h"
 #include "ZATPUZZL/puzzle/board.h"
 #include "platform/display.h"
-#include "platform/ending.h"
 #include "platform/fatal.h"
-#include "platform/files.h"
-#include "platform/headless_backend.h"
+#include "platform/files/files.h"
+#include "platform/host/headless_backend.h"
 #include "platform/installation.h"
 #include "platform/keyboard.h"
-#include "platform/render.h"
+#include "platform/host/render.h"
+#include "platform/testing/png.h"
 #include "tools/options/tool_options.h"
 
 namespace fs = std::filesystem;

@@ -18,9 +18,10 @@
 #include "ZATPUZZL/puzzle/geometry.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/files.h"
-#include "platform/headless_backend.h"
+#include "platform/files/files.h"
+#include "platform/host/headless_backend.h"
 #include "platform/keyboard.h"
+#include "platform/testing/png.h"
 #include "tools/options/tool_options.h"
 
 namespace {
@@ -238,7 +239,7 @@ class Photographer {
   private:
     void Save(const std::string& name) {
         const fs::path path = out_ / name;
-        if (!backend_.SaveScreenshot(path.string())) {
+        if (!platform::WritePng(backend_.Screenshot(), path.string())) {
             if (failed_.empty()) failed_ = path.string();
             return;
         }

@@ -12,7 +12,7 @@
 #include "ZAT2/ZAT2.h"
 #include "graphics/graphics.h"
 #include "platform/fatal.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "results_internal.h"
 #include "tools/zat/frame_check.h"
 #include "tools/zat/import_command.h"

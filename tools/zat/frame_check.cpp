@@ -1,7 +1,7 @@
 #include "tools/zat/frame_check.h"
 
 #include "ZAT2/ZAT2.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace zattool {
 

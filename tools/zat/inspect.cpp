@@ -4,7 +4,7 @@
 
 #include "ZAT2/ZAT2.h"
 #include "graphics/graphics.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace zattool {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_backend.h"
+#include "platform/host/headless_backend.h"
 #include "tools/zat/commands.h"
 #include "tools/zat/window.h"
 

@@ -7,7 +7,7 @@
 #include "ZATPUZZL/shell/set_file.h"
 #include "graphics/graphics.h"
 #include "platform/console.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace fs = std::filesystem;
 

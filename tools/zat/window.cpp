@@ -1,6 +1,6 @@
 #include "tools/zat/window.h"
 
-#include "platform/sdl_backend.h"
+#include "platform/host/sdl_backend.h"
 #include "tools/zat/escape_watch.h"
 
 namespace zattool {

@@ -1,10 +1,10 @@
-#include "web_keys.h"
+#include "platform/host/web_keys.h"
 
 #include <cctype>
 #include <cstdlib>
 
-#include "cp437.h"
-#include "keyboard.h"
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "web_backend.h"
+#include "platform/host/web_backend.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -8,10 +8,10 @@
 #include <cmath>
 #include <ctime>
 
-#include "fatal.h"
-#include "keyboard.h"
-#include "mouse.h"
-#include "web_keys.h"
+#include "platform/fatal.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/host/web_keys.h"
 
 namespace fs = std::filesystem;
 

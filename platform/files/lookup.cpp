@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "backend.h"
-#include "files.h"
-#include "files_internal.h"
+#include "platform/backend.h"
+#include "platform/files/files.h"
+#include "platform/files/files_internal.h"
 
 namespace platform {
 

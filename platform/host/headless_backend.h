@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
-#include "mouse.h"
-#include "render.h"
+#include "platform/backend.h"
+#include "platform/mouse.h"
+#include "platform/host/render.h"
 
 namespace platform {
 
@@ -75,7 +75,6 @@ class HeadlessBackend : public Backend {
 
     // What the window would show now.
     Picture Screenshot() const { return RenderNow(); }
-    bool SaveScreenshot(const std::string& pngPath) const;
 
   private:
     void Present();

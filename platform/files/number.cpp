@@ -1,6 +1,6 @@
-#include "file_number.h"
+#include "platform/files/number.h"
 
-#include "files.h"
+#include "platform/files/files.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "sdl_audio.h"
+#include "platform/host/sdl_audio.h"
 
 #include <SDL.h>
 #include <dlfcn.h>

@@ -1,4 +1,4 @@
-#include "sdl_backend.h"
+#include "platform/host/sdl_backend.h"
 
 #include <SDL.h>
 #include <langinfo.h>
@@ -23,12 +23,11 @@
 #include <utility>
 #include <vector>
 
-#include "cp437.h"
-#include "drop.h"
-#include "ending.h"
-#include "fatal.h"
-#include "keyboard.h"
-#include "mouse.h"
+#include "platform/cp437.h"
+#include "platform/drop.h"
+#include "platform/fatal.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
 
 // Last: the window system's own headers define short macros (None, Status, ...).
 #include <SDL_syswm.h>

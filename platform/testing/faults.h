@@ -6,6 +6,7 @@ namespace platform {
 
 // The n-th operation of a kind (counted from 1 after the call) fails with "No space left
 // on device". n = 0 disarms it.
+// (The file layer lists the same kinds in the same order.)
 enum class FaultKind { Create, Write, Rename, MakeDirectory };
 void InjectFault(FaultKind kind, int n);
 void ClearFaults();

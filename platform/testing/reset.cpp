@@ -1,12 +1,12 @@
-#include "reset.h"
+#include "platform/testing/reset.h"
 
-#include "clock.h"
-#include "display.h"
-#include "drop.h"
-#include "files.h"
-#include "keyboard.h"
-#include "mouse.h"
-#include "test_faults.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/drop.h"
+#include "platform/files/files.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/testing/faults.h"
 
 namespace platform {
 

@@ -1,13 +1,14 @@
 // What the parts of the file layer share among themselves: names split into parts, the
 // lookup of a name in any letter case, the notes that keep that lookup current, the error
-// codes the layer answers with, and the test faults each operation asks about. Not for use
-// outside the file layer.
+// codes the layer answers with, and the faults made to order each operation asks about.
+// Not for use outside the file layer (and its test seam).
 #pragma once
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -17,8 +18,7 @@
 #include <system_error>
 #include <vector>
 
-#include "files.h"
-#include "test_faults.h"
+#include "platform/files/files.h"
 
 namespace platform::files {
 
@@ -77,7 +77,17 @@ std::FILE* CreateAnonymous(const fs::path& dir, std::error_code& ec);
 // Gives a file without a name its name; an existing file of that name is replaced.
 std::error_code PlaceAnonymous(int fd, const fs::path& path);
 
-// Test faults (test_faults.cpp): counts the operation and says whether it fails now.
+// Failures made to order (faults.cpp), armed by the test seam (platform/testing/): the n-th
+// operation of a kind, counted from 1 after it was armed, fails with "No space left on
+// device".
+enum class FaultKind { Create, Write, Rename, MakeDirectory };
+struct FaultPlan {
+    std::array<int, 4> countdown{};  // 0: disarmed
+    std::array<int, 4> made{};       // operations of each kind since the plan was cleared
+    bool namedTemporaries = false;   // output files are written under a temporary name
+};
+FaultPlan& Faults();
+// Counts the operation and says whether it fails now.
 bool FaultNow(FaultKind kind);
 bool NamedTemporaries();
 

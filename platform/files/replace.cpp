@@ -9,7 +9,7 @@
 #include <random>
 #include <unordered_set>
 
-#include "files_internal.h"
+#include "platform/files/files_internal.h"
 
 namespace platform::files {
 

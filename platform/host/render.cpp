@@ -1,8 +1,4 @@
-#include "render.h"
-
-#ifndef ZAT_NO_PNG
-#include <png.h>
-#endif
+#include "platform/host/render.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -107,42 +103,6 @@ Picture RenderNow() {
     Renderer renderer;
     renderer.Update();
     return renderer.picture();
-}
-
-bool WritePng(const Picture& picture, const std::string& path) {
-#ifdef ZAT_NO_PNG
-    (void)picture, (void)path;
-    return false;
-#else
-    if (picture.width <= 0 || picture.height <= 0) return false;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(size_t(picture.width) * 3);
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            const std::uint32_t p = picture.argb[size_t(y) * size_t(picture.width) + size_t(x)];
-            row[size_t(x) * 3] = png_byte(p >> 16);
-            row[size_t(x) * 3 + 1] = png_byte(p >> 8);
-            row[size_t(x) * 3 + 2] = png_byte(p);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
-#endif
 }
 
 void ScalePicture(const Picture& picture, std::uint32_t* to, int width, int height, int pitch) {

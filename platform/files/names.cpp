@@ -1,7 +1,7 @@
 // Names: the game's own ("\" or "/" between the parts, no drives, no "." or "..", nothing a
 // host file name cannot hold), or a command line's, as the host writes them.
-#include "files.h"
-#include "files_internal.h"
+#include "platform/files/files.h"
+#include "platform/files/files_internal.h"
 
 namespace platform {
 

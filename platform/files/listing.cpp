@@ -1,9 +1,9 @@
 // Listing the working directory by a pattern.
 #include <algorithm>
 
-#include "backend.h"
-#include "files.h"
-#include "files_internal.h"
+#include "platform/backend.h"
+#include "platform/files/files.h"
+#include "platform/files/files_internal.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // The reasons the file layer gives for refusing a name, in words that end up in reports.
 #include <string>
 
-#include "files.h"
+#include "platform/files/files.h"
 
 namespace platform {
 

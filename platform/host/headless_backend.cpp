@@ -1,10 +1,10 @@
-#include "headless_backend.h"
+#include "platform/host/headless_backend.h"
 
 #include <cmath>
 
-#include "drop.h"
-#include "ending.h"
-#include "keyboard.h"
+#include "platform/drop.h"
+#include "platform/fatal.h"
+#include "platform/keyboard.h"
 
 namespace platform {
 
@@ -91,10 +91,6 @@ void HeadlessBackend::RepeatHeldKey() {
     for (; nextRepeat_ <= clock_ && nextRepeat_ < heldUntil_; nextRepeat_ += repeatInterval_)
         PushRepeatedKey(heldKey_);
     if (clock_ >= heldUntil_) heldKey_.clear();
-}
-
-bool HeadlessBackend::SaveScreenshot(const std::string& pngPath) const {
-    return WritePng(Screenshot(), pngPath);
 }
 
 void HeadlessBackend::Present() {

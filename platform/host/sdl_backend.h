@@ -19,11 +19,11 @@
 #include <thread>
 #include <utility>
 
-#include "backend.h"
-#include "idle_polls.h"
-#include "mouse.h"
-#include "render.h"
-#include "sdl_audio.h"
+#include "platform/backend.h"
+#include "platform/host/idle_polls.h"
+#include "platform/mouse.h"
+#include "platform/host/render.h"
+#include "platform/host/sdl_audio.h"
 
 union SDL_Event;
 struct SDL_Window;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
+#include "platform/display.h"
 
 namespace platform {
 
@@ -74,8 +74,5 @@ Picture RenderNow();
 // Scales a picture to width x height by repeating pixels (no blur): output pixel (x, y) is
 // picture pixel (x * w / width, y * h / height). `to` holds `height` rows of `pitch` pixels.
 void ScalePicture(const Picture& picture, std::uint32_t* to, int width, int height, int pitch);
-
-// Writes a picture as a PNG file; returns false on failure.
-bool WritePng(const Picture& picture, const std::string& path);
 
 }  // namespace platform

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
-#include "idle_polls.h"
-#include "render.h"
+#include "platform/backend.h"
+#include "platform/host/idle_polls.h"
+#include "platform/host/render.h"
 
 namespace platform {
 

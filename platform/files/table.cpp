@@ -6,9 +6,9 @@
 #include <array>
 #include <memory>
 
-#include "backend.h"
-#include "files.h"
-#include "files_internal.h"
+#include "platform/backend.h"
+#include "platform/files/files.h"
+#include "platform/files/files_internal.h"
 
 namespace platform {
 

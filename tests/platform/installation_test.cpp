@@ -1,0 +1,65 @@
+// A new directory copied as one step, and never over one that exists.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/installation.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CopyNewDirectory : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(source / "ORBITS");
+        testsupport::WriteText(source / "title.pal", "JASC-PAL\r\n");
+        testsupport::WriteText(source / "ORBITS" / "t00.ZAT", "tile");
+        testsupport::WriteText(outside / "secret", "not shipped");
+        fs::create_symlink(outside / "secret", source / "link");
+    }
+    testsupport::TempDir dir;
+    const fs::path source = dir / "shipped";
+    const fs::path outside = dir.path();
+    const fs::path target = dir / "home" / "data" / "zatpuzzle";
+};
+
+TEST_F(CopyNewDirectory, MakesTheWholeCopyWithItsParentsAndLeavesNoScratch) {
+    bool made = false;
+    ASSERT_FALSE(platform::CopyNewDirectory(source, target, made));
+    EXPECT_TRUE(made);
+    EXPECT_EQ(testsupport::ReadText(target / "title.pal"), "JASC-PAL\r\n");
+    EXPECT_EQ(testsupport::ReadText(target / "ORBITS" / "t00.ZAT"), "tile");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target / "link"))) << "a link was followed";
+    int beside = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(target.parent_path())) ++beside;
+    EXPECT_EQ(beside, 1) << "a scratch copy was left beside the directory";
+}
+
+TEST_F(CopyNewDirectory, LeavesAnExistingDirectoryExactlyAsItIs) {
+    // Empty or not, a directory that is there is the player's.
+    for (const bool empty : {true, false}) {
+        fs::remove_all(target);
+        fs::create_directories(target);
+        if (!empty) testsupport::WriteText(target / "title.pal", "the player's own");
+        bool made = true;
+        EXPECT_FALSE(platform::CopyNewDirectory(source, target, made));
+        EXPECT_FALSE(made);
+        EXPECT_FALSE(fs::exists(target / "ORBITS")) << (empty ? "empty" : "filled");
+        if (!empty) {
+            EXPECT_EQ(testsupport::ReadText(target / "title.pal"), "the player's own");
+        }
+    }
+}
+
+TEST_F(CopyNewDirectory, AFailedCopyLeavesNothingBehind) {
+    // The shipped folder gone: the copy fails after its scratch folder was made.
+    bool made = true;
+    EXPECT_TRUE(platform::CopyNewDirectory(dir / "not-installed", target, made));
+    EXPECT_FALSE(made);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::is_empty(target.parent_path())) << "a scratch copy was left behind";
+}
+
+}  // namespace

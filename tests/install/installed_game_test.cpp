@@ -214,4 +214,16 @@ TEST_P(InstalledGameWithFile, AContainerOnTheCommandLineIsAddedLikeADrop) {
     EXPECT_TRUE(testsupport::ReadBytes(elsewhere / "CLIP.zat") == clip) << "the source changed";
 }
 
+// Any other picture goes through zat import, the installed one beside the game.
+TEST_F(InstalledGame, APictureOnTheCommandLineIsImported) {
+    ASSERT_EQ(StartToChooser().exitCode, 0) << testsupport::ReadText(err);
+    fs::copy_file(Installed(ZAT_INSTALLED_DOCS) / "screenshot.png", elsewhere / "Beach.png");
+    const Run run = StartToChooser({"Beach.png"});
+    EXPECT_EQ(run.exitCode, 0) << testsupport::ReadText(err);
+    EXPECT_EQ(run.listed, (std::vector<std::string>{"ORBITS.set", "TIDES.set", "Beach.zat"}));
+    ASSERT_TRUE(fs::exists(work / "Beach.zat"));
+    const auto bytes = testsupport::ReadBytes(work / "Beach.zat");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "DLZATS");
+}
+
 }  // namespace

@@ -39,17 +39,20 @@ std::error_code CopyTree(const fs::path& source, const fs::path& target) {
 
 }  // namespace
 
-std::optional<fs::path> ShippedDataDirectory() {
-#ifdef __EMSCRIPTEN__
-    return std::nullopt;  // the page brings the game's data in its own package
-#else
+std::optional<fs::path> ProgramDirectory() {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (ec || !self.has_parent_path()) return std::nullopt;
-    const fs::path data = (self.parent_path() / ZAT_DATA_FROM_BIN).lexically_normal();
+    return self.parent_path();
+}
+
+std::optional<fs::path> ShippedDataDirectory() {
+    const auto program = ProgramDirectory();
+    if (!program) return std::nullopt;
+    std::error_code ec;
+    const fs::path data = (*program / ZAT_DATA_FROM_BIN).lexically_normal();
     if (!fs::is_directory(data, ec)) return std::nullopt;
     return data;
-#endif
 }
 
 std::optional<fs::path> PlayerDirectory() {

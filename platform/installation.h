@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// The folder of the running program's own executable; nullopt when the host cannot say.
+std::optional<std::filesystem::path> ProgramDirectory();
+
 // The folder of the data shipped with the running program: PREFIX/share/zatpuzzle for a
 // program at PREFIX/bin/NAME (the install rules' own folders), wherever PREFIX is: an
 // installed tree, a DESTDIR, an unpacked package. Nullopt when there is no such folder

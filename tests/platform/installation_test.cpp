@@ -1,7 +1,11 @@
 // A new directory copied as one step, and never over one that exists.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/installation.h"
 #include "tests/support/test_support.h"
@@ -60,6 +64,55 @@ TEST_F(CopyNewDirectory, AFailedCopyLeavesNothingBehind) {
     EXPECT_FALSE(made);
     EXPECT_FALSE(fs::exists(target));
     EXPECT_TRUE(fs::is_empty(target.parent_path())) << "a scratch copy was left behind";
+}
+
+// The player's directory from the environment: an absolute XDG_DATA_HOME, else HOME's.
+struct Environment {
+    const char* xdg;   // nullptr: unset
+    const char* home;  // nullptr: unset
+    const char* want;  // nullptr: no directory
+};
+
+class PlayerDirectory : public ::testing::TestWithParam<Environment> {
+  protected:
+    static void Set(const char* name, const char* value) {
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    void SetUp() override {
+        for (const char* name : {"XDG_DATA_HOME", "HOME"})
+            if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
+    }
+    void TearDown() override {
+        Set("XDG_DATA_HOME", nullptr);
+        Set("HOME", nullptr);
+        for (const auto& [name, value] : saved_) Set(name.c_str(), value.c_str());
+    }
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Variables, PlayerDirectory,
+    ::testing::Values(Environment{"/data", "/home/p", "/data/zatpuzzle"},
+                      Environment{nullptr, "/home/p", "/home/p/.local/share/zatpuzzle"},
+                      Environment{"", "/home/p", "/home/p/.local/share/zatpuzzle"},
+                      Environment{"relative/data", "/home/p", "/home/p/.local/share/zatpuzzle"},
+                      Environment{"/data", nullptr, "/data/zatpuzzle"},
+                      Environment{nullptr, nullptr, nullptr}, Environment{"x", "", nullptr}));
+
+TEST_P(PlayerDirectory, FollowsTheDataHomeRule) {
+    const Environment& e = GetParam();
+    Set("XDG_DATA_HOME", e.xdg);
+    Set("HOME", e.home);
+    const auto got = platform::PlayerDirectory();
+    if (!e.want) {
+        EXPECT_FALSE(got.has_value()) << *got;
+    } else {
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(*got, fs::path(e.want));
+    }
 }
 
 }  // namespace

@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         zatpuzzl::AcceptDrops();
+        // However the game ends, the drop at work ends with it and leaves nothing.
+        struct EndDropsOnExit {
+            ~EndDropsOnExit() { zatpuzzl::EndDrops(); }
+        } endDrops;
         for (const std::string& file : files) platform::PushDroppedFile(file);
         return zatpuzzl::RunGame();
     } catch (const platform::FatalError& error) {

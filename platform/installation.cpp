@@ -1,12 +1,14 @@
 #include "platform/installation.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string_view>
 
 #include "platform/files/files.h"
 
@@ -35,6 +37,22 @@ std::error_code CopyTree(const fs::path& source, const fs::path& target) {
         if (ec) return ec;
     }
     return ec;
+}
+
+constexpr std::string_view kScratchPrefix = ".zatpuzzle-new-";
+
+// Scratch copies of first starts that were cut short (their program no longer runs) go.
+void SweepScratchCopies(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(kScratchPrefix, 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + kScratchPrefix.size(), nullptr, 10);
+        if (pid <= 0 || pid == long(::getpid())) continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        fs::remove_all(it->path(), ignored);
+    }
 }
 
 }  // namespace
@@ -101,10 +119,11 @@ std::error_code CopyNewDirectory(const fs::path& source, const fs::path& target,
     if (fs::exists(fs::symlink_status(target, ec))) return {};
     fs::create_directories(target.parent_path(), ec);
     if (ec) return ec;
+    SweepScratchCopies(target.parent_path());
     std::random_device random;
     const fs::path scratch =
         target.parent_path() /
-        (".zatpuzzle-new-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+        (std::string(kScratchPrefix) + std::to_string(::getpid()) + "-" + std::to_string(random()));
     if (!fs::create_directory(scratch, ec)) return ec ? ec : std::make_error_code(std::errc::file_exists);
     ec = CopyTree(source, scratch);
     // A directory that appeared meanwhile (another first start) wins, and this copy goes.

@@ -24,7 +24,8 @@ std::optional<std::filesystem::path> PlayerDirectory();
 
 // Makes `target` a copy of the folder `source` (files and folders below it, links left
 // out), as one step: the copy is made beside `target` under a scratch name and renamed into
-// place, so `target` never exists half filled. Its parents are made as needed. When
+// place, so `target` never exists half filled; scratch copies left there by a first start
+// that was cut short are swept first. Its parents are made as needed. When
 // `target` exists already it is left exactly as it is and `made` is false.
 std::error_code CopyNewDirectory(const std::filesystem::path& source,
                                  const std::filesystem::path& target, bool& made);

@@ -1,6 +1,8 @@
 // A new directory copied as one step, and never over one that exists.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -64,6 +66,21 @@ TEST_F(CopyNewDirectory, AFailedCopyLeavesNothingBehind) {
     EXPECT_FALSE(made);
     EXPECT_FALSE(fs::exists(target));
     EXPECT_TRUE(fs::is_empty(target.parent_path())) << "a scratch copy was left behind";
+}
+
+TEST_F(CopyNewDirectory, SweepsTheScratchOfACutShortFirstStartButNotALiveOne) {
+    // No process has a number this large; the test's own parent runs.
+    const fs::path parent = target.parent_path();
+    const fs::path dead = parent / ".zatpuzzle-new-999999999-1";
+    const fs::path live = parent / (".zatpuzzle-new-" + std::to_string(::getppid()) + "-2");
+    const fs::path mine = parent / "zatpuzzle-notes";
+    for (const fs::path& p : {dead, live, mine}) fs::create_directories(p / "ORBITS");
+    bool made = false;
+    ASSERT_FALSE(platform::CopyNewDirectory(source, target, made));
+    EXPECT_TRUE(made);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(live / "ORBITS"));
+    EXPECT_TRUE(fs::exists(mine / "ORBITS"));
 }
 
 // The player's directory from the environment: an absolute XDG_DATA_HOME, else HOME's.

@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "import/import.h"
+#include "platform/installation.h"
 #include "results_internal.h"
 #include "tools/zat/register.h"
 
@@ -112,14 +113,9 @@ class StopOnSignals {
 }  // namespace
 
 bool GameDirectory(fs::path& directory) {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && *data && fs::path(data).is_absolute()) {
-        directory = fs::path(data) / "zatpuzzle";
-        return true;
-    }
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) return false;
-    directory = fs::path(home) / ".local" / "share" / "zatpuzzle";
+    const auto player = platform::PlayerDirectory();
+    if (!player) return false;
+    directory = *player;
     return true;
 }
 

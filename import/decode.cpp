@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "import/import.h"
+#include "import/timeline.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -25,7 +26,6 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
-#include <zstd.h>
 
 namespace fs = std::filesystem;
 
@@ -83,37 +83,6 @@ constexpr unsigned kDecodingThreads = 6;
 // Threads scaling the picked frames, when there are cores enough.
 constexpr unsigned kScalingThreads = 2;
 
-// Where the source picture goes: the part of the source taken (x, y, w, h in source pixels)
-// and the rectangle of the output it fills.
-struct Placement {
-    int srcX = 0, srcY = 0, srcW = 0, srcH = 0;
-    int outX = 0, outY = 0, outW = 0, outH = 0;
-};
-
-Placement Place(int sw, int sh, AVRational sar, const Settings& s) {
-    Placement p{0, 0, sw, sh, 0, 0, s.width, s.height};
-    const double pixelAspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
-    const double aspect = sw * pixelAspect / sh;
-    if (s.fit == Fit::Crop) {
-        if (aspect > kShownAspect) {
-            p.srcW = std::clamp(int(std::lround(sh * kShownAspect / pixelAspect)), 1, sw);
-            p.srcX = (sw - p.srcW) / 2;
-        } else {
-            p.srcH = std::clamp(int(std::lround(sw * pixelAspect / kShownAspect)), 1, sh);
-            p.srcY = (sh - p.srcH) / 2;
-        }
-    } else if (s.fit == Fit::Pad) {
-        if (aspect > kShownAspect) {
-            p.outH = std::clamp(int(std::lround(s.height * kShownAspect / aspect)), 1, s.height);
-            p.outY = (s.height - p.outH) / 2;
-        } else {
-            p.outW = std::clamp(int(std::lround(s.width * aspect / kShownAspect)), 1, s.width);
-            p.outX = (s.width - p.outW) / 2;
-        }
-    }
-    return p;
-}
-
 // Turns picked source frames into output frames.
 class Scaler {
   public:
@@ -121,7 +90,8 @@ class Scaler {
 
     // The output frame for `frame`, in red-green-blue; transparent parts come out black.
     std::string Scale(const AVFrame* frame, AVRational sar, std::vector<std::uint8_t>& rgb) {
-        const Placement p = Place(frame->width, frame->height, sar, settings_);
+        const Placement p = Place(frame->width, frame->height,
+                                  sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0, settings_);
         FramePtr cropped(av_frame_clone(frame));
         if (!cropped) return "out of memory";
         cropped->crop_left = std::size_t(p.srcX);
@@ -304,31 +274,19 @@ class Keeper {
     std::vector<std::thread> threads_;
 };
 
-// The output time grid and the frames picked on it. The frames themselves are kept by the
+// The frames picked on the output's time grid. The frames themselves are kept by the
 // keeper: `frames` is not touched here until Close.
 class Picker {
   public:
     Picker(const Settings& s, Frames& frames, const Progress& progress)
-        : s_(s), progress_(progress), keeper_(s, frames) {
-        if (s.duration >= 0) {
-            const double wanted = std::ceil(s.duration * s.fps - 1e-9);
-            limit_ = int(std::min<double>(wanted, s.frameCap));
-        } else {
-            limit_ = s.frameCap;
-        }
-    }
+        : grid_(s), progress_(progress), keeper_(s, frames) {}
 
-    bool Full() const { return picked_ >= limit_; }
-    int Limit() const { return limit_; }
-    int Expected(double sourceSeconds) const {
-        if (sourceSeconds <= 0) return 0;
-        const double left = std::max(0.0, sourceSeconds - s_.start);
-        return std::min(limit_, std::max(1, int(std::ceil(left * s_.fps - 1e-9))));
-    }
+    bool Full() const { return grid_.Full(); }
+    int Expected(double sourceSeconds) const { return grid_.Expected(sourceSeconds); }
 
     // A source frame that comes on screen at `time` (seconds on the whole timeline).
     std::string Offer(const AVFrame* frame, double time, AVRational sar) {
-        if (held_ && time > NextTime()) {
+        if (held_ && time > grid_.NextTime()) {
             if (std::string e = EmitHeldUntil(time); !e.empty()) return e;
         }
         if (Full()) return {};
@@ -344,31 +302,23 @@ class Picker {
         return EmitHeldUntil(end);
     }
 
-    // A source frame the grid has no room for is left: the source went on past the cap.
-    void NoteBeyond() {
-        if (Full() && limit_ == s_.frameCap) capped_ = true;
-    }
+    void NoteBeyond() { grid_.NoteBeyond(); }
 
     // Waits for the frames picked to be kept; the first failure.
     std::string Close(Frames& frames) {
         held_.reset();
         std::string e = keeper_.Close();
-        frames.capped = capped_;
+        frames.capped = grid_.Capped();
         return e;
     }
 
   private:
-    double NextTime() const { return s_.start + double(picked_) / s_.fps; }
-
     // Each held frame is shown on one run of grid times, before the next frame replaces it.
     std::string EmitHeldUntil(double end) {
-        int count = 0;
-        while (picked_ + count < limit_ && s_.start + double(picked_ + count) / s_.fps < end - 1e-9)
-            ++count;
+        const int count = grid_.TakeUntil(end);
         if (count == 0) return {};
-        picked_ += count;
         if (std::string e = keeper_.Keep(std::move(held_), heldSar_, count); !e.empty()) return e;
-        if (progress_) progress_(picked_, expected);
+        if (progress_) progress_(grid_.Picked(), expected);
         return {};
     }
 
@@ -376,11 +326,8 @@ class Picker {
     int expected = 0;
 
   private:
-    Settings s_;
+    Grid grid_;
     const Progress& progress_;
-    int limit_ = 0;
-    int picked_ = 0;
-    bool capped_ = false;
     FramePtr held_;
     AVRational heldSar_{1, 1};
     Keeper keeper_;
@@ -525,104 +472,13 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
     if (decoded == 0) return input + ": no picture in it could be decoded" + Said();
     if (ended) return {};
     // A still picture is one frame of the output, whatever rate its format claims.
-    const double end = offset + last + (decoded == 1 ? 1 / s.fps : lastLength);
+    const double end = offset + last + (decoded == 1 ? StillSeconds(s) : lastLength);
     if (std::string e = picker.Finish(end); !e.empty()) return e;
     offset = end;
     return {};
 }
 
 }  // namespace
-
-struct Frames::Compressor {
-    ZSTD_CCtx* context = ZSTD_createCCtx();
-    ~Compressor() { ZSTD_freeCCtx(context); }
-};
-
-Frames::Frames() = default;
-Frames::~Frames() = default;
-Frames::Frames(Frames&&) noexcept = default;
-Frames& Frames::operator=(Frames&&) noexcept = default;
-
-namespace {
-
-std::size_t PackedSize(std::size_t pixels) {
-    return 2 * pixels + (pixels + 3) / 4;
-}
-
-// The fastest level: most of what can be gained, at a small part of the decoding's time.
-constexpr int kCompression = 1;
-
-}  // namespace
-
-// Six bits of red and green and the top four of blue in a 16-bit word, the two low bits of
-// blue four to a byte after the words.
-void Frames::Add(const std::vector<std::uint8_t>& rgb) {
-    const std::size_t n = rgb.size() / 3;
-    if (histogram_.empty()) histogram_.assign(kColours, 0);
-    std::vector<std::uint8_t>& p = packing_;
-    p.assign(PackedSize(n), 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned r = rgb[3 * i] >> 2, g = rgb[3 * i + 1] >> 2, b = rgb[3 * i + 2] >> 2;
-        const unsigned word = (r << 10) | (g << 4) | (b >> 2);
-        p[2 * i] = std::uint8_t(word);
-        p[2 * i + 1] = std::uint8_t(word >> 8);
-        p[2 * n + i / 4] = std::uint8_t(p[2 * n + i / 4] | ((b & 3) << (2 * (i % 4))));
-        std::uint32_t& count = histogram_[(word << 2) | (b & 3)];
-        if (count != UINT32_MAX) ++count;
-    }
-    if (!compressor_) compressor_ = std::make_unique<Compressor>();
-    compressing_.resize(ZSTD_compressBound(p.size()));
-    const std::size_t size =
-        compressor_->context
-            ? ZSTD_compressCCtx(compressor_->context, compressing_.data(), compressing_.size(),
-                                p.data(), p.size(), kCompression)
-            : p.size();
-    if (ZSTD_isError(size) || size >= p.size())
-        stored_.push_back(p);
-    else
-        stored_.emplace_back(compressing_.begin(), compressing_.begin() + std::ptrdiff_t(size));
-}
-
-void Frames::Unpack(std::size_t index, std::vector<std::uint8_t>& packed) const {
-    const std::vector<std::uint8_t>& s = stored_[index];
-    packed.resize(PackedSize(std::size_t(width) * std::size_t(height)));
-    if (s.size() == packed.size()) {
-        packed = s;
-        return;
-    }
-    // Only memory running out can make what was compressed here fail to come back.
-    if (ZSTD_decompress(packed.data(), packed.size(), s.data(), s.size()) != packed.size())
-        throw std::bad_alloc();
-}
-
-void Frames::GetColours(std::size_t index, std::vector<std::uint32_t>& colours) const {
-    std::vector<std::uint8_t> p;
-    Unpack(index, p);
-    const std::size_t n = std::size_t(width) * std::size_t(height);
-    colours.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned word = p[2 * i] | (unsigned(p[2 * i + 1]) << 8);
-        colours[i] = (word << 2) | ((p[2 * n + i / 4] >> (2 * (i % 4))) & 3);
-    }
-}
-
-void Frames::Get(std::size_t index, std::vector<std::uint8_t>& rgb) const {
-    std::vector<std::uint8_t> p;
-    Unpack(index, p);
-    const std::size_t n = std::size_t(width) * std::size_t(height);
-    rgb.resize(3 * n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned word = p[2 * i] | (unsigned(p[2 * i + 1]) << 8);
-        const unsigned low = (p[2 * n + i / 4] >> (2 * (i % 4))) & 3;
-        rgb[3 * i] = Widen(word >> 10);
-        rgb[3 * i + 1] = Widen((word >> 4) & 63);
-        rgb[3 * i + 2] = Widen(((word & 15) << 2) | low);
-    }
-}
-
-void Frames::Release(std::size_t index) {
-    std::vector<std::uint8_t>().swap(stored_[index]);
-}
 
 bool IsSequencePattern(const std::string& input) {
     const std::string leaf = fs::path(input).filename().string();

@@ -1,7 +1,7 @@
 // The page around the game: hands the program its code, its title and its saved files (which
 // the page's head has set going), loads the working directory from IndexedDB before the
 // program starts, opens the sound on the first gesture, and copies .zat files the player adds
-// into the working directory.
+// into the working directory, or hands videos and pictures to the page's import.
 "use strict";
 
 const statusLine = document.getElementById("status");
@@ -114,11 +114,41 @@ function existsWithoutCase(name) {
   return FS.readdir("/zat").some(function (entry) { return entry.toLowerCase() === lower; });
 }
 
+// The game's folder has been changed by the page: the folder's time must change for the game
+// to look at it again.
+function tellGameOfFiles() {
+  const folder = FS.lookupPath("/zat").node;
+  const time = Math.max(Date.now(), folder.timestamp + 1000);
+  FS.utime("/zat", time, time);
+  Module.zatPageFiles = true;
+  if (Module.zatWake) Module.zatWake();
+}
+
+// Videos and pictures are made into a puzzle by the page's import (import/import.js).
+const importHooks = {
+  status: showStatus,
+  taken: function (names) { return names.some(existsWithoutCase); },
+  install: function (made) {
+    if (Module.zatExitCode !== null || !Module.calledRun) return "The game is not running: reload the page, then import again.";
+    const names = made.files.filter(function (f) { return !f.path.includes("/"); }).map(function (f) { return f.path; });
+    if (names.some(existsWithoutCase)) return names.join(", ") + " appeared in the game's folder meanwhile: import again.";
+    ZatImport.install(FS, "/zat", made);
+    tellGameOfFiles();
+    return "";
+  },
+};
+
 async function addFiles(files) {
   const added = [];
+  const media = files.filter(function (file) { return !/\.zat$/i.test(file.name); });
+  if (media.length > 0) {
+    if (Module.zatExitCode !== null || !Module.calledRun) showStatus("The game is not running: reload the page, then add " + media[0].name + ".");
+    else ZatImport.open(media, importHooks);
+  }
   for (const file of files) {
+    if (media.includes(file)) continue;
     if (!acceptableName(file.name)) {
-      showStatus(file.name + " is not an animation (.zat); importing videos stays on the desktop.");
+      showStatus(file.name + " cannot be added: its name is not one the game can use.");
       continue;
     }
     if (Module.zatExitCode !== null || !Module.calledRun) {
@@ -137,12 +167,7 @@ async function addFiles(files) {
     added.push(file.name);
   }
   if (added.length === 0) return;
-  // The folder's time must change for the game to look at it again.
-  const folder = FS.lookupPath("/zat").node;
-  const time = Math.max(Date.now(), folder.timestamp + 1000);
-  FS.utime("/zat", time, time);
-  Module.zatPageFiles = true;
-  if (Module.zatWake) Module.zatWake();
+  tellGameOfFiles();
   showStatus("Added " + added.join(", ") + ": choose it in the game's list.");
 }
 

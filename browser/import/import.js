@@ -142,16 +142,18 @@ const ZatImport = (function () {
       const place = await job.place(video.videoWidth, video.videoHeight);
       await job.expect(job.offset + duration);
       let state = await job.worker.call({call: "state"});
-      while (!state.full) {
-        const time = state.next - job.offset;
+      while (state.room) {
+        const time = state.wanted - job.offset;
         if (time >= duration - 1e-6) break;
         video.currentTime = Math.max(0, time);
         await once(video, "seeked", "error").catch(() => { throw new Refusal(file.name + ": damaged, it cannot be read past " + time.toFixed(1) + " s"); });
         job.check();
         state = await job.offer(job.fitter.draw(video, place), job.offset + time);
       }
-      if (state.full && state.next - job.offset < duration - 1e-6) await job.worker.call({call: "beyond"});
       await job.finish(job.offset + duration);
+      if (state.full || !state.room) {
+        if (state.wanted - job.offset < duration - 1e-6) await job.worker.call({call: "beyond"});
+      }
       job.offset += duration;
     } finally {
       video.removeAttribute("src");
@@ -408,7 +410,7 @@ const ZatImport = (function () {
       const made = await mine.run(title);
       if (mine.cancelled) return;
       const report = hooks.install(made);
-      let text = report || ("\u201c" + title + "\u201d is ready: " + made.frames + " frames, choose it in the game's list.");
+      let text = report || ("\u201c" + title + "\u201d is ready: " + made.frames + (made.frames === 1 ? " frame" : " frames") + ", choose it in the game's list.");
       if (!report && made.capped) text += " The clip goes on: it was cut at " + made.frames + " frames.";
       hooks.status(text);
       close();

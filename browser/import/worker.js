@@ -74,7 +74,7 @@ const calls = {
 };
 
 function state(m) {
-  return {next: m._ZiNextTime(), full: !!m._ZiFull(), picked: m._ZiPicked(), capped: !!m._ZiCapped()};
+  return {next: m._ZiNextTime(), wanted: m._ZiWantedTime(), room: !!m._ZiRoom(), full: !!m._ZiFull(), picked: m._ZiPicked(), capped: !!m._ZiCapped()};
 }
 
 self.onmessage = function (event) {

@@ -75,6 +75,15 @@ EMSCRIPTEN_KEEPALIVE void ZiPlace(int sw, int sh, double pixelAspect, int* out) 
 }
 
 EMSCRIPTEN_KEEPALIVE double ZiNextTime() { return current.grid->NextTime(); }
+// For a reader that goes to any time it likes: the grid time a new source frame is wanted
+// for next (the frame on screen, when one is held, takes the grid time before it), and
+// whether the grid has room for it.
+EMSCRIPTEN_KEEPALIVE double ZiWantedTime() {
+    return current.grid->TimeOf(current.grid->Picked() + (current.holding ? 1 : 0));
+}
+EMSCRIPTEN_KEEPALIVE int ZiRoom() {
+    return current.grid->Picked() + (current.holding ? 1 : 0) < current.grid->Limit() ? 1 : 0;
+}
 EMSCRIPTEN_KEEPALIVE int ZiFull() { return current.grid->Full() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int ZiPicked() { return current.grid->Picked(); }
 EMSCRIPTEN_KEEPALIVE int ZiExpected(double sourceSeconds) {

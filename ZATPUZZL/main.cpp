@@ -1,7 +1,9 @@
 // The program: start-up, title, main loop and exit screen.
 #include "ZATPUZZL/main.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/palette/palette.h"
@@ -21,7 +23,6 @@ namespace zatpuzzl {
 namespace {
 
 constexpr char kSmilingFace = char(2);
-constexpr int kPanelHeight = 25;
 constexpr int kAnswerRow = 10;
 constexpr int kFirstGameRow = 5;
 constexpr int kFadeSpeed = 5;
@@ -34,11 +35,6 @@ constexpr std::string_view kLicenceLine = "Free software under the GNU GPL, vers
 graphics::Palette768 titlePalette{};
 graphics::Palette768 blackPalette{};
 int menuChoice = 0;
-
-void Print(int colour, std::string_view text, bool lineBreak) {
-    platform::ConsoleColour(colour);
-    platform::ConsolePrint(text, lineBreak);
-}
 
 // The title picture fades in from black, stays until a key and fades out again. A missing
 // palette file leaves the picture in the colours of the fresh mode, a missing picture
@@ -101,10 +97,10 @@ void ProgramMain() {
         if (menuChoice != 1 && menuChoice != 2) ShowExitScreen();
 
         DrawPanel(kPanelHeight);
-        Animation animation;
-        animation.animFile = ChooseAnimation(animation.animDir);
+        std::optional<Animation> chosen = ChooseAnimation();
         // Nothing chosen: the program ends where it stands, without the exit screen.
-        if (animation.animFile.size() < 2) platform::EndProgram(0);
+        if (!chosen || chosen->animFile.size() < 2) platform::EndProgram(0);
+        Animation animation = std::move(*chosen);
 
         graphics::SetMode320x200();
         // The window title names the animation by the title its set file gives it.

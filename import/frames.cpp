@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "import/import.h"
+#include "platform/display.h"
 
 #if __has_include(<zstd.h>) && !defined(ZAT_FRAMES_PACKED_ONLY)
 #include <zstd.h>
@@ -109,9 +110,9 @@ void Frames::Get(std::size_t index, std::vector<std::uint8_t>& rgb) const {
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned word = p[2 * i] | (unsigned(p[2 * i + 1]) << 8);
         const unsigned low = (p[2 * n + i / 4] >> (2 * (i % 4))) & 3;
-        rgb[3 * i] = Widen(word >> 10);
-        rgb[3 * i + 1] = Widen((word >> 4) & 63);
-        rgb[3 * i + 2] = Widen(((word & 15) << 2) | low);
+        rgb[3 * i] = platform::Widen(word >> 10);
+        rgb[3 * i + 1] = platform::Widen((word >> 4) & 63);
+        rgb[3 * i + 2] = platform::Widen(((word & 15) << 2) | low);
     }
 }
 

@@ -63,10 +63,6 @@ class Frames {
     // A colour as kept: six bits of red, then of green, then of blue, from the top.
     static constexpr int kColourBits = 18;
     static constexpr std::uint32_t kColours = 1u << kColourBits;
-    // A component's six bits widened to eight, as the frames are given back.
-    static constexpr std::uint8_t Widen(std::uint32_t six) {
-        return std::uint8_t((six << 2) | (six >> 4));
-    }
 
     std::size_t Count() const { return stored_.size(); }
     // Adds a frame of red-green-blue bytes.

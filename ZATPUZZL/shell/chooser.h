@@ -2,13 +2,15 @@
 // text panel and returns the one the player picks.
 #pragma once
 
-#include <string>
+#include <optional>
+
+#include "ZATPUZZL/shared.h"
 
 namespace zatpuzzl {
 
-// The chosen container's file name, relative to `directory`, which is set to its base name:
-// the directory that holds it and its tiles. The empty text when nothing was chosen, and
-// `directory` is then left as it was.
-std::string ChooseAnimation(std::string& directory);
+// The chosen animation: its container's file name and its base name, the directory that
+// holds the container and its tiles (the title is not read here). Nothing when nothing was
+// chosen.
+std::optional<Animation> ChooseAnimation();
 
 }  // namespace zatpuzzl

@@ -35,11 +35,6 @@ constexpr char kEsc = 27;
 
 const std::string kBlanks(kInteriorWidth, ' ');
 
-void Print(int colour, std::string_view text, bool lineBreak = false) {
-    platform::ConsoleColour(colour);
-    platform::ConsolePrint(text, lineBreak);
-}
-
 // A border line: white corners, a light-grey first and last stretch character and a
 // dark-grey middle, 80 columns with the line break after them.
 void BorderLine(char left, char right) {
@@ -79,6 +74,11 @@ std::string ClickedAnswer(const ClickAnswer& clicks) {
 }
 
 }  // namespace
+
+void Print(int colour, std::string_view text, bool lineBreak) {
+    platform::ConsoleColour(colour);
+    platform::ConsolePrint(text, lineBreak);
+}
 
 void DrawPanel(int h) {
     platform::ConsoleLocate(2, 1);

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "import/import.h"
+#include "platform/display.h"
 #include "tests/import/import_fixture.h"
 
 extern char** environ;
@@ -283,7 +284,7 @@ TEST_F(ImportTest, FramesComeBackWithTheirSixBitsWhetherTheyCompressOrNot) {
         ASSERT_EQ(colours.size(), kPixels);
         std::size_t wrong = 0;
         for (std::size_t i = 0; i < rgb.size(); ++i)
-            if (rgb[i] != zatimport::Frames::Widen(given[f][i] >> 2u)) ++wrong;
+            if (rgb[i] != platform::Widen(given[f][i] >> 2u)) ++wrong;
         for (std::size_t i = 0; i < kPixels; ++i)
             if (colours[i] !=
                 (std::uint32_t(rgb[3 * i] >> 2) << 12 | std::uint32_t(rgb[3 * i + 1] >> 2) << 6 |

@@ -219,7 +219,7 @@ int Pack(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     zat2::PackFrames(place.leaf(), int(digits));
 
     const std::string container = place.leaf() + ".ZAT";
-    zat2::FileNumber file(zat2::TakeFreeFile(container));
+    zat2::FileNumber file(platform::TakeFreeFile(container));
     if (platform::Open(file.get(), container, platform::OpenMode::BinaryRead))
         return Failure(err, container + " was not written");
     const Inspection result = Inspect(file.get());
@@ -245,7 +245,7 @@ int Pack(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
 int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() != 1) return Usage(err, "info takes one FILE");
     const Place place(args[0]);
-    zat2::FileNumber file(zat2::TakeFreeFile(place.leaf()));
+    zat2::FileNumber file(platform::TakeFreeFile(place.leaf()));
     if (!OpenForReading(file, place, err, args[0])) return kFailed;
 
     const Inspection result = Inspect(file.get());
@@ -288,7 +288,7 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
 
 void WriteFrame(int container, const FrameRecord& r, const graphics::Palette768& palette,
                 const std::string& name) {
-    zat2::FileNumber frame(zat2::TakeFreeFile(name));
+    zat2::FileNumber frame(platform::TakeFreeFile(name));
     platform::Check(platform::Open(frame.get(), name, platform::OpenMode::Output), "create", name);
     platform::Seek(container, r.start + zat2::kFieldSize + 1);
     std::array<std::uint8_t, zat2::kPiece> buffer{};
@@ -307,7 +307,7 @@ void WriteFrame(int container, const FrameRecord& r, const graphics::Palette768&
 int Unpack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() != 2) return Usage(err, "unpack takes FILE and DIR");
     const Place place(args[0]);
-    zat2::FileNumber file(zat2::TakeFreeFile(place.leaf()));
+    zat2::FileNumber file(platform::TakeFreeFile(place.leaf()));
     if (!OpenForReading(file, place, err, args[0])) return kFailed;
     const Inspection result = Inspect(file.get());
     if (!result.sound)
@@ -425,7 +425,7 @@ int Play(const std::vector<std::string>& args, std::ostream& err, const OpenWind
     int width = 0, height = 0;
     {
         const Place place(fileArg);
-        zat2::FileNumber file(zat2::TakeFreeFile(place.leaf()));
+        zat2::FileNumber file(platform::TakeFreeFile(place.leaf()));
         if (!OpenForReading(file, place, err, fileArg)) return kFailed;
         const Inspection result = Inspect(file.get(), [&](const FrameRecord& r) {
             if (r.number == 1) {

@@ -22,7 +22,8 @@ case "$purpose" in
     test) packages+=(libgtest-dev xvfb xdotool imagemagick ffmpeg "${web[@]}" "${browser[@]}") ;;
     bench) packages+=(libgtest-dev libbenchmark-dev libsdl2-image-dev ffmpeg time "${web[@]}" "${browser[@]}") ;;
     fuzz) packages+=(libgtest-dev clang libclang-rt-14-dev) ;;
-    web) packages+=("${web[@]}") ;;
+    # The page's GIF decoder comes from npm.
+    web) packages+=("${web[@]}"); command -v npm >/dev/null 2>&1 || packages+=(npm) ;;
     *) echo "usage: $0 play|test|bench|fuzz|web" >&2; exit 2 ;;
 esac
 

@@ -218,6 +218,10 @@ const ZatImport = (function () {
       }
       return;
     }
+    if (type === "image/gif") {
+      await decodeGifByScript(job, file);
+      return;
+    }
     // Without ImageDecoder: the browser's picture decoding, a still (the first frame).
     let bitmap;
     try {
@@ -230,6 +234,73 @@ const ZatImport = (function () {
     bitmap.close();
     await job.finish(job.offset + place.still);
     job.offset += place.still;
+  }
+
+  // Browsers without ImageDecoder: the GIF decoded by omggif (import/omggif.js, loaded the
+  // first time it is needed), its frames put together as the format says (each frame drawn
+  // over what the one before left, after that one's disposal).
+  let gifReader = null;
+  function loadGifReader() {
+    if (!gifReader) {
+      gifReader = new Promise((resolve, reject) => {
+        const script = document.createElement("script");
+        script.src = "import/omggif.js";
+        script.onload = () => resolve(window.GifReader);
+        script.onerror = () => reject(new Error("import/omggif.js could not be loaded"));
+        document.head.appendChild(script);
+      });
+    }
+    return gifReader;
+  }
+
+  async function decodeGifByScript(job, file) {
+    const GifReader = await loadGifReader();
+    let reader;
+    try {
+      reader = new GifReader(new Uint8Array(await file.arrayBuffer()));
+    } catch (error) {
+      throw new Refusal(file.name + ": damaged, the picture cannot be decoded");
+    }
+    const count = reader.numFrames();
+    if (!count) throw new Refusal(file.name + ": no frame to take");
+    const width = reader.width, height = reader.height;
+    const canvas = document.createElement("canvas");
+    canvas.width = width;
+    canvas.height = height;
+    const context = canvas.getContext("2d", {willReadFrequently: true});
+    const picture = context.createImageData(width, height);
+    const place = await job.place(width, height);
+    let time = 0, state = null, previous = null, kept = null;
+    for (let i = 0; i < count; ++i) {
+      if (state && state.full) {
+        await job.worker.call({call: "beyond"});
+        break;
+      }
+      const info = reader.frameInfo(i);
+      if (previous && previous.disposal === 2) {
+        for (let y = previous.y; y < Math.min(height, previous.y + previous.height); ++y)
+          picture.data.fill(0, (y * width + previous.x) * 4, (y * width + Math.min(width, previous.x + previous.width)) * 4);
+      } else if (previous && previous.disposal === 3 && kept) {
+        picture.data.set(kept);
+      }
+      if (info.disposal === 3) kept = picture.data.slice();
+      try {
+        reader.decodeAndBlitFrameRGBA(i, picture.data);
+      } catch (error) {
+        if (i === 0) throw new Refusal(file.name + ": damaged, the picture cannot be decoded");
+        break;  // a damaged tail: what was decoded stands
+      }
+      context.putImageData(picture, 0, 0);
+      state = await job.offer(job.fitter.draw(canvas, place), job.offset + time);
+      // Delays of a hundredth of a second or none are shown as a tenth, as browsers do.
+      const length = count === 1 ? place.still : (info.delay > 1 ? info.delay / 100 : 0.1);
+      time += length;
+      if (i === 0 && count > 1) await job.expect(job.offset + count * length);
+      previous = info;
+      job.check();
+    }
+    await job.finish(job.offset + time);
+    job.offset += time;
   }
 
   // ---- One import ---------------------------------------------------------------------------

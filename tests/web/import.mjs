@@ -12,6 +12,7 @@ import { execFileSync } from "node:child_process";
 import { fileURLToPath } from "node:url";
 import puppeteer from "puppeteer-core";
 import { serve } from "../../browser/serve.mjs";
+import { containerFrames, psnr } from "./frames.mjs";
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const build = path.resolve(process.argv[2] || "build/web");
@@ -60,56 +61,7 @@ ffmpeg("-f", "lavfi", "-i", "sine=d=1", "-c:a", "libvorbis", clip("sound.webm"))
 
 // ---- What a container holds ---------------------------------------------------------------
 
-// A 256-colour PCX picture: its indices and its palette (8 bits a component).
-function decodePcx(file) {
-  const data = fs.readFileSync(file);
-  const width = data.readUInt16LE(8) - data.readUInt16LE(4) + 1;
-  const height = data.readUInt16LE(10) - data.readUInt16LE(6) + 1;
-  const bytesPerLine = data.readUInt16LE(66);
-  const indices = new Uint8Array(width * height);
-  let at = 128;
-  for (let y = 0; y < height; ++y) {
-    const line = [];
-    while (line.length < bytesPerLine) {
-      const b = data[at++];
-      if (b >= 0xc0) {
-        const value = data[at++];
-        for (let n = b & 0x3f; n > 0; --n) line.push(value);
-      } else {
-        line.push(b);
-      }
-    }
-    indices.set(line.slice(0, width), y * width);
-  }
-  const table = data.subarray(data.length - 768);
-  const palette = [];
-  for (let i = 0; i < 256; ++i) palette.push([table[3 * i], table[3 * i + 1], table[3 * i + 2]]);
-  return { width, height, indices, palette };
-}
-
-// The frames of a container, as the game shows them (each component kept to 6 bits).
-function framesOf(container) {
-  const out = fs.mkdtempSync(path.join(work, "frames-"));
-  execFileSync(zat, ["unpack", container, out], { stdio: "ignore" });
-  const widen = (v) => ((v >> 2) << 2) | ((v >> 2) >> 4);
-  return fs.readdirSync(out).filter((f) => /\.pcx$/i.test(f)).sort().map((f) => {
-    const p = decodePcx(path.join(out, f));
-    p.shown = p.palette.map((c) => c.map(widen));
-    p.rgb = (x, y) => p.shown[p.indices[y * p.width + x]];
-    return p;
-  });
-}
-
-function psnr(a, b) {
-  let sum = 0, n = 0;
-  for (let f = 0; f < a.length; ++f)
-    for (let i = 0; i < a[f].indices.length; ++i) {
-      const p = a[f].shown[a[f].indices[i]], q = b[f].shown[b[f].indices[i]];
-      for (let c = 0; c < 3; ++c) sum += (p[c] - q[c]) ** 2;
-      n += 3;
-    }
-  return sum === 0 ? Infinity : 10 * Math.log10((255 * 255) / (sum / n));
-}
+const framesOf = (container) => containerFrames(zat, container, work);
 
 const near = (p, q, by = 24) => p.every((v, i) => Math.abs(v - q[i]) <= by);
 
@@ -250,6 +202,22 @@ try {
       // testsrc2's frames differ from each other: each came from its own palette.
       const distinct = new Set(made.frames.map((f) => Buffer.from(f.indices).toString("base64")));
       check(distinct.size === c.frames, `${c.what}: every frame its own picture (${distinct.size})`);
+    }
+  }
+
+  // Where the browser has no ImageDecoder the GIF is decoded by the page's own GIF decoder,
+  // with the same frames.
+  {
+    const gif = clip("palettes.gif");
+    const withDecoder = await registered((await importFiles([gif], "With decoder")).added, "With decoder");
+    await page.evaluate(() => { window.zatSavedImageDecoder = window.ImageDecoder; delete window.ImageDecoder; });
+    const r = await importFiles([gif], "Without decoder");
+    await page.evaluate(() => { window.ImageDecoder = window.zatSavedImageDecoder; });
+    const without = await registered(r.added, "Without decoder");
+    check(without !== null && without.frames.length === 10, `without ImageDecoder the GIF gives its 10 frames (${r.status})`);
+    if (without && withDecoder) {
+      const db = psnr(withDecoder.frames, without.frames);
+      check(db >= 40, `and the same pictures as with it (PSNR ${db.toFixed(1)} dB)`);
     }
   }
 

@@ -51,8 +51,12 @@ void ToRgba(const std::vector<std::uint8_t>& rgb, std::vector<liq_color>& rgba) 
         rgba[i] = liq_color{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 255};
 }
 
-// Colours handed to the quantizer at a time.
-constexpr std::size_t kSlice = 40000;
+// Colours handed to the quantizer at a time. The quantizer sizes its colour table from the
+// first slice: room for a sixth of the slice's length squared, in one allocation. 1100 gives
+// room for 201,666 colours and its largest hash (as any longer slice would, so the palette
+// is the same), in about 2 MB; the table grows past that as needed. A slice of 40,000 asked
+// for 2 GB at once, which a 32-bit WebAssembly memory cannot give.
+constexpr std::size_t kSlice = 1100;
 
 liq_color ColourOf(std::uint32_t value) {
     return liq_color{platform::Widen(value >> 12), platform::Widen((value >> 6) & 63),
@@ -123,8 +127,7 @@ std::string Quantize(Frames& frames, double dither, Indexed& indexed) {
     liq_histogram_add_fixed_color(histogram.get(), kBlack, 0);
     liq_histogram_add_fixed_color(histogram.get(), kWhite, 0);
 
-    // The frames' own histogram, in slices: the quantizer sizes its table from the square of
-    // a slice's length, which must stay within an int.
+    // The frames' own histogram, in slices (see kSlice).
     const std::vector<std::uint32_t>& counts = frames.Histogram();
     std::vector<liq_histogram_entry> entries;
     auto flush = [&] {

@@ -83,14 +83,19 @@ const ZatImport = (function () {
 
   // ---- Decoding -----------------------------------------------------------------------------
 
-  function once(target, ok, fail) {
+  // The event `ok` or, failing, `fail`; a media element that gives neither within `seconds`
+  // is stuck on what it was given, which counts as `fail`.
+  function once(target, ok, fail, seconds = 30) {
     return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => failed(new Error("no answer")), seconds * 1000);
       const done = (event) => {
+        clearTimeout(timer);
         target.removeEventListener(ok, done);
         target.removeEventListener(fail, failed);
         resolve(event);
       };
       const failed = (event) => {
+        clearTimeout(timer);
         target.removeEventListener(ok, done);
         target.removeEventListener(fail, failed);
         reject(event);
@@ -125,11 +130,18 @@ const ZatImport = (function () {
     try {
       video.src = url;
       try {
-        await once(video, "loadeddata", "error");
+        await once(video, "loadedmetadata", "error");
       } catch (error) {
         throw new Refusal(unplayable(file, sniffed, video.error));
       }
       if (!video.videoWidth || !video.videoHeight) throw new Refusal(file.name + " holds no video, only sound");
+      if (video.readyState < 2) {
+        try {
+          await once(video, "loadeddata", "error", 15);
+        } catch (error) {
+          throw new Refusal(video.error ? unplayable(file, sniffed, video.error) : file.name + ": no frame to take");
+        }
+      }
       let duration = video.duration;
       if (!Number.isFinite(duration)) {
         // Recorded clips often say their length only once read to the end.
@@ -162,10 +174,24 @@ const ZatImport = (function () {
     }
   }
 
+  // How the browser is asked whether it plays a codec, for the codecs it may well play.
+  const CODEC_TYPES = {
+    "VP8": "vp8", "VP9": "vp09.00.10.08", "AV1": "av01.0.04M.08", "H.264": "avc1.42E01E",
+    "H.265 (HEVC)": "hvc1.1.6.L93.B0", "Theora": "theora",
+  };
+  function browserPlays(sniffed) {
+    const codec = CODEC_TYPES[sniffed.codec];
+    if (!codec) return false;
+    const container = /WebM|Matroska/.test(sniffed.container) ? "video/webm" : sniffed.container === "Ogg" ? "video/ogg" : "video/mp4";
+    return document.createElement("video").canPlayType(container + '; codecs="' + codec + '"') !== "";
+  }
+
   function unplayable(file, sniffed, error) {
     if (sniffed.kind !== "video") return file.name + " is not a video, animation or picture that can be read";
     const code = error && error.code;
     if (code === 3 && !sniffed.codec) return file.name + ": damaged, the video cannot be decoded";
+    // A codec the browser has, in a file it still cannot play: the file holds no frame of it.
+    if (sniffed.codec && browserPlays(sniffed)) return file.name + ": no frame to take (no picture in it could be decoded)";
     if (sniffed.codec) return file.name + ": this browser cannot decode its " + sniffed.codec + " video (" + sniffed.container + ")";
     return file.name + ": this browser cannot play this " + sniffed.container + " video, or it is damaged";
   }
@@ -414,6 +440,12 @@ const ZatImport = (function () {
     '<span id="import-count" role="status"></span>' +
     '<button id="import-cancel" type="button">Cancel</button>';
   const field = (id) => panel.querySelector("#" + id);
+  // Keys typed into the panel are the panel's: the game listens to the whole document (and
+  // keeps the keys it takes from the page), so they are stopped before they reach it.
+  for (const type of ["keydown", "keypress", "keyup"])
+    window.addEventListener(type, function (event) {
+      if (event.target instanceof Node && panel.contains(event.target)) event.stopPropagation();
+    }, true);
 
   let chosen = null;  // the files waiting for their title
   let job = null;

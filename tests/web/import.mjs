@@ -52,12 +52,16 @@ const longWebm = patternWebm("long.webm", 30);
 ffmpeg("-f", "lavfi", "-i", "testsrc2=s=320x240:r=10:d=1", "-filter_complex",
   "split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1", clip("palettes.gif"));
 ffmpeg("-f", "lavfi", "-i", `color=c=${hex(QUARTERS[1])}:s=400x300:d=1`, "-frames:v", "1", clip("still.png"));
+// Gradients through a lossy codec: far more colours than one palette holds.
+ffmpeg("-f", "lavfi", "-i", "testsrc2=s=1280x720:r=30:d=1", "-c:v", "libvpx", "-b:v", "4M", clip("colourful.webm"));
 for (const [i, c] of [QUARTERS[0], QUARTERS[2], QUARTERS[3]].entries())
   ffmpeg("-f", "lavfi", "-i", `color=c=${hex(c)}:s=320x240:d=1`, "-frames:v", "1", clip(`picture${i + 1}.png`));
 fs.writeFileSync(clip("empty.webm"), "");
 fs.writeFileSync(clip("notes.mp4"), "These are notes, not a video.\n".repeat(20));
 ffmpeg("-f", "lavfi", "-i", "testsrc=s=320x240:r=10:d=1", "-c:v", "prores_ks", clip("camera.mov"));
 ffmpeg("-f", "lavfi", "-i", "sine=d=1", "-c:a", "libvorbis", clip("sound.webm"));
+// A video track and not one frame in it.
+ffmpeg("-f", "lavfi", "-i", "color=s=320x240:d=1", "-frames:v", "0", "-c:v", "libvpx", clip("noframes.webm"));
 
 // ---- What a container holds ---------------------------------------------------------------
 
@@ -118,7 +122,9 @@ try {
       return !document.getElementById("import").hidden || /cannot|not |empty|no frame/.test(s);
     }, { timeout: 10000 }).then(() => page.$eval("#import", (e) => !e.hidden));
     if (opened) {
-      await page.$eval("#import-title", (e, t) => { e.value = t; }, title);
+      // Typed as a player types it: the keys must reach the field, not the game.
+      await page.$eval("#import-title", (e) => { e.value = ""; });
+      await page.type("#import-title", title);
       await page.select("#import-fit", fit);
       await page.click("#import-start");
       await page.waitForFunction(() => document.getElementById("import").hidden, { timeout: 120000 }).catch(async (error) => {
@@ -183,6 +189,7 @@ try {
   // The GIF with a palette per frame, the still, and three pictures together.
   const table = [
     { what: "the GIF with a palette per frame", files: [clip("palettes.gif")], frames: 10 },
+    { what: "a WebM of many thousand colours", files: [clip("colourful.webm")], frames: 10 },
     { what: "the PNG still", files: [clip("still.png")], frames: 1, colours: [QUARTERS[1]] },
     { what: "three pictures together", files: [1, 2, 3].map((i) => clip(`picture${i}.png`)), frames: 3,
       colours: [QUARTERS[0], QUARTERS[2], QUARTERS[3]] },
@@ -245,6 +252,7 @@ try {
     { file: "notes.mp4", says: /notes.mp4 is not a video, animation or picture/ },
     { file: "camera.mov", says: /camera.mov: this browser cannot decode its ProRes video/ },
     { file: "sound.webm", says: /sound.webm holds no video, only sound/ },
+    { file: "noframes.webm", says: /noframes.webm: (no frame to take|damaged)/ },
   ];
   for (const c of refused) {
     const r = await importFiles([clip(c.file)], "Refused");

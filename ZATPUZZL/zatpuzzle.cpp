@@ -10,6 +10,10 @@ int main() {
     try {
         platform::SdlBackend window;
         zatpuzzl::AcceptDrops();
+        // However the game ends, the drop at work ends with it and leaves nothing.
+        struct EndDropsOnExit {
+            ~EndDropsOnExit() { zatpuzzl::EndDrops(); }
+        } endDrops;
         return zatpuzzl::RunGame();
     } catch (const platform::FatalError& error) {
         std::fprintf(stderr, "zatpuzzle: %s\n", error.message.c_str());

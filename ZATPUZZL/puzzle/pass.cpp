@@ -39,12 +39,13 @@ void TakeMouse(GameRules& rules, Moves& moves) {
 // The records with this solve counted in, in the window title.
 void ShowSolved(const std::string& animDir, const std::string& title, int type, int moves,
                 int seconds) {
-    Records records = ReadRecords();
+    bool writable = true;
+    Records records = ReadRecords(writable);
     // A board the shuffle left solved took no move: nothing to keep.
     bool kept = true;
     if (moves > 0) {
         NoteSolve(records, animDir, type, moves, seconds);
-        kept = WriteRecords(records);
+        kept = writable && WriteRecords(records);
     }
     const auto best = records.find({animDir, type});
     platform::SetWindowTitle(SolvedTitle(title, type, moves, seconds,

@@ -267,10 +267,11 @@ enum class Asked {
 // question with its report.
 std::string ReadNumber(const Page& page, std::string& dropReport) {
     ListenForDrops(true);
-    const std::string answer = ReadLine(kAnswerRow, kAnswerLength, [&page](int row, int column) {
-        return EntryAt(page, row, column);
-    });
-    if (answer == kDropArrived) dropReport = TakeDropReport();
+    const std::string answer = ReadLine(
+        kAnswerRow, kAnswerLength,
+        [&page](int row, int column) { return EntryAt(page, row, column); }, DropReportWaiting);
+    const bool arrived = answer.empty() && DropReportWaiting();
+    if (arrived) dropReport = TakeDropReport();
     ListenForDrops(false);
     return answer;
 }
@@ -279,7 +280,7 @@ std::string ReadNumber(const Page& page, std::string& dropReport) {
 Asked Ask(const Page& page, Chosen& chosen, std::string& dropReport) {
     for (;;) {
         const std::string answer = ReadNumber(page, dropReport);
-        if (answer == kDropArrived) return Asked::Again;
+        if (!dropReport.empty()) return Asked::Again;
         if (answer == "m" || answer == "M") return Asked::More;
         const double value = DecimalValue(answer);
         if (value == 0) return Asked::Nothing;

@@ -34,9 +34,14 @@ void ShowMessageLine(int row, std::string_view text);
 // nothing.
 using ClickAnswer = std::function<std::string(int row, int column)>;
 
+// Asked whenever no key waits; true ends the question with the empty text.
+using StopWhen = std::function<bool()>;
+
 // Reads keys until Enter, echoing the text typed so far centred on the row; returns the
 // text, or "No Responce" when Esc was pressed. At most maxLength characters are taken. A
-// click that `clicks` answers is the same as typing its answer alone and Enter.
-std::string ReadLine(int row, int maxLength, const ClickAnswer& clicks = nullptr);
+// click that `clicks` answers is the same as typing its answer alone and Enter. When
+// `stopWhen` says so, the question ends with the empty text.
+std::string ReadLine(int row, int maxLength, const ClickAnswer& clicks = nullptr,
+                     const StopWhen& stopWhen = nullptr);
 
 }  // namespace zatpuzzl

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <ostream>
 #include <system_error>
 
@@ -437,6 +438,9 @@ int Play(const std::vector<std::string>& args, std::ostream& err, const OpenWind
             return Failure(err, fileArg + ": damaged: " + result.problem + "; see 'zat info'");
         if (result.frames == 0) return Failure(err, fileArg + ": the container holds no frames");
     }
+    // Every signal that ends the program ends it the same way, through the scratch
+    // directory's removal: SIGHUP and SIGQUIT as SIGTERM and SIGINT.
+    const platform::CatchEndSignals catching;
     PlayDirectory scratch(fs::absolute(fileArg));
     if (!scratch.ok()) return Failure(err, "cannot prepare a scratch directory for playing");
 
@@ -479,6 +483,9 @@ int RunZat(const std::vector<std::string>& args, std::ostream& out, std::ostream
     } catch (const platform::FatalError& e) {
         platform::CloseAllFiles();
         return Failure(err, e.message);
+    } catch (const std::bad_alloc&) {
+        platform::CloseAllFiles();
+        return Failure(err, "out of memory");
     } catch (const platform::ProgramEnd& end) {
         platform::CloseAllFiles();
         return end.exitCode;

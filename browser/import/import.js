@@ -70,13 +70,30 @@ const ZatImport = (function () {
       this.context.imageSmoothingQuality = "high";
     }
     // The output frame for `source` placed as `place` says; transparent parts come out black.
-    draw(source, place) {
+    // The browser cuts and scales the picture off the page's thread where it can (a large
+    // video frame scaled on a canvas keeps the page busy for a tenth of a second or more).
+    async draw(source, place) {
       const c = this.context;
-      c.fillStyle = "#000";
-      c.fillRect(0, 0, OUTPUT.width, OUTPUT.height);
       const [sx, sy, sw, sh] = place.src;
       const [ox, oy, ow, oh] = place.out;
-      c.drawImage(source, sx, sy, sw, sh, ox, oy, ow, oh);
+      let small = null;
+      if (this.offThread !== false) {
+        try {
+          small = await createImageBitmap(source, sx, sy, sw, sh,
+                                          {resizeWidth: ow, resizeHeight: oh, resizeQuality: "high"});
+          this.offThread = true;
+        } catch (error) {
+          this.offThread = false;  // not for this kind of source: drawn on the canvas
+        }
+      }
+      c.fillStyle = "#000";
+      c.fillRect(0, 0, OUTPUT.width, OUTPUT.height);
+      if (small) {
+        c.drawImage(small, ox, oy);
+        small.close();
+      } else {
+        c.drawImage(source, sx, sy, sw, sh, ox, oy, ow, oh);
+      }
       return c.getImageData(0, 0, OUTPUT.width, OUTPUT.height).data.buffer;
     }
   }
@@ -160,7 +177,7 @@ const ZatImport = (function () {
         video.currentTime = Math.max(0, time);
         await once(video, "seeked", "error").catch(() => { throw new Refusal(file.name + ": damaged, it cannot be read past " + time.toFixed(1) + " s"); });
         job.check();
-        state = await job.offer(job.fitter.draw(video, place), job.offset + time);
+        state = await job.offer(await job.fitter.draw(video, place), job.offset + time);
       }
       await job.finish(job.offset + duration);
       if (state.full || !state.room) {
@@ -230,7 +247,7 @@ const ZatImport = (function () {
             break;
           }
           if (!place) place = await job.place(image.displayWidth, image.displayHeight);
-          state = await job.offer(job.fitter.draw(image, place), job.offset + time);
+          state = await job.offer(await job.fitter.draw(image, place), job.offset + time);
           const length = count === 1 ? place.still : (image.duration ? image.duration / 1e6 : 0.1);
           image.close();
           durations.push(length);
@@ -256,7 +273,7 @@ const ZatImport = (function () {
       throw new Refusal(file.name + ": damaged, the picture cannot be decoded");
     }
     const place = await job.place(bitmap.width, bitmap.height);
-    await job.offer(job.fitter.draw(bitmap, place), job.offset);
+    await job.offer(await job.fitter.draw(bitmap, place), job.offset);
     bitmap.close();
     await job.finish(job.offset + place.still);
     job.offset += place.still;
@@ -317,7 +334,7 @@ const ZatImport = (function () {
         break;  // a damaged tail: what was decoded stands
       }
       context.putImageData(picture, 0, 0);
-      state = await job.offer(job.fitter.draw(canvas, place), job.offset + time);
+      state = await job.offer(await job.fitter.draw(canvas, place), job.offset + time);
       // Delays of a hundredth of a second or none are shown as a tenth, as browsers do.
       const length = count === 1 ? place.still : (info.delay > 1 ? info.delay / 100 : 0.1);
       time += length;

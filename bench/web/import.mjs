@@ -123,7 +123,7 @@ try {
     const bytes = await page.evaluate((b) => {
       const dir = "/zat/" + b;
       const own = FS.readdir(dir).find((n) => n.toLowerCase() === b.toLowerCase() + ".zat");
-      return btoa(String.fromCharCode.apply(null, FS.readFile(dir + "/" + own)));
+      return (function (d) { let t = ""; for (let i = 0; i < d.length; i += 0x8000) t += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000)); return btoa(t); })(FS.readFile(dir + "/" + own));
     }, base);
     const pageFile = path.join(work, "page.zat");
     fs.writeFileSync(pageFile, Buffer.from(bytes, "base64"));

@@ -143,7 +143,12 @@ try {
     if (containers.length === 0 || !set) return null;
     const base = set.match(/\/zat\/([^/]+)\.set/i)[1];
     const files = await page.evaluate((b) => {
-      const read = (p) => btoa(String.fromCharCode.apply(null, FS.readFile(p)));
+      const read = (p) => {
+        const d = FS.readFile(p);
+        let t = "";
+        for (let i = 0; i < d.length; i += 0x8000) t += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+        return btoa(t);
+      };
       const dir = "/zat/" + b;
       const names = FS.readdir(dir).filter((n) => n !== "." && n !== "..");
       const own = names.find((n) => n.toLowerCase() === b.toLowerCase() + ".zat");

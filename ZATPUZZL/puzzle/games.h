@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "ZATPUZZL/animation.h"
 #include "ZATPUZZL/puzzle/board.h"
-#include "ZATPUZZL/shared.h"
 
 namespace zatpuzzl {
 

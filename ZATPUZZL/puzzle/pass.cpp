@@ -2,12 +2,12 @@
 #include "ZATPUZZL/puzzle/pass.h"
 
 #include "ZAT2/ZAT2.h"
+#include "ZATPUZZL/animation.h"
 #include "ZATPUZZL/puzzle/games.h"
 #include "ZATPUZZL/puzzle/geometry.h"
 #include "ZATPUZZL/puzzle/records.h"
 #include "ZATPUZZL/puzzle/score.h"
 #include "ZATPUZZL/puzzle/views.h"
-#include "ZATPUZZL/shared.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/display.h"

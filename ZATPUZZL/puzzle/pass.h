@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "ZATPUZZL/animation.h"
 #include "ZATPUZZL/puzzle/board.h"
 #include "ZATPUZZL/puzzle/moves.h"
-#include "ZATPUZZL/shared.h"
 #include "graphics/graphics.h"
 #include "platform/mouse.h"
 

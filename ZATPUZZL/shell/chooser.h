@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "ZATPUZZL/shared.h"
+#include "ZATPUZZL/animation.h"
 
 namespace zatpuzzl {
 

@@ -557,7 +557,10 @@ const ZatImport = (function () {
         return;
       }
       chosen = files;
-      if (!panel.isConnected) document.querySelector("footer").appendChild(panel);
+      if (!panel.isConnected) {
+        const status = document.getElementById("status");
+        status.parentNode.insertBefore(panel, status);
+      }
       panel.hidden = false;
       const title = field("import-title");
       title.value = stemOf(files[0].name);

@@ -34,6 +34,7 @@ class HeadlessBackend : public Backend {
     void ShowFatal(const std::string& message) override { fatalMessage_ = message; }
     void SetTitle(const std::string& utf8) override { title_ = utf8; }
     bool Minimised() override { return minimised_; }
+    void LineWaiting(bool waiting, int maxLength) override { lineWait_ = waiting ? maxLength : -1; }
     // A file dropped on the window, as the host would deliver it.
     void DropFile(const std::string& path);
 
@@ -59,6 +60,8 @@ class HeadlessBackend : public Backend {
     // The window as the player left it, and the title it shows.
     void SetMinimised(bool minimised) { minimised_ = minimised; }
     const std::string& title() const { return title_; }
+    // The length of the line the line editor waits for, or -1 while it does not wait.
+    int lineWait() const { return lineWait_; }
     bool ScriptDone() const { return script_.empty(); }
     void ClearScript() { script_.clear(); }
 
@@ -85,6 +88,7 @@ class HeadlessBackend : public Backend {
     double startOfDay_ = 12 * 3600.0;
     double limit_ = 0;
     int beeps_ = 0;
+    int lineWait_ = -1;
     long polls_ = 0;
     long retraces_ = 0;
     long presents_ = 0;

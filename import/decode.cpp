@@ -427,9 +427,11 @@ int DecodingThreadsFor(std::int64_t pixels) {
     return int(std::clamp<std::int64_t>(fit, 0, wanted));
 }
 
-// One input, decoded onto the timeline from `offset` seconds; `offset` moves to its end.
-std::string DecodeOne(const std::string& input, const Settings& s, Picker& picker, double& offset,
-                      Frames& frames) {
+// One input, decoded onto the timeline from `offset` seconds; `offset` moves to its end. A
+// still picture stays `stillSeconds` on screen; `still` tells whether the input was one.
+std::string DecodeOne(const std::string& input, const Settings& s, double stillSeconds,
+                      Picker& picker, double& offset, Frames& frames, bool& still) {
+    still = false;
     if (std::string e = CheckPath(input); !e.empty()) return e;
     {
         const std::lock_guard<std::mutex> hold(logLock);
@@ -455,7 +457,11 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
     const std::string url = "file:" + input;
     int err = avformat_open_input(&raw, url.c_str(), format, &options);
     av_dict_free(&options);
+    // An interrupt that lands while the input is opened is the player's stop, not a fault of
+    // the file.
+    const auto interrupted = [&s] { return s.stopped && s.stopped(); };
     if (err < 0) {
+        if (interrupted()) return "interrupted; nothing was written";
         if (err == AVERROR(ENOMEM)) return "out of memory";
         if (FormatRefused())
             return input +
@@ -468,7 +474,8 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
     }
     std::unique_ptr<AVFormatContext, FormatCloser> fmt(raw);
     if ((err = avformat_find_stream_info(fmt.get(), nullptr)) < 0)
-        return input + ": cannot be read: " + ErrorText(err);
+        return interrupted() ? "interrupted; nothing was written"
+                             : input + ": cannot be read: " + ErrorText(err);
     const AVCodec* codec = nullptr;
     const int index = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (index < 0 || !codec) return input + ": holds no video or picture";
@@ -479,6 +486,10 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
         return input + ": its pictures are " + std::to_string(par->width) + " x " +
                std::to_string(par->height) + " pixels; at most " +
                std::to_string(kLargestSourcePixels / 1'000'000) + " million are taken";
+    const AVRational streamSar = av_guess_sample_aspect_ratio(fmt.get(), stream, nullptr);
+    if (KeepsTop(par->width, par->height,
+                 streamSar.num > 0 && streamSar.den > 0 ? av_q2d(streamSar) : 1.0, s))
+        frames.topKept = true;
     const int threads = DecodingThreadsFor(std::int64_t(par->width) * par->height);
     if (threads == 0)
         return input + ": its pictures are " + std::to_string(par->width) + " x " +
@@ -573,10 +584,11 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
         if (std::string e = receive(); !e.empty()) return e;
     }
     if (decoded == 0) return input + ": no picture in it could be decoded" + Said();
+    still = decoded == 1;
     if (damaged || invalid > 0) frames.damaged = input;
     if (ended) return {};
-    // A still picture is one frame of the output, whatever rate its format claims.
-    const double end = offset + last + (decoded == 1 ? StillSeconds(s) : lastLength);
+    // A still picture stays its own time, whatever rate its format claims.
+    const double end = offset + last + (still ? stillSeconds : lastLength);
     if (std::string e = picker.Finish(end); !e.empty()) return e;
     offset = end;
     return {};
@@ -605,12 +617,17 @@ std::string DecodeFrames(const std::vector<std::string>& inputs, const Settings&
     Picker picker(settings, frames, progress);
     double offset = 0;
     std::string problem;
+    // One still alone is one frame; among several inputs each is a slide of the show.
+    const double stillSeconds = StillSeconds(settings, inputs.size());
+    frames.stills = true;
     for (const std::string& input : inputs) {
+        bool still = false;
         try {
-            problem = DecodeOne(input, settings, picker, offset, frames);
+            problem = DecodeOne(input, settings, stillSeconds, picker, offset, frames, still);
         } catch (const std::bad_alloc&) {
             problem = "out of memory";
         }
+        frames.stills = frames.stills && still;
         if (!problem.empty() || picker.Full()) break;
     }
     if (std::string e = picker.Close(frames); problem.empty()) problem = e;

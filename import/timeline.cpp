@@ -15,7 +15,7 @@ Placement Place(int sw, int sh, double pixelAspect, const Settings& s) {
             p.srcX = (sw - p.srcW) / 2;
         } else {
             p.srcH = std::clamp(int(std::lround(sw * pixelAspect / kShownAspect)), 1, sh);
-            p.srcY = (sh - p.srcH) / 2;
+            p.srcY = KeepsTop(sw, sh, pixelAspect, s) ? 0 : (sh - p.srcH) / 2;
         }
     } else if (s.fit == Fit::Pad) {
         if (aspect > kShownAspect) {
@@ -59,8 +59,13 @@ void Grid::NoteBeyond() {
     if (Full() && limit_ == frameCap_) capped_ = true;
 }
 
-double StillSeconds(const Settings& settings) {
-    return 1 / settings.fps;
+double StillSeconds(const Settings& settings, std::size_t inputs) {
+    return inputs > 1 ? settings.hold : 1 / settings.fps;
+}
+
+bool KeepsTop(int sw, int sh, double pixelAspect, const Settings& s) {
+    if (!(pixelAspect > 0)) pixelAspect = 1.0;
+    return s.fit == Fit::Crop && sw * pixelAspect < sh;
 }
 
 }  // namespace zatimport

@@ -49,7 +49,12 @@ class Grid {
     bool capped_ = false;
 };
 
-// How long a still picture is shown: one output frame.
-double StillSeconds(const Settings& settings);
+// How long a still picture is shown: one output frame when it is the only input, the
+// slideshow's hold among several.
+double StillSeconds(const Settings& settings, std::size_t inputs);
+
+// Whether the crop keeps the top of the source rather than its middle: a picture taller
+// than wide has the heads and faces at its top.
+bool KeepsTop(int sw, int sh, double pixelAspect, const Settings& settings);
 
 }  // namespace zatimport

@@ -36,9 +36,10 @@ void TakeMouse(GameRules& rules, Moves& moves) {
         if (rules.TakeMouse(event, moves)) return;
 }
 
-// The records with this solve counted in, in the window title.
-void ShowSolved(const std::string& animDir, const std::string& title, int type, int moves,
-                int seconds) {
+// The records with this solve counted in, in the window title; the banner the finale
+// shows the same with.
+std::vector<std::string> ShowSolved(const std::string& animDir, const std::string& title, int type,
+                                    int moves, int seconds) {
     bool writable = true;
     Records records = ReadRecords(writable);
     // A board the shuffle left solved took no move: nothing to keep.
@@ -47,9 +48,10 @@ void ShowSolved(const std::string& animDir, const std::string& title, int type, 
         NoteSolve(records, animDir, type, moves, seconds);
         kept = writable && WriteRecords(records);
     }
-    const auto best = records.find({animDir, type});
-    platform::SetWindowTitle(SolvedTitle(title, type, moves, seconds,
-                                         best == records.end() ? nullptr : &best->second, kept));
+    const auto found = records.find({animDir, type});
+    const Record* best = found == records.end() ? nullptr : &found->second;
+    platform::SetWindowTitle(SolvedTitle(title, type, moves, seconds, best, kept));
+    return SolvedBanner(moves, seconds, best, kept);
 }
 
 }  // namespace
@@ -67,7 +69,10 @@ void PlayPasses(Board& board, GameRules& rules, const Animation& animation) {
 
     for (;;) {
         const double passStart = platform::Now();
-        if (view == View::Board) AdvanceTiles(board);
+        if (view == View::Board) {
+            AdvanceTiles(board);
+            rules.DrawOverTiles();
+        }
         if (view == View::Goal) goal.Pass();
         FinishPass(passStart);
 
@@ -104,8 +109,9 @@ void PlayPasses(Board& board, GameRules& rules, const Animation& animation) {
         if (now != shownTitle) platform::SetWindowTitle(shownTitle = now);
 
         if (AllTilesHome(board)) {
-            ShowSolved(animation.animDir, utf8Title, rules.Type(), moves.count(), clock.seconds());
-            PlayFinale(animation.Container());
+            const std::vector<std::string> banner = ShowSolved(
+                animation.animDir, utf8Title, rules.Type(), moves.count(), clock.seconds());
+            PlayFinale(animation.Container(), banner);
             platform::SetWindowTitle(kPlainTitle);
             return;
         }
@@ -173,6 +179,23 @@ bool CellAtPoint(int x, int y, int& col, int& row) {
 void DrawCellOutline(graphics::DrawMode mode, int colour, int col, int row) {
     graphics::DrawRect(mode, colour, col * kCellWidth, row * kCellHeight, (col + 1) * kCellWidth,
                        (row + 1) * kCellHeight);
+}
+
+void DrawMarkCorners(int col, int row) {
+    const int left = TileX(col), top = TileY(row);
+    const int right = left + kTileWidth - 1, bottom = top + kTileHeight - 1;
+    constexpr int k = kMarkCorner - 1;
+    auto line = [](int x1, int y1, int x2, int y2) {
+        graphics::DrawRect(graphics::kDrawSet, kCursorColour, x1, y1, x2, y2);
+    };
+    line(left, top, left + k, top);
+    line(left, top, left, top + k);
+    line(right - k, top, right, top);
+    line(right, top, right, top + k);
+    line(left, bottom, left + k, bottom);
+    line(left, bottom - k, left, bottom);
+    line(right - k, bottom, right, bottom);
+    line(right, bottom - k, right, bottom);
 }
 
 void BlackenGrid() {

@@ -371,7 +371,9 @@ const ZatImport = (function () {
         try { undo(); } catch (error) { /* already gone */ }
       }
     }
-    place(width, height) { return this.worker.call({call: "place", width, height, pixelAspect: 1}); }
+    place(width, height) {
+      return this.worker.call({call: "place", width, height, pixelAspect: 1, inputs: this.files.length});
+    }
     async expect(seconds) {
       this.expected = (await this.worker.call({call: "expected", seconds})).expected;
     }

@@ -36,7 +36,7 @@ const calls = {
     m._ZiPlace(a.width, a.height, a.pixelAspect || 1, out);
     const p = Array.from(m.HEAP32.subarray(out >> 2, (out >> 2) + 8));
     m._free(out);
-    return {src: p.slice(0, 4), out: p.slice(4, 8), still: m._ZiStillSeconds()};
+    return {src: p.slice(0, 4), out: p.slice(4, 8), still: m._ZiStillSeconds(a.inputs || 1)};
   },
   expected: function (m, a) { return {expected: m._ZiExpected(a.seconds)}; },
   offer: function (m, a) {

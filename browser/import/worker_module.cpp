@@ -89,7 +89,9 @@ EMSCRIPTEN_KEEPALIVE int ZiPicked() { return current.grid->Picked(); }
 EMSCRIPTEN_KEEPALIVE int ZiExpected(double sourceSeconds) {
     return current.grid->Expected(sourceSeconds);
 }
-EMSCRIPTEN_KEEPALIVE double ZiStillSeconds() { return zatimport::StillSeconds(current.settings); }
+EMSCRIPTEN_KEEPALIVE double ZiStillSeconds(int inputs) {
+    return zatimport::StillSeconds(current.settings, std::size_t(inputs));
+}
 EMSCRIPTEN_KEEPALIVE int ZiCapped() { return current.grid->Capped() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE void ZiNoteBeyond() { current.grid->NoteBeyond(); }
 

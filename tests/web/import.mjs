@@ -160,8 +160,9 @@ try {
              frames: framesOf(file), hasTitle: Buffer.from(files.set, "base64").toString("latin1").includes(title) };
   }
 
+  // The board's two entries, 0 and 255, are colours of their own that stand apart.
   function fixedEntries(frames) {
-    return frames.every((f) => near(f.shown[0], [0, 0, 0], 0) && near(f.shown[255], [255, 255, 255], 0));
+    return frames.every((f) => !near(f.shown[0], f.shown[255], 64));
   }
 
   // The WebM: 2 s at 10 frames a second, cropped to the pattern, registered with 12 tiles.
@@ -172,7 +173,7 @@ try {
     if (made) {
       check(made.frames.length === 20, `the WebM gives 20 frames for 2 s (${made.frames.length})`);
       check(made.tiles === 12 && made.hasTitle, `its set file holds the title and its 12 tiles are cut (${made.tiles})`);
-      check(fixedEntries(made.frames), "black at entry 0 and white at 255 in every frame");
+      check(fixedEntries(made.frames), "entries 0 and 255 are the board's two contrasting colours");
       const f = made.frames[made.frames.length - 1];
       const spots = [[80, 60, 0], [240, 60, 1], [80, 140, 2], [240, 140, 3]];
       check(spots.every(([x, y, q]) => near(f.rgb(x, y), QUARTERS[q])),
@@ -184,6 +185,8 @@ try {
       execFileSync(zat, ["import", webm, "-o", desktop, "-q"], { stdio: "ignore" });
       const theirs = framesOf(desktop);
       check(theirs.length === made.frames.length, `the desktop makes as many frames (${theirs.length})`);
+      check([0, 255].every((e) => near(theirs[0].shown[e], made.frames[0].shown[e], 0)),
+        `the board's entries 0 and 255 are the desktop's (${[0, 255].map((e) => made.frames[0].shown[e].join("/")).join(", ")})`);
       if (theirs.length === made.frames.length) {
         const db = psnr(theirs, made.frames);
         check(db >= 40, `PSNR between the page's and the desktop's import is ${db.toFixed(1)} dB (at least 40)`);
@@ -196,7 +199,8 @@ try {
     { what: "the GIF with a palette per frame", files: [clip("palettes.gif")], frames: 10 },
     { what: "a WebM of many thousand colours", files: [clip("colourful.webm")], frames: 10 },
     { what: "the PNG still", files: [clip("still.png")], frames: 1, colours: [QUARTERS[1]] },
-    { what: "three pictures together", files: [1, 2, 3].map((i) => clip(`picture${i}.png`)), frames: 3,
+    // Several pictures are a slideshow, each held 3 s.
+    { what: "three pictures together", files: [1, 2, 3].map((i) => clip(`picture${i}.png`)), frames: 90,
       colours: [QUARTERS[0], QUARTERS[2], QUARTERS[3]] },
   ];
   for (const c of table) {
@@ -206,9 +210,9 @@ try {
     check(made !== null, `${c.what} is registered (${r.status})`);
     if (!made) continue;
     check(made.frames.length === c.frames, `${c.what}: ${c.frames} frames (${made.frames.length})`);
-    check(fixedEntries(made.frames), `${c.what}: black at 0 and white at 255`);
+    check(fixedEntries(made.frames), `${c.what}: entries 0 and 255 the board's contrasting colours`);
     if (c.colours)
-      check(c.colours.every((colour, i) => near(made.frames[i].rgb(160, 100), colour)),
+      check(c.colours.every((colour, i) => near(made.frames[i * made.frames.length / c.colours.length].rgb(160, 100), colour)),
         `${c.what}: each frame its picture's colour`);
     if (c.files.length === 1 && /gif$/.test(c.files[0])) {
       // testsrc2's frames differ from each other: each came from its own palette.

@@ -78,7 +78,9 @@ TEST(TimelineTest, ASourceIsCroppedPaddedOrStretchedOntoTheOutput) {
     };
     const Case cases[] = {
         {1280, 720, 1, Fit::Crop, {160, 0, 960, 720, 0, 0, 320, 200}},
-        {640, 960, 1, Fit::Crop, {0, 240, 640, 480, 0, 0, 320, 200}},
+        // Taller than wide: the crop keeps its top.
+        {640, 960, 1, Fit::Crop, {0, 0, 640, 480, 0, 0, 320, 200}},
+        {640, 600, 1, Fit::Crop, {0, 60, 640, 480, 0, 0, 320, 200}},
         {1280, 720, 1, Fit::Pad, {0, 0, 1280, 720, 0, 25, 320, 150}},
         {720, 960, 1, Fit::Pad, {0, 0, 720, 960, 70, 0, 180, 200}},
         {1280, 720, 1, Fit::Stretch, {0, 0, 1280, 720, 0, 0, 320, 200}},

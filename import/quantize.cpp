@@ -62,8 +62,12 @@ constexpr int kRefineRounds = 16;
 // than for sRGB's curve. Its own dithering is left on the curve it is made for.
 constexpr double kPlainGamma = 0.5499;
 
-// Colours handed to the quantizer at a time.
-constexpr std::size_t kSlice = 40000;
+// Colours handed to the quantizer at a time. The quantizer sizes its colour table from the
+// first slice: room for a sixth of the slice's length squared, in one allocation. 1100 gives
+// room for 201,666 colours and its largest hash (as any longer slice would, so the palette
+// is the same), in about 2 MB; the table grows past that as needed. A slice of 40,000 asked
+// for 2 GB at once, which a 32-bit WebAssembly memory cannot give.
+constexpr std::size_t kSlice = 1100;
 
 liq_color ColourOf(std::uint32_t value) {
     return liq_color{platform::Widen(value >> 12), platform::Widen((value >> 6) & 63),
@@ -199,8 +203,7 @@ std::string Quantize(Frames& frames, double dither, Indexed& indexed, const Boar
     std::unique_ptr<liq_histogram, HistogramFreer> histogram(liq_histogram_create(attr.get()));
     if (!histogram) return "out of memory";
 
-    // The frames' own histogram, in slices: the quantizer sizes its table from the square of
-    // a slice's length, which must stay within an int.
+    // The frames' own histogram, in slices (see kSlice).
     const std::vector<std::uint32_t>& counts = frames.Histogram();
     const double gamma = dither <= 0 ? kPlainGamma : 0;
     std::vector<liq_histogram_entry> entries;

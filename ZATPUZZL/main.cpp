@@ -1,12 +1,17 @@
 // The program: start-up, title, main loop and exit screen.
 #include "ZATPUZZL/main.h"
 
+#include <cstdio>
 #include <string>
 
 #include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/palette/palette.h"
+#include "ZATPUZZL/command_line.h"
 #include "ZATPUZZL/puzzle/board.h"
+#include "ZATPUZZL/puzzle/code.h"
+#include "ZATPUZZL/puzzle/daily.h"
 #include "ZATPUZZL/puzzle/games.h"
+#include "ZATPUZZL/puzzle/saved_game.h"
 #include "ZATPUZZL/shared.h"
 #include "ZATPUZZL/shell/chooser.h"
 #include "ZATPUZZL/shell/panel.h"
@@ -34,6 +39,9 @@ constexpr std::string_view kLicenceLine = "Free software under the GNU GPL, vers
 graphics::Palette768 titlePalette{};
 graphics::Palette768 blackPalette{};
 int menuChoice = 0;
+StartOptions startOptions;
+constexpr double kProblemPause = 10.0;
+constexpr int kProblemColour = 12;
 
 void Print(int colour, std::string_view text, bool lineBreak) {
     platform::ConsoleColour(colour);
@@ -80,6 +88,67 @@ std::string MenuClick(int row, int) {
     return {};
 }
 
+// In the 320 x 200 mode, plays one board: the tiles set up as `arrangement` names, or shuffled when there is none,
+// and the game of `type`; the graphics layer's text mode after it.
+void PlayBoard(int type, const Animation& animation, const Board* arrangement, Deal deal) {
+    Board board{};
+    if (arrangement)
+        SetUpBoardAs(board, animation.animDir, *arrangement);
+    else
+        SetUpBoard(board, animation.animDir);
+    PlayGame(type, board, animation, deal);
+    graphics::SetTextMode();
+}
+
+// The animation's title, from its set file.
+Animation Chosen(std::string file, std::string directory) {
+    Animation animation{std::move(file), std::move(directory), {}};
+    std::string base;
+    ReadSetFile(animation.animDir + ".set", animation.title, base);
+    return animation;
+}
+
+// A board that cannot be opened: said on the screen and on standard error.
+void ShowProblem(const std::string& message) {
+    std::fprintf(stderr, "zatpuzzle: %s\n", message.c_str());
+    platform::ConsoleMenuScreen();
+    platform::ConsoleClear();
+    Print(kProblemColour, message, true);
+    platform::ConsolePrint("", true);
+    Print(7, "Press a key.", true);
+    platform::DiscardKeys();
+    platform::Pause(kProblemPause);
+    if (startOptions.endOnProblem) platform::EndProgram(1);
+}
+
+// The board the command line or the page's address names: the code's, or the day's.
+// A game kept of that very board comes back instead.
+void PlayStartBoard() {
+    PuzzleCode code;
+    std::string error;
+    if (startOptions.daily) {
+        if (startOptions.date.empty()) startOptions.date = TodayUtc();
+        code = DailyPuzzle(startOptions.date);
+    } else if (!ParseCode(startOptions.puzzle, code, error)) {
+        ShowProblem(error);
+        return;
+    }
+    std::string directory, report;
+    const std::string file = ChooseAnimationNamed(code.base, directory, report);
+    if (file.empty()) {
+        ShowProblem(report);
+        return;
+    }
+    graphics::SetMode320x200();
+    const Animation animation = Chosen(file, directory);
+    Deal deal{code, startOptions.daily ? startOptions.date : std::string(), nullptr};
+    SavedGame saved;
+    if (ReadSavedGame(animation.animDir, code.type, saved) &&
+        saved.dealt.board == code.board)
+        deal.resumed = &saved;
+    PlayBoard(code.type, animation, &code.board, deal);
+}
+
 }  // namespace
 
 void InitVideo() {
@@ -92,7 +161,11 @@ void ProgramMain() {
     platform::ConsoleMenuScreen();
     InitVideo();
     graphics::SetMode320x200();
-    ShowTitle();
+    // A board named at the start goes before the title and the menu.
+    if (!startOptions.puzzle.empty() || startOptions.daily)
+        PlayStartBoard();
+    else
+        ShowTitle();
 
     for (;;) {
         ShowMenu();
@@ -108,16 +181,14 @@ void ProgramMain() {
 
         graphics::SetMode320x200();
         // The window title names the animation by the title its set file gives it.
-        std::string base;
-        ReadSetFile(animation.animDir + ".set", animation.title, base);
-        Board board{};
-        SetUpBoard(board, animation.animDir);
+        animation = Chosen(animation.animFile, animation.animDir);
+        // A game left unsolved on this animation and type comes back instead of a shuffle.
         // Either game ends solved or on Esc; both lead back to the menu.
-        if (menuChoice == 1)
-            PlaySwapGame(board, animation);
+        SavedGame saved;
+        if (ReadSavedGame(animation.animDir, menuChoice, saved))
+            PlayBoard(menuChoice, animation, &saved.dealt.board, Deal{saved.dealt, {}, &saved});
         else
-            PlaySliderGame(board, animation);
-        graphics::SetTextMode();
+            PlayBoard(menuChoice, animation, nullptr, Deal{});
     }
 }
 
@@ -135,7 +206,8 @@ void ShowExitScreen() {
     platform::EndProgram(0);
 }
 
-int RunGame() {
+int RunGame(const StartOptions& options) {
+    startOptions = options;
     return platform::RunProgram(ProgramMain);
 }
 

@@ -240,6 +240,18 @@ void SetWindowTitle(const std::string& utf8) {
     CurrentBackend().SetTitle(utf8);
 }
 
+void CopyToClipboard(const std::string& utf8) {
+    CurrentBackend().SetClipboard(utf8);
+}
+
+std::string ShowingPuzzle(const std::string& code) {
+    return CurrentBackend().ShowingCode(code);
+}
+
+bool StartBoardsPaused() {
+    return CurrentBackend().StillStart();
+}
+
 bool WindowMinimised() {
     return CurrentBackend().Minimised();
 }

@@ -72,6 +72,14 @@ void SetWindowTitle(const std::string& utf8);
 // The window is minimised, so nobody sees what the display shows.
 bool WindowMinimised();
 
+// The text goes on the host's clipboard (UTF-8).
+void CopyToClipboard(const std::string& utf8);
+// The board on show is named by `code` (the empty text when none is); returns the address
+// that opens it where the host has one (the page's), else the empty text.
+std::string ShowingPuzzle(const std::string& code);
+// The player asked for as little motion as can be: boards start paused.
+bool StartBoardsPaused();
+
 // Inspection of the colour table (6-bit values), for the presenter and tests.
 using ColourTable = std::array<std::uint8_t, 768>;
 const ColourTable& DacTable();

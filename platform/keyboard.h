@@ -13,6 +13,7 @@ inline constexpr char kScanRight = 77;
 // Shift+Space, told apart from Space (which is the character 32), by the Space key's code.
 inline constexpr char kScanSpace = 57;
 inline constexpr char kScanF1 = 59;
+inline constexpr char kScanF2 = 60;
 
 // "" when no key waits, one character for an ordinary key, or character 0 followed by the
 // scan code for an extended key. Never waits.

@@ -2,7 +2,12 @@
 #include "ZATPUZZL/puzzle/pass.h"
 
 #include "ZAT2/ZAT2.h"
+#include <cctype>
+
+#include "ZATPUZZL/puzzle/daily.h"
 #include "ZATPUZZL/puzzle/games.h"
+#include "ZATPUZZL/puzzle/par.h"
+#include "ZATPUZZL/puzzle/saved_game.h"
 #include "ZATPUZZL/puzzle/geometry.h"
 #include "ZATPUZZL/puzzle/records.h"
 #include "ZATPUZZL/puzzle/score.h"
@@ -11,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
+#include "platform/fatal.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 
@@ -19,7 +25,10 @@ namespace zatpuzzl {
 namespace {
 
 // What shows in place of the board, if anything.
-enum class View { Board, Goal, Help };
+enum class View { Board, Goal, Help, Paused, Code };
+
+// The widest line the text over the board holds.
+constexpr std::size_t kTextWidth = 38;
 
 // A press of either button, or any key, closes a view.
 bool ClickOrKey(GameKey key) {
@@ -36,78 +45,193 @@ void TakeMouse(GameRules& rules, Moves& moves) {
         if (rules.TakeMouse(event, moves)) return;
 }
 
-// The records with this solve counted in, in the window title.
-void ShowSolved(const std::string& animDir, const std::string& title, int type, int moves,
-                int seconds) {
+// The records with this solve counted in, in the window title. A solve helped by hints is
+// shown but not kept as a best.
+void ShowSolved(const std::string& key, const std::string& title, int type, int moves,
+                int seconds, const BoardFacts& facts) {
     Records records = ReadRecords();
     // A board the shuffle left solved took no move: nothing to keep.
     bool kept = true;
-    if (moves > 0) {
-        NoteSolve(records, animDir, type, moves, seconds);
+    if (moves > 0 && facts.hints == 0) {
+        NoteSolve(records, key, type, moves, seconds);
         kept = WriteRecords(records);
     }
-    const auto best = records.find({animDir, type});
+    const auto best = records.find({key, type});
     platform::SetWindowTitle(SolvedTitle(title, type, moves, seconds,
-                                         best == records.end() ? nullptr : &best->second, kept));
+                                         best == records.end() ? nullptr : &best->second, kept,
+                                         facts));
+}
+
+// The lines F2 shows: the code, and the link where there is one, cut to the width.
+std::vector<std::string> CodeLines(const std::string& code, const std::string& link) {
+    std::vector<std::string> lines = {"Puzzle code", "", code, ""};
+    if (!link.empty()) {
+        lines.push_back("Link:");
+        for (std::size_t at = 0; at < link.size(); at += kTextWidth)
+            lines.push_back(link.substr(at, kTextWidth));
+        lines.push_back("");
+    }
+    lines.push_back(link.empty() ? "The code is on the clipboard." : "The link is on the clipboard.");
+    lines.push_back("");
+    lines.push_back("F2 or any key: back to the game");
+    return lines;
+}
+
+const std::vector<std::string> kPausedLines = {"Paused", "", "Any key goes on"};
+
+// One move of a shortest solution. Type 2 keeps the solution it found and searches again
+// only when the board has left it.
+class Hints {
+  public:
+    explicit Hints(int type) : type_(type) {}
+    // False when no hint could be found (the search ran out of budget).
+    bool Give(Moves& moves) {
+        const Board& board = moves.board();
+        if (type_ == 1) {
+            const auto exchange = SwapHint(board);
+            if (!exchange) return false;
+            moves.Make({*exchange});
+            return true;
+        }
+        if (plan_.empty() || planFrom_ != board) {
+            auto solution = SliderSolution(board);
+            if (!solution || solution->empty()) return false;
+            plan_ = std::move(*solution);
+        }
+        moves.Make(ShiftExchanges(plan_.front()));
+        plan_.erase(plan_.begin());
+        planFrom_ = moves.board();
+        return true;
+    }
+
+  private:
+    int type_;
+    std::vector<Shift> plan_;
+    Board planFrom_{};
+};
+
+std::string UpperBase(const std::string& base) {
+    std::string upper;
+    for (char c : base) upper += char(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
 }
 
 }  // namespace
 
-void PlayPasses(Board& board, GameRules& rules, const Animation& animation) {
+void PlayPasses(Board& board, GameRules& rules, const Animation& animation, const Deal& deal) {
     const std::string utf8Title = platform::Utf8FromCp437(animation.title);
+    const int type = rules.Type();
+    PuzzleCode dealt = deal.dealt;
+    if (dealt.base.empty()) dealt = {type, UpperBase(animation.animDir), board};
     Moves moves(board);
     GameClock clock;
+    BoardFacts facts;
+    facts.code = FormatCode(dealt);
+    facts.daily = deal.daily;
+    facts.par = Par(type, dealt.board);
+    if (deal.resumed) {
+        moves.Restore(deal.resumed->done, deal.resumed->undone);
+        clock.Resume(deal.resumed->seconds);
+        facts.hints = deal.resumed->hints;
+        facts.continued = true;
+    }
+    const std::string link = platform::ShowingPuzzle(facts.code);
+    const std::string recordKey = deal.daily.empty() ? animation.animDir : DailyName(deal.daily);
+    Hints hints(type);
     View view = View::Board;
     GoalView goal;
     HelpView help;
     std::string shownTitle;
+    bool wasHidden = false;
     // Clicks made before the board came up were meant for another screen.
     platform::DiscardMouse();
 
-    for (;;) {
-        const double passStart = platform::Now();
-        if (view == View::Board) AdvanceTiles(board);
-        if (view == View::Goal) goal.Pass();
-        FinishPass(passStart);
+    // Kept so that the player can come back to it; only a game begun is worth keeping.
+    const auto save = [&] {
+        if (!moves.started() && !deal.resumed) return;
+        WriteSavedGame({dealt, moves.done(), moves.undone(), clock.seconds(), facts.hints});
+    };
+    const auto leave = [&] {
+        platform::ShowingPuzzle("");
+        platform::SetWindowTitle(kPlainTitle);
+    };
 
-        const GameKey key = ReadGameKey();
-        if (view != View::Board) {
-            if (ClickOrKey(key)) {
-                if (view == View::Goal) goal.Close(board);
-                if (view == View::Help) help.Close();
-                view = View::Board;
+    if (platform::StartBoardsPaused()) {
+        help.Open(kPausedLines);
+        view = View::Paused;
+    }
+
+    try {
+        for (;;) {
+            const double passStart = platform::Now();
+            if (view == View::Board) AdvanceTiles(board);
+            if (view == View::Goal) goal.Pass();
+            FinishPass(passStart);
+
+            const GameKey key = ReadGameKey();
+            if (view != View::Board) {
+                if (ClickOrKey(key)) {
+                    if (view == View::Goal) goal.Close(board);
+                    if (view == View::Help || view == View::Paused || view == View::Code)
+                        help.Close();
+                    view = View::Board;
+                }
+            } else if (key == GameKey::Esc) {
+                CloseTiles();
+                DiscardSavedGame(dealt.base, type);
+                leave();
+                return;
+            } else if (key == GameKey::Goal) {
+                if (goal.Open(board, animation.Container())) view = View::Goal;
+            } else if (key == GameKey::Help) {
+                help.Open(rules.Help());
+                view = View::Help;
+            } else if (key == GameKey::Pause) {
+                help.Open(kPausedLines);
+                view = View::Paused;
+            } else if (key == GameKey::Code) {
+                platform::CopyToClipboard(link.empty() ? facts.code : link);
+                help.Open(CodeLines(facts.code, link));
+                view = View::Code;
+            } else if (key == GameKey::Hint) {
+                if (hints.Give(moves))
+                    ++facts.hints;
+                else
+                    platform::Beep();
+            } else if (key == GameKey::Undo) {
+                moves.Undo();
+            } else if (key == GameKey::Redo) {
+                moves.Redo();
+            } else if (key != GameKey::None) {
+                rules.TakeKey(key, moves);
+            } else {
+                TakeMouse(rules, moves);
             }
-        } else if (key == GameKey::Esc) {
-            CloseTiles();
-            platform::SetWindowTitle(kPlainTitle);
-            return;
-        } else if (key == GameKey::Goal) {
-            if (goal.Open(board, animation.Container())) view = View::Goal;
-        } else if (key == GameKey::Help) {
-            help.Open(rules.Help());
-            view = View::Help;
-        } else if (key == GameKey::Undo) {
-            moves.Undo();
-        } else if (key == GameKey::Redo) {
-            moves.Redo();
-        } else if (key != GameKey::None) {
-            rules.TakeKey(key, moves);
-        } else {
-            TakeMouse(rules, moves);
-        }
-        if (view == View::Board) rules.Draw(moves);
+            if (view == View::Board) rules.Draw(moves);
 
-        clock.Pass(moves.started());
-        const std::string now =
-            PlayingTitle(utf8Title, rules.Type(), moves.count(), clock.seconds());
-        if (now != shownTitle) platform::SetWindowTitle(shownTitle = now);
+            clock.Pass(moves.started(), view == View::Paused);
+            const std::string now =
+                PlayingTitle(utf8Title, type, moves.count(), clock.seconds(), facts);
+            if (now != shownTitle) platform::SetWindowTitle(shownTitle = now);
 
-        if (AllTilesHome(board)) {
-            ShowSolved(animation.animDir, utf8Title, rules.Type(), moves.count(), clock.seconds());
-            PlayFinale(animation.Container());
-            platform::SetWindowTitle(kPlainTitle);
-            return;
+            // A page hidden may be a page about to go: what it holds is kept now.
+            const bool hidden = platform::WindowMinimised();
+            if (hidden && !wasHidden) save();
+            wasHidden = hidden;
+
+            if (AllTilesHome(board)) {
+                DiscardSavedGame(dealt.base, type);
+                ShowSolved(recordKey, utf8Title, type, moves.count(), clock.seconds(), facts);
+                platform::ShowingPuzzle("");
+                PlayFinale(animation.Container());
+                platform::SetWindowTitle(kPlainTitle);
+                return;
+            }
         }
+    } catch (const platform::ProgramEnd&) {
+        // The window closed or the program was told to end: the board waits for the player.
+        save();
+        throw;
     }
 }
 
@@ -149,6 +273,8 @@ GameKey ReadGameKey() {
                 return GameKey::ShiftSpace;
             case platform::kScanF1:
                 return GameKey::Help;
+            case platform::kScanF2:
+                return GameKey::Code;
             default:
                 return GameKey::Other;
         }
@@ -158,6 +284,8 @@ GameKey ReadGameKey() {
     if (key == "\x1a" || key == "\b") return GameKey::Undo;
     if (key == "\x19") return GameKey::Redo;
     if (key == "\t") return GameKey::Goal;
+    if (key == "h" || key == "H") return GameKey::Hint;
+    if (key == "p" || key == "P") return GameKey::Pause;
     return GameKey::Other;
 }
 

@@ -446,6 +446,37 @@ int Ask(const Page& page, Chosen& chosen, std::string& dropReport) {
 
 }  // namespace
 
+std::string ChooseAnimationNamed(const std::string& base, std::string& directory,
+                                 std::string& report) {
+    const std::string setName = base + ".set";
+    if (platform::FileExists(setName)) {
+        std::string title, named;
+        report = SetFileProblem(ReadSetFile(setName, title, named), setName, " cannot be read");
+        if (!report.empty()) return {};
+        const std::string file = named + ".zat";
+        if (!zat2::ContainerSound(named + "\\" + file)) {
+            report = Shortened(named) + "\\" + Shortened(file) + " is missing or damaged";
+            return {};
+        }
+        if (!zat2::TilesSound(named)) CutInGraphics(named, file);
+        directory = named;
+        return file;
+    }
+    const std::string loose = base + ".zat";
+    if (platform::FileExists(loose) || platform::FileExists(base + "\\" + loose)) {
+        // Registered as the chooser registers it, the title asked in a fresh panel.
+        platform::ConsoleMenuScreen();
+        platform::ConsoleClear();
+        DrawPanel(kPanelHeight);
+        Chosen chosen;
+        if (Register(loose, chosen, report) != kChosen) return {};
+        directory = chosen.directory;
+        return chosen.file;
+    }
+    report = "This puzzle needs the animation " + base + ", which is not here";
+    return {};
+}
+
 std::string ChooseAnimation(std::string& directory) {
     std::vector<std::string> names = MakeList();
     if (names.empty()) return {};

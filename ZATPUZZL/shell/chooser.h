@@ -11,4 +11,11 @@ namespace zatpuzzl {
 // `directory` is then left as it was.
 std::string ChooseAnimation(std::string& directory);
 
+// The animation registered under `base` (its set file), or else the container base + ".zat"
+// lying loose, registered first as the chooser registers it (its title asked in a fresh
+// text panel). As ChooseAnimation; when there is none, or it cannot be used, the empty
+// text, and `report` says why in a sentence that names it.
+std::string ChooseAnimationNamed(const std::string& base, std::string& directory,
+                                 std::string& report);
+
 }  // namespace zatpuzzl

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/fatal.h"
@@ -211,6 +212,30 @@ EM_JS(void, zat_set_title, (const char* utf8), {
     document.title = UTF8ToString(utf8);
 });
 
+// The clipboard API may refuse outside a key or click; the code is on the screen then.
+EM_JS(void, zat_set_clipboard, (const char* utf8), {
+    const text = UTF8ToString(utf8);
+    if (navigator.clipboard && navigator.clipboard.writeText)
+        navigator.clipboard.writeText(text).catch(() => {});
+});
+
+// The page's Share button gives the address of the board on show; the address is
+// returned, in memory the program frees.
+EM_JS(char*, zat_showing_code, (const char* code), {
+    const text = UTF8ToString(code);
+    const link = text ? location.href.split("#")[0] + "#" + text : "";
+    if (Module.zatShowingCode) Module.zatShowingCode(text, link);
+    return stringToNewUTF8(link);
+});
+
+EM_JS(int, zat_still_start, (), {
+    return window.matchMedia && matchMedia("(prefers-reduced-motion: reduce)").matches ? 1 : 0;
+});
+
+EM_JS(char*, zat_address_hash, (), {
+    return stringToNewUTF8(decodeURIComponent(location.hash.replace(/^#/, "")));
+});
+
 EM_JS(int, zat_page_hidden, (), {
     return document.hidden ? 1 : 0;
 });
@@ -372,6 +397,28 @@ void WebBackend::KeepAlive() {
 
 void WebBackend::SetTitle(const std::string& utf8) {
     zat_set_title(utf8.c_str());
+}
+
+void WebBackend::SetClipboard(const std::string& utf8) {
+    zat_set_clipboard(utf8.c_str());
+}
+
+std::string WebBackend::ShowingCode(const std::string& code) {
+    char* link = zat_showing_code(code.c_str());
+    std::string text = link;
+    std::free(link);
+    return text;
+}
+
+bool WebBackend::StillStart() {
+    return zat_still_start() != 0;
+}
+
+std::string WebBackend::AddressHash() {
+    char* hash = zat_address_hash();
+    std::string text = hash;
+    std::free(hash);
+    return text;
 }
 
 bool WebBackend::Minimised() {

@@ -4,23 +4,19 @@
 // gets a title and a set file, and is cut into its tiles.
 #include "ZATPUZZL/shell/chooser.h"
 
-#include <algorithm>
 #include <array>
-#include <exception>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "ZAT2/ZAT2.h"
-#include "ZATPUZZL/puzzle/geometry.h"
-#include "ZATPUZZL/puzzle/tiles.h"
 #include "ZATPUZZL/shared.h"
 #include "ZATPUZZL/shell/dropped.h"
+#include "ZATPUZZL/shell/names.h"
 #include "ZATPUZZL/shell/panel.h"
+#include "ZATPUZZL/shell/register.h"
 #include "ZATPUZZL/shell/set_file.h"
-#include "graphics/graphics.h"
 #include "platform/console.h"
 #include "platform/fatal.h"
 #include "platform/files/number.h"
@@ -51,12 +47,11 @@ constexpr int kAnswerRow = 22;
 constexpr int kAnswerLength = 2;
 constexpr int kQuestionRow = 21;
 constexpr int kTitleRow = 23;
-constexpr int kTitleLength = 35;
+constexpr int kTitleLength = int(kLongestTitle);
 // Why a choice was refused; the title echo's row is free while a number is asked.
 constexpr int kReportRow = 23;
 constexpr int kInteriorWidth = 72;
 
-constexpr std::size_t kShownTitle = 30;
 // The base table's mark for a loose container.
 constexpr std::string_view kLooseMark = "ZAT";
 
@@ -75,22 +70,6 @@ struct Page {
     int count = 0;
     bool more = false;
 };
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return out;
-}
-
-bool IsContainerName(std::string_view name) {
-    return name.size() >= 4 && Upper(name.substr(name.size() - 4)) == ".ZAT";
-}
-
-// Names in reports are cut like titles, so that every report fits the panel.
-std::string Shortened(std::string_view name) {
-    return std::string(name.substr(0, kShownTitle));
-}
 
 void Report(const std::string& text) {
     ShowMessageLine(kReportRow, text.substr(0, kInteriorWidth));
@@ -210,15 +189,6 @@ void ClearAnswer(const Page& page) {
     if (page.more) ShowMore();
 }
 
-// Sets VGA mode 13h and then the 640 x 480 x 256 mode, and cuts the tiles of the container
-// `file` in `directory`.
-void CutInGraphics(const std::string& directory, const std::string& file) {
-    graphics::FillScreen(0);
-    platform::ConsoleMode13h();
-    graphics::SetMode640x480();
-    CutTiles(directory, file);
-}
-
 // What a choice gives: the container's file name and its directory.
 struct Chosen {
     std::string file;
@@ -230,140 +200,23 @@ constexpr int kChosen = 1;
 constexpr int kRefused = 0;        // nothing changed; the report says why
 constexpr int kRefusedLater = -1;  // as kRefused, but the page was drawn over
 
-// A container moved into its directory, whose set file is not written yet. Should the
-// program end before (the window closed at the title question, say), it goes back where
-// the player put it. One that was found in its directory already is left there, where the
-// next listing finds it again.
-class MovedContainer {
-  public:
-    MovedContainer(std::string from, std::string to, bool moved)
-        : from_(std::move(from)),
-          to_(std::move(to)),
-          unwinding_(std::uncaught_exceptions()),
-          kept_(!moved) {}
-    ~MovedContainer() {
-        if (!kept_ && std::uncaught_exceptions() > unwinding_) platform::RenameFile(to_, from_);
-    }
-    MovedContainer(const MovedContainer&) = delete;
-    MovedContainer& operator=(const MovedContainer&) = delete;
-
-    // Its set file is written: it stays.
-    void Keep() { kept_ = true; }
-    void MoveBack() {
-        if (kept_) return;
-        kept_ = true;
-        if (const std::error_code error = platform::RenameFile(to_, from_))
-            platform::Fatal("move back", to_, error.message());
-    }
-
-  private:
-    std::string from_, to_;
-    int unwinding_;
-    bool kept_;
-};
-
-bool AllDigits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Whether a name in an animation's directory is one the game writes there, in any case:
-// the container's own, a tile container (t00.zat to t11.zat) or a tile frame file (t00 to
-// t11, the frame number, ".pcx").
-bool GamesName(const std::string& name, const std::string& container) {
-    const std::string upper = Upper(name);
-    if (upper == Upper(container)) return true;
-    if (upper.size() < 7 || upper[0] != 'T' || !AllDigits(upper.substr(1, 2))) return false;
-    if ((upper[1] - '0') * 10 + (upper[2] - '0') >= kCells) return false;
-    const std::string rest = upper.substr(3);
-    return rest == ".ZAT" || (rest.ends_with(".PCX") && AllDigits(rest.substr(0, rest.size() - 4)));
-}
-
-// The first of the game's names that `directory` holds, files and directories alike, but
-// for the container itself where it lies there already; the empty text when it holds none.
-// Registration would overwrite or delete what bears such a name.
-std::string GamesNameIn(const std::string& directory, const std::string& container, bool inPlace) {
-    for (const std::string& name : platform::ListFiles(directory + "\\*"))
-        if (GamesName(name, container) && !(inPlace && Upper(name) == Upper(container)))
-            return name;
-    for (const std::string& name : platform::ListDirectories(directory + "\\*"))
-        if (GamesName(name, container)) return name;
-    return {};
-}
-
-// Whether base + ".set" may be written: it is missing, or it is the set file of this very
-// base. One that records another animation, or that is no set file at all, is never
-// replaced.
-bool SetFileFree(const std::string& base, std::string& report) {
-    const std::string name = base + ".set";
-    if (!platform::FileExists(name) && !platform::DirectoryExists(name)) return true;
-    std::string title, named;
-    if (ReadSetFile(name, title, named) == kSetFileRead && Upper(named) == Upper(base)) return true;
-    report =
-        Shortened(name) + (named.empty() ? " is in the way" : " already names " + Shortened(named));
-    return false;
-}
-
-// Moves a loose container into the directory of its base, made when missing. Whatever
-// cannot be done leaves it where it was, and the report says why.
-bool MoveIntoDirectory(const std::string& file, const std::string& base, std::string& report) {
-    const std::string moved = base + "\\" + file;
-    if (!platform::DirectoryExists(base)) {
-        if (const std::error_code error = platform::MakeDirectory(base)) {
-            report = "Cannot make the directory " + Shortened(base) + ": " + error.message();
-            return false;
-        }
-    }
-    if (const std::error_code error = platform::RenameFile(file, moved)) {
-        report = "Cannot move " + Shortened(file) + ": " + error.message();
-        return false;
-    }
-    return true;
-}
-
-// Registers a loose container: a directory named for its base, the container moved into
-// it, a title asked for and the set file written; then the tiles are cut. A container
-// found in its directory without a set file is registered where it lies. An existing
-// directory is used only when it holds none of the names the game writes there, and a set
-// file is replaced only when it is this base's own. Nothing of the user's is ever replaced:
-// whatever cannot be done leaves everything where it was, and the report says why.
+// Registers a loose container, the title asked on the panel's message rows.
 int Register(const std::string& file, Chosen& chosen, std::string& report) {
-    const std::size_t dot = file.find('.');
-    const std::string base = file.substr(0, dot);
-    // The container is found again as base + ".zat", which is its name only with one dot.
-    if (dot != file.rfind('.') || !BaseAllowed(base)) {
-        report = "Rename " + Shortened(file) + ": its name may hold one dot only";
-        return kRefused;
-    }
-    const std::string moved = base + "\\" + file;
-    const bool inPlace = !platform::FileExists(file) && platform::FileExists(moved);
-    if (!zat2::ContainerSound(inPlace ? moved : file)) {
-        report = Shortened(file) + " is no animation container";
-        return kRefused;
-    }
-    if (!SetFileFree(base, report)) return kRefused;
-    if (platform::DirectoryExists(base)) {
-        const std::string taken = GamesNameIn(base, file, inPlace);
-        if (!taken.empty()) {
-            report = Shortened(base) + " already holds " + Shortened(taken);
+    Registration done = RegisterContainer(file, [] {
+        ShowMessageLine(kQuestionRow, "This animation has not been set..");
+        ShowMessageLine(kAnswerRow, "what would you like to call it?");
+        return ReadLine(kTitleRow, kTitleLength);
+    });
+    report = std::move(done.report);
+    switch (done.outcome) {
+        case RegisterOutcome::Registered:
+            chosen = {file, done.base};
+            return kChosen;
+        case RegisterOutcome::RefusedAfterAsking:
+            return kRefusedLater;
+        default:
             return kRefused;
-        }
     }
-    if (!inPlace && !MoveIntoDirectory(file, base, report)) return kRefused;
-    MovedContainer container(file, moved, !inPlace);
-
-    ShowMessageLine(kQuestionRow, "This animation has not been set..");
-    ShowMessageLine(kAnswerRow, "what would you like to call it?");
-    const std::string title = ReadLine(kTitleRow, kTitleLength);
-    if (const std::error_code error = WriteSetFile(base, title)) {
-        container.MoveBack();
-        report = "Cannot write " + Shortened(base) + ".set: " + error.message();
-        return kRefusedLater;
-    }
-    container.Keep();
-    CutInGraphics(base, file);
-    chosen = {file, base};
-    return kChosen;
 }
 
 // Why a set file read with `status` cannot be taken, or the empty text when it can.

@@ -1,4 +1,4 @@
-// Changes to directories: files deleted and renamed, directories made.
+// Changes to directories: files deleted and renamed, directories made and removed.
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -31,6 +31,17 @@ std::error_code MakeDirectory(std::string_view name) {
     if (FaultNow(FaultKind::MakeDirectory)) return DiskFull();
     if (::mkdir(r->path.c_str(), 0777) != 0) return Errno();
     NoteChange(r->path, true);
+    return {};
+}
+
+std::error_code RemoveDirectory(std::string_view name) {
+    auto r = Resolve(name);
+    if (!r) return Refused();
+    if (r->link) return LinkInTheWay();
+    if (!r->exists) return std::make_error_code(std::errc::no_such_file_or_directory);
+    if (!S_ISDIR(r->st.st_mode)) return std::make_error_code(std::errc::not_a_directory);
+    if (::rmdir(r->path.c_str()) != 0) return Errno();
+    NoteChange(r->path, false);
     return {};
 }
 

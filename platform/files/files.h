@@ -89,6 +89,8 @@ std::error_code PrintLine(int number, std::string_view text);
 
 std::error_code DeleteFile(std::string_view name);
 std::error_code MakeDirectory(std::string_view name);
+// Removes a directory that is empty; never a link, nor anything else.
+std::error_code RemoveDirectory(std::string_view name);
 // Renames (and so moves) a file; never replaces an existing file.
 std::error_code RenameFile(std::string_view from, std::string_view to);
 

@@ -305,7 +305,7 @@ TEST_F(RegistrationTest, RefusedRegistrationsLeaveTheContainerWhereItWas) {
          [] { platform::InjectFault(platform::FaultKind::Rename, 1); },
          {"1\r", "0\r"},
          "Cannot move FOO.ZAT: No space left on device",
-         {"FOO", "FOO.ZAT", "temp.txt"}},
+         {"FOO.ZAT", "temp.txt"}},
         {"no container",
          "FOO.ZAT",
          [&] { WriteText("FOO.ZAT", "DLZATS but nothing more"); },
@@ -330,14 +330,14 @@ TEST_F(RegistrationTest, RefusedRegistrationsLeaveTheContainerWhereItWas) {
          [] { platform::InjectFault(platform::FaultKind::Create, 2); },
          {"1\r", "Title\r", "0\r"},
          "Cannot write FOO.set: No space left on device",
-         {"FOO", "FOO.ZAT", "temp.txt"}},
+         {"FOO.ZAT", "temp.txt"}},
         // The list file's one line was the first write; the title is the second.
         {"the set file loses a line",
          "FOO.ZAT",
          [] { platform::InjectFault(platform::FaultKind::Write, 2); },
          {"1\r", "Title\r", "0\r"},
          "Cannot write FOO.set: No space left on device",
-         {"FOO", "FOO.ZAT", "temp.txt"}},
+         {"FOO.ZAT", "temp.txt"}},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.what);

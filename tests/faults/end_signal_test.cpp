@@ -1,6 +1,7 @@
 // The program ended from outside at the title question of a registration, by every signal
 // that can be caught: it ends as a closed window does, with exit code 0, the container put
-// back where the player left it, and the next start registers it as usual.
+// back where the player left it (the directory made for it gone), and the next start
+// registers it as usual.
 #include <signal.h>
 
 #include <filesystem>
@@ -39,6 +40,7 @@ TEST_F(EndSignalTest, EachCatchableSignalAtTheTitleQuestionEndsLikeAClosedWindow
         EXPECT_TRUE(ended.cutOperations.empty());
         ExpectNothingHalfWritten();
         EXPECT_TRUE(fs::exists(dir() / kFile)) << "the container was not put back";
+        EXPECT_FALSE(fs::exists(dir() / kBase)) << "the directory made for it stayed";
         EXPECT_FALSE(fs::exists(dir() / (kBase + ".set")));
     }
     // Offered at the next start, and registered as usual.

@@ -115,6 +115,43 @@ TEST_F(InstallTest, ATitleIsRefusedBeforeAnythingIsImported) {
     }
 }
 
+// The directory of the base holds something of the player's under a name the game writes
+// there: the tool refuses as the chooser does, before anything is imported, and the
+// player's file stays as it was.
+TEST_F(InstallTest, APlayersFileOfAGamesNameIsNeverReplaced) {
+    const testsupport::TempDir clips;
+    ASSERT_TRUE(importtest::Ffmpeg({"-f", "lavfi", "-i", "color=red:size=64x48", "-frames:v", "1",
+                                    (clips / "red.png").string()}));
+    const struct {
+        const char* what;
+        std::string name;  // inside red/
+        bool directory;
+        std::string report;
+    } cases[] = {
+        {"a tile container", "t05.zat", false, "red already holds t05.zat"},
+        {"a tile frame file", "T1100001.PCX", false, "red already holds T1100001.PCX"},
+        {"the container's own name", "RED.ZAT", false, "red already holds RED.ZAT"},
+        {"a directory of a tile's name", "t00.zat", true, "red already holds t00.zat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DataHome home;
+        const fs::path mine = home.Game() / "red" / c.name;
+        fs::create_directories(home.Game() / "red");
+        if (c.directory)
+            fs::create_directory(mine);
+        else
+            testsupport::WriteText(mine, "the player's own");
+        const Outcome o = Zat({"import", "-q", (clips / "red.png").string(), "--install",
+                               "--title", "Red", "-o", "red.zat"});
+        EXPECT_EQ(o.code, 1);
+        EXPECT_NE(o.err.find(c.report), std::string::npos) << o.err;
+        EXPECT_EQ(importtest::Listing(home.Game()), std::vector<std::string>{"red"});
+        EXPECT_EQ(importtest::Listing(home.Game() / "red"), std::vector<std::string>{c.name});
+        if (!c.directory) EXPECT_EQ(testsupport::ReadText(mine), "the player's own");
+    }
+}
+
 TEST_F(InstallTest, TheDemosComeRegisteredAsOrbitsAndTides) {
     std::string program = MAKE_DEMO_PATH, option = "--register", argument = dir().string();
     char* argv[] = {program.data(), option.data(), argument.data(), nullptr};

@@ -1,6 +1,7 @@
-// Registering a loose container the way the game does on its first choice: a directory
-// named for its base, the container moved into it, a set file with its title, and its 12
-// tile containers cut. Used by `zat import --title` and by the demo maker.
+// Registering a loose container through the game's own registration, in a directory the
+// tool names: a directory named for its base, the container moved into it, a set file with
+// its title, and its 12 tile containers cut. Used by `zat import --title` and by the demo
+// maker.
 #pragma once
 
 #include <filesystem>
@@ -13,8 +14,8 @@ namespace zattool {
 std::string TitleProblem(const std::string& title);
 
 // Why `file` (a loose container's name, such as "CLIP.zat") cannot be registered in
-// `directory`, or the empty text. Asked before the container is made, so that a refusal
-// costs nothing.
+// `directory`, or the empty text: every rule of the game's, and no set file of its base at
+// all. Asked before the container is made, so that a refusal costs nothing.
 std::string RegistrationProblem(const std::filesystem::path& directory, const std::string& file);
 
 // Registers `file` in `directory` under `title`; the empty text when done, else why not.

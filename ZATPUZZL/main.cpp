@@ -122,8 +122,8 @@ void ShowProblem(const std::string& message) {
 }
 
 // The board the command line or the page's address names: the code's, or the day's.
-// A game kept of that very board comes back instead.
-void PlayStartBoard() {
+// A game kept of that very board comes back instead. False when it could not be opened.
+bool PlayStartBoard() {
     PuzzleCode code;
     std::string error;
     if (startOptions.daily) {
@@ -131,13 +131,13 @@ void PlayStartBoard() {
         code = DailyPuzzle(startOptions.date);
     } else if (!ParseCode(startOptions.puzzle, code, error)) {
         ShowProblem(error);
-        return;
+        return false;
     }
     std::string directory, report;
     const std::string file = ChooseAnimationNamed(code.base, directory, report);
     if (file.empty()) {
         ShowProblem(report);
-        return;
+        return false;
     }
     graphics::SetMode320x200();
     const Animation animation = Chosen(file, directory);
@@ -147,6 +147,7 @@ void PlayStartBoard() {
         saved.dealt.board == code.board)
         deal.resumed = &saved;
     PlayBoard(code.type, animation, &code.board, deal);
+    return true;
 }
 
 }  // namespace
@@ -162,10 +163,11 @@ void ProgramMain() {
     InitVideo();
     graphics::SetMode320x200();
     // A board named at the start goes before the title and the menu.
-    if (!startOptions.puzzle.empty() || startOptions.daily)
-        PlayStartBoard();
-    else
+    const bool named = !startOptions.puzzle.empty() || startOptions.daily;
+    if (!named || !PlayStartBoard()) {
+        graphics::SetMode320x200();
         ShowTitle();
+    }
 
     for (;;) {
         ShowMenu();

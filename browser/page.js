@@ -163,3 +163,24 @@ document.addEventListener("drop", function (event) {
   screen.classList.remove("dropping");
   addFiles(Array.from(event.dataTransfer.files));
 });
+
+// The board on show: the Share button gives its address (copied, and shown in the status
+// line), and the status line follows the game's moves, time and par.
+const shareButton = document.getElementById("share");
+let shareLink = "";
+Module.zatShowingCode = function (code, link) {
+  shareLink = link;
+  shareButton.hidden = !link;
+};
+shareButton.addEventListener("click", function () {
+  showStatus(shareLink);
+  if (navigator.clipboard && navigator.clipboard.writeText)
+    navigator.clipboard.writeText(shareLink).then(function () { showStatus("Copied: " + shareLink); }, function () {});
+  document.getElementById("screen").focus();
+});
+Module.zatTitle = function (title) {
+  const playing = / \u2014 (Type \d|Daily )/.test(title);
+  if (playing) showStatus(title.replace(/^ZAT puzzle \u2014 /, ""));
+};
+// A new address names another board: the page starts again on it.
+window.addEventListener("hashchange", function () { location.reload(); });

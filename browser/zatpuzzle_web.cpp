@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
+#include "ZATPUZZL/command_line.h"
 #include "ZATPUZZL/main.h"
 #include "platform/fatal.h"
 #include "platform/files/files.h"
@@ -21,7 +23,15 @@ int Play() {
             return 1;
         }
         platform::SetWorkingDirectory("/zat");
-        return zatpuzzl::RunGame();
+        // The address names a board: "#daily", or a puzzle code. Anything else there is
+        // said on the screen, and the title and menu follow.
+        zatpuzzl::StartOptions options;
+        const std::string hash = platform::WebBackend::AddressHash();
+        if (hash == "daily")
+            options.daily = true;
+        else
+            options.puzzle = hash;
+        return zatpuzzl::RunGame(options);
     } catch (const platform::FatalError& error) {
         std::fprintf(stderr, "zatpuzzle: %s\n", error.message.c_str());
         return 1;

@@ -42,6 +42,9 @@ class Backend {
     virtual std::string ShowingCode(const std::string&) { return {}; }
     // Each board starts paused: the player asked the host for as little motion as can be.
     virtual bool StillStart() { return false; }
+    // The host may end the program without a word to it (a page reloaded or closed): what
+    // is to be kept must be written as it changes.
+    virtual bool EndsUnannounced() { return false; }
 
     // The program changed the files of its working directory (for a backend that keeps
     // them somewhere else as well).

@@ -252,6 +252,10 @@ bool StartBoardsPaused() {
     return CurrentBackend().StillStart();
 }
 
+bool MayEndUnannounced() {
+    return CurrentBackend().EndsUnannounced();
+}
+
 bool WindowMinimised() {
     return CurrentBackend().Minimised();
 }

@@ -79,6 +79,8 @@ void CopyToClipboard(const std::string& utf8);
 std::string ShowingPuzzle(const std::string& code);
 // The player asked for as little motion as can be: boards start paused.
 bool StartBoardsPaused();
+// The program may be ended without being told (a page): keep what matters as it changes.
+bool MayEndUnannounced();
 
 // Inspection of the colour table (6-bit values), for the presenter and tests.
 using ColourTable = std::array<std::uint8_t, 768>;

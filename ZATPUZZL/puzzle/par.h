@@ -30,8 +30,9 @@ Board Shifted(Board board, const Shift& shift);
 // The exchanges SwapCells makes for a shift, in order.
 std::vector<Exchange> ShiftExchanges(const Shift& shift);
 
-// How many positions a search may look at before it gives up: about a second on one core.
-inline constexpr std::uint64_t kSliderSearchBudget = 40'000'000;
+// How many positions a search may look at before it gives up: about a second on one core
+// (every board the shuffle makes needs far fewer; see bench/).
+inline constexpr std::uint64_t kSliderSearchBudget = 1'000'000;
 
 // A shortest sequence of shifts that solves the board (empty when it is solved), or nothing
 // when the search used up `budget` positions first. The lower bounds come from pattern

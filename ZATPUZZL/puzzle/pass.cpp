@@ -143,6 +143,10 @@ void PlayPasses(Board& board, GameRules& rules, const Animation& animation, cons
     HelpView help;
     std::string shownTitle;
     bool wasHidden = false;
+    // Where the program may end unannounced, the board is kept at every move.
+    const bool keepEveryMove = platform::MayEndUnannounced();
+    int keptCount = moves.count();
+    bool keptStarted = moves.started();
     // Clicks made before the board came up were meant for another screen.
     platform::DiscardMouse();
 
@@ -216,7 +220,12 @@ void PlayPasses(Board& board, GameRules& rules, const Animation& animation, cons
 
             // A page hidden may be a page about to go: what it holds is kept now.
             const bool hidden = platform::WindowMinimised();
-            if (hidden && !wasHidden) save();
+            const bool moved = moves.count() != keptCount || moves.started() != keptStarted;
+            if ((hidden && !wasHidden) || (keepEveryMove && moved && !AllTilesHome(board))) {
+                save();
+                keptCount = moves.count();
+                keptStarted = moves.started();
+            }
             wasHidden = hidden;
 
             if (AllTilesHome(board)) {

@@ -39,6 +39,7 @@ class HeadlessBackend : public Backend {
         return shareAddress_.empty() || code.empty() ? std::string() : shareAddress_ + code;
     }
     bool StillStart() override { return stillStart_; }
+    bool EndsUnannounced() override { return endsUnannounced_; }
     bool Minimised() override { return minimised_; }
     // A file dropped on the window, as the host would deliver it.
     void DropFile(const std::string& path);
@@ -72,6 +73,8 @@ class HeadlessBackend : public Backend {
     // start paused.
     void SetShareAddress(const std::string& prefix) { shareAddress_ = prefix; }
     void SetStillStart(bool still) { stillStart_ = still; }
+    // As a page: the program may be ended without a word.
+    void SetEndsUnannounced(bool unannounced) { endsUnannounced_ = unannounced; }
     bool ScriptDone() const { return script_.empty(); }
     void ClearScript() { script_.clear(); }
 
@@ -119,6 +122,7 @@ class HeadlessBackend : public Backend {
     std::string showingCode_;
     std::string shareAddress_;
     bool stillStart_ = false;
+    bool endsUnannounced_ = false;
     bool minimised_ = false;
     Renderer renderer_;
 };

@@ -210,6 +210,7 @@ EM_JS(void, zat_canvas_box, (double* box), {
 
 EM_JS(void, zat_set_title, (const char* utf8), {
     document.title = UTF8ToString(utf8);
+    if (Module.zatTitle) Module.zatTitle(document.title);
 });
 
 // The clipboard API may refuse outside a key or click; the code is on the screen then.

@@ -38,6 +38,7 @@ class WebBackend : public Backend {
     void SetClipboard(const std::string& utf8) override;
     std::string ShowingCode(const std::string& code) override;
     bool StillStart() override;
+    bool EndsUnannounced() override { return true; }
     // What follows "#" in the page's address, decoded: the board the page was opened on.
     static std::string AddressHash();
     void ShowFatal(const std::string& message) override;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "platform/fatal.h"
@@ -220,21 +220,23 @@ EM_JS(void, zat_set_clipboard, (const char* utf8), {
         navigator.clipboard.writeText(text).catch(() => {});
 });
 
-// The page's Share button gives the address of the board on show; the address is
-// returned, in memory the program frees.
-EM_JS(char*, zat_showing_code, (const char* code), {
+// The page's Share button gives the address of the board on show; the address is written
+// into `out`, which holds `size` bytes.
+EM_JS(void, zat_showing_code, (const char* code, char* out, int size), {
     const text = UTF8ToString(code);
     const link = text ? location.href.split("#")[0] + "#" + text : "";
     if (Module.zatShowingCode) Module.zatShowingCode(text, link);
-    return stringToNewUTF8(link);
+    stringToUTF8(link, out, size);
 });
 
 EM_JS(int, zat_still_start, (), {
     return window.matchMedia && matchMedia("(prefers-reduced-motion: reduce)").matches ? 1 : 0;
 });
 
-EM_JS(char*, zat_address_hash, (), {
-    return stringToNewUTF8(decodeURIComponent(location.hash.replace(/^#/, "")));
+EM_JS(void, zat_address_hash, (char* out, int size), {
+    let hash = location.hash.replace(/^#/, "");
+    try { hash = decodeURIComponent(hash); } catch (e) {}
+    stringToUTF8(hash, out, size);
 });
 
 EM_JS(int, zat_page_hidden, (), {
@@ -404,11 +406,14 @@ void WebBackend::SetClipboard(const std::string& utf8) {
     zat_set_clipboard(utf8.c_str());
 }
 
+// Addresses and codes longer than this are cut; no board's is near it.
+constexpr int kAddressBytes = 4096;
+
 std::string WebBackend::ShowingCode(const std::string& code) {
-    char* link = zat_showing_code(code.c_str());
-    std::string text = link;
-    std::free(link);
-    return text;
+    std::string link(kAddressBytes, '\0');
+    zat_showing_code(code.c_str(), link.data(), kAddressBytes);
+    link.resize(std::strlen(link.c_str()));
+    return link;
 }
 
 bool WebBackend::StillStart() {
@@ -416,10 +421,10 @@ bool WebBackend::StillStart() {
 }
 
 std::string WebBackend::AddressHash() {
-    char* hash = zat_address_hash();
-    std::string text = hash;
-    std::free(hash);
-    return text;
+    std::string hash(kAddressBytes, '\0');
+    zat_address_hash(hash.data(), kAddressBytes);
+    hash.resize(std::strlen(hash.c_str()));
+    return hash;
 }
 
 bool WebBackend::Minimised() {

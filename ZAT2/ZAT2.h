@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/files/files.h"
 #include "platform/files/number.h"
 
 namespace zat2 {
@@ -221,10 +222,8 @@ void RestoreScreen();
 // The platform's file number, closed again when the routine that opened it leaves.
 using platform::FileNumber;
 
-// Reads bytes.size() bytes at `offset` (from 0); false when the file ends before them.
-bool ReadAt(int file, std::int64_t offset, std::span<std::uint8_t> bytes);
-
-// Ends the program through the fatal path when a free file number cannot be had.
-int TakeFreeFile(std::string_view forName);
+// The file layer's, which the library's own routines use as theirs.
+using platform::ReadAt;
+using platform::TakeFreeFile;
 
 }  // namespace zat2

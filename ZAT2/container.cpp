@@ -10,18 +10,6 @@
 
 namespace zat2 {
 
-bool ReadAt(int file, std::int64_t offset, std::span<std::uint8_t> bytes) {
-    if (offset < 0 || offset + std::int64_t(bytes.size()) > platform::Lof(file)) return false;
-    platform::Seek(file, offset + 1);
-    return platform::Get(file, bytes) == bytes.size();
-}
-
-int TakeFreeFile(std::string_view forName) {
-    const int number = platform::FreeFile();
-    if (number == 0) platform::Fatal("open", forName, "no free file number");
-    return number;
-}
-
 std::int64_t FieldValue(std::span<const std::uint8_t> field) {
     std::int64_t value = 0;
     for (const std::uint8_t c : field) {

@@ -30,7 +30,7 @@ struct SlotTables {
     std::array<bool, kSlotCount> ready{};
 };
 
-SlotTables& T() {
+SlotTables& Slots() {
     static SlotTables tables;
     return tables;
 }
@@ -45,18 +45,18 @@ std::string ContainerFileName(std::string name) {
 }
 
 void CloseSlotFile(int slot) {
-    SlotTables& s = T();
+    SlotTables& s = Slots();
     if (s.open[std::size_t(slot)]) platform::Close(s.file[std::size_t(slot)]);
     s.open[std::size_t(slot)] = false;
     s.ready[std::size_t(slot)] = false;
 }
 
 std::int64_t FilePosition(int slot) {
-    return platform::Position(T().file[std::size_t(slot)]) - 1;
+    return platform::Position(Slots().file[std::size_t(slot)]) - 1;
 }
 
 void SetFilePosition(int slot, std::int64_t offset) {
-    platform::Seek(T().file[std::size_t(slot)], offset + 1);
+    platform::Seek(Slots().file[std::size_t(slot)], offset + 1);
 }
 
 // No frame to show where a record should start: the container starts again, as at the end
@@ -64,7 +64,7 @@ void SetFilePosition(int slot, std::int64_t offset) {
 // sound frame), so the slot stays there on frame 1 and shows nothing.
 void NoFrameAt(int slot, std::int64_t start) {
     if (start == kFirstRecord) {
-        T().frame[std::size_t(slot)] = 1;
+        Slots().frame[std::size_t(slot)] = 1;
         SetFilePosition(slot, kFirstRecord);
         return;
     }
@@ -78,21 +78,21 @@ int Clamp16(std::int64_t value) {
 }  // namespace
 
 bool SlotReady(int slot) {
-    return InRange(slot) && T().ready[std::size_t(slot)];
+    return InRange(slot) && Slots().ready[std::size_t(slot)];
 }
 int SlotFile(int slot) {
-    return InRange(slot) ? T().file[std::size_t(slot)] : 0;
+    return InRange(slot) ? Slots().file[std::size_t(slot)] : 0;
 }
 std::int32_t SlotFrame(int slot) {
-    return InRange(slot) ? T().frame[std::size_t(slot)] : 0;
+    return InRange(slot) ? Slots().frame[std::size_t(slot)] : 0;
 }
 void SetSlotFrame(int slot, std::int32_t frame) {
-    if (InRange(slot)) T().frame[std::size_t(slot)] = frame;
+    if (InRange(slot)) Slots().frame[std::size_t(slot)] = frame;
 }
 
 int PlayerOpen(int slot, int x, int y, const std::string& name) {
     if (!InRange(slot)) return 0;
-    SlotTables& s = T();
+    SlotTables& s = Slots();
     const auto k = std::size_t(slot);
     // A slot opened again gives up its old file instead of keeping its number for ever.
     CloseSlotFile(slot);
@@ -114,7 +114,7 @@ int PlayerOpen(int slot, int x, int y, const std::string& name) {
 
 void PlayerShow(int slot) {
     if (!SlotReady(slot)) return;
-    SlotTables& s = T();
+    SlotTables& s = Slots();
     const auto k = std::size_t(slot);
     const int file = s.file[k];
     const std::int64_t start = FilePosition(slot);
@@ -133,7 +133,7 @@ void PlayerShow(int slot) {
 
 void PlayerNext(int slot) {
     if (!SlotReady(slot)) return;
-    ++T().frame[std::size_t(slot)];
+    ++Slots().frame[std::size_t(slot)];
     PlayerShow(slot);
 }
 
@@ -163,8 +163,8 @@ void PlayerSeek(int slot, int target) {
 
 void PlayerMove(int slot, int x, int y) {
     if (!InRange(slot)) return;
-    T().x[std::size_t(slot)] = x;
-    T().y[std::size_t(slot)] = y;
+    Slots().x[std::size_t(slot)] = x;
+    Slots().y[std::size_t(slot)] = y;
     PlayerRedraw(slot);
 }
 
@@ -179,7 +179,7 @@ void PlayerRedraw(int slot) {
 void PlayerRestart(int slot) {
     if (!InRange(slot)) return;
     CloseSlotFile(slot);
-    const SlotTables& s = T();
+    const SlotTables& s = Slots();
     const auto k = std::size_t(slot);
     PlayerOpen(slot, s.x[k], s.y[k], std::string(s.name[k]));
 }
@@ -201,16 +201,16 @@ int PlayerFrameCount(int slot) {
 }
 
 int PlayerX(int slot) {
-    return InRange(slot) ? T().x[std::size_t(slot)] : 0;
+    return InRange(slot) ? Slots().x[std::size_t(slot)] : 0;
 }
 int PlayerY(int slot) {
-    return InRange(slot) ? T().y[std::size_t(slot)] : 0;
+    return InRange(slot) ? Slots().y[std::size_t(slot)] : 0;
 }
 int PlayerWidth(int slot) {
-    return InRange(slot) ? T().width[std::size_t(slot)] : 0;
+    return InRange(slot) ? Slots().width[std::size_t(slot)] : 0;
 }
 int PlayerHeight(int slot) {
-    return InRange(slot) ? T().height[std::size_t(slot)] : 0;
+    return InRange(slot) ? Slots().height[std::size_t(slot)] : 0;
 }
 
 }  // namespace zat2

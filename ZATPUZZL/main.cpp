@@ -2,7 +2,9 @@
 #include "ZATPUZZL/main.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/palette/palette.h"
@@ -26,7 +28,6 @@ namespace zatpuzzl {
 namespace {
 
 constexpr char kSmilingFace = char(2);
-constexpr int kPanelHeight = 25;
 constexpr int kAnswerRow = 10;
 constexpr int kFirstGameRow = 5;
 constexpr int kFadeSpeed = 5;
@@ -42,11 +43,6 @@ int menuChoice = 0;
 StartOptions startOptions;
 constexpr double kProblemPause = 10.0;
 constexpr int kProblemColour = 12;
-
-void Print(int colour, std::string_view text, bool lineBreak) {
-    platform::ConsoleColour(colour);
-    platform::ConsolePrint(text, lineBreak);
-}
 
 // The title picture fades in from black, stays until a key and fades out again. A missing
 // palette file leaves the picture in the colours of the fresh mode, a missing picture
@@ -100,9 +96,8 @@ void PlayBoard(int type, const Animation& animation, const Board* arrangement, D
     graphics::SetTextMode();
 }
 
-// The animation's title, from its set file.
-Animation Chosen(std::string file, std::string directory) {
-    Animation animation{std::move(file), std::move(directory), {}};
+// The animation with its title, from its set file.
+Animation WithTitle(Animation animation) {
     std::string base;
     ReadSetFile(animation.animDir + ".set", animation.title, base);
     return animation;
@@ -133,14 +128,14 @@ bool PlayStartBoard() {
         ShowProblem(error);
         return false;
     }
-    std::string directory, report;
-    const std::string file = ChooseAnimationNamed(code.base, directory, report);
-    if (file.empty()) {
+    std::string report;
+    const std::optional<Animation> named = ChooseAnimationNamed(code.base, report);
+    if (!named) {
         ShowProblem(report);
         return false;
     }
     graphics::SetMode320x200();
-    const Animation animation = Chosen(file, directory);
+    const Animation animation = WithTitle(*named);
     Deal deal{code, startOptions.daily ? startOptions.date : std::string(), nullptr};
     SavedGame saved;
     if (ReadSavedGame(animation.animDir, code.type, saved) &&
@@ -176,14 +171,14 @@ void ProgramMain() {
         if (menuChoice != 1 && menuChoice != 2) ShowExitScreen();
 
         DrawPanel(kPanelHeight);
-        Animation animation;
-        animation.animFile = ChooseAnimation(animation.animDir);
+        std::optional<Animation> chosen = ChooseAnimation();
         // Nothing chosen: the program ends where it stands, without the exit screen.
-        if (animation.animFile.size() < 2) platform::EndProgram(0);
+        if (!chosen || chosen->animFile.size() < 2) platform::EndProgram(0);
+        Animation animation = std::move(*chosen);
 
         graphics::SetMode320x200();
         // The window title names the animation by the title its set file gives it.
-        animation = Chosen(animation.animFile, animation.animDir);
+        animation = WithTitle(animation);
         // A game left unsolved on this animation and type comes back instead of a shuffle.
         // Either game ends solved or on Esc; both lead back to the menu.
         SavedGame saved;

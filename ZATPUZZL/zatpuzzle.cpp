@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
     try {
         platform::SdlBackend window;
         zatpuzzl::AcceptDrops();
+        // However the game ends, the drop at work ends with it and leaves nothing.
+        struct EndDropsOnExit {
+            ~EndDropsOnExit() { zatpuzzl::EndDrops(); }
+        } endDrops;
         return zatpuzzl::RunGame(options);
     } catch (const platform::FatalError& error) {
         std::fprintf(stderr, "zatpuzzle: %s\n", error.message.c_str());

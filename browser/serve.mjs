@@ -16,35 +16,95 @@ const TYPES = {
   ".css": "text/css; charset=utf-8",
 };
 
+// Every request gets a status, never the end of the server: 400 for a path that cannot be
+// a file name (bad escapes, NUL), 403 for what leads outside the folder (also through a
+// link inside it) or cannot be read, 404 for what is not there.
+function answer(response, status) {
+  if (response.headersSent) {
+    response.destroy();
+    return;
+  }
+  response.writeHead(status, { "Content-Type": "text/plain" }).end(
+    `${{ 400: "bad request", 403: "forbidden", 404: "not found", 500: "server error" }[status]}\n`,
+  );
+}
+
 export function serve(folder, port = 0, host = "127.0.0.1") {
   const root = path.resolve(folder);
-  const server = http.createServer((request, response) => {
+  // What is served is compared as the file system resolves it: the site folder itself may
+  // be reached through a link.
+  const realRoot = fs.realpathSync(root);
+  const inside = (file, top) => file === top || file.startsWith(top + path.sep);
+
+  function handle(request, response) {
     let name;
     try {
       name = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
     } catch {
-      response.writeHead(400).end();
+      answer(response, 400);
+      return;
+    }
+    if (name.includes("\0")) {
+      answer(response, 400);
       return;
     }
     if (name.endsWith("/")) name += "index.html";
     const file = path.join(root, path.normalize(name));
-    if (file !== root && !file.startsWith(root + path.sep)) {
-      response.writeHead(403).end();
+    if (!inside(file, root)) {
+      answer(response, 403);
       return;
     }
-    fs.stat(file, (error, stats) => {
-      if (error || !stats.isFile()) {
-        response.writeHead(404, { "Content-Type": "text/plain" }).end("not found\n");
+    fs.realpath(file, (error, real) => {
+      if (error) {
+        answer(response, error.code === "EACCES" ? 403 : 404);
         return;
       }
-      response.writeHead(200, {
-        "Content-Type": TYPES[path.extname(file)] || "application/octet-stream",
-        "Content-Length": stats.size,
-        "Cache-Control": "no-cache",
+      if (!inside(real, realRoot)) {
+        answer(response, 403);
+        return;
+      }
+      // Only a regular file is opened, and without waiting: a pipe would hold the server.
+      const flags = fs.constants.O_RDONLY | (fs.constants.O_NONBLOCK || 0);
+      fs.open(real, flags, (openError, fd) => {
+        if (openError) {
+          answer(response, openError.code === "EACCES" || openError.code === "EPERM" ? 403 : 404);
+          return;
+        }
+        fs.fstat(fd, (statError, stats) => {
+          if (statError || !stats.isFile()) {
+            fs.close(fd, () => {});
+            answer(response, statError ? 403 : 404);
+            return;
+          }
+          response.writeHead(200, {
+            "Content-Type": TYPES[path.extname(real)] || "application/octet-stream",
+            "Content-Length": stats.size,
+            "Cache-Control": "no-cache",
+          });
+          if (request.method === "HEAD") {
+            fs.close(fd, () => {});
+            response.end();
+            return;
+          }
+          const stream = fs.createReadStream(null, { fd });
+          stream.on("error", () => response.destroy());
+          stream.pipe(response);
+        });
       });
-      if (request.method === "HEAD") response.end();
-      else fs.createReadStream(file).pipe(response);
     });
+  }
+
+  const server = http.createServer((request, response) => {
+    try {
+      handle(request, response);
+    } catch {
+      answer(response, 500);
+    }
+  });
+  // A request the HTTP parser cannot read is answered and closed, not thrown.
+  server.on("clientError", (error, socket) => {
+    if (socket.writable) socket.end("HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
+    else socket.destroy();
   });
   return new Promise((resolve, reject) => {
     server.once("error", reject);

@@ -189,8 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     graphics::DetectAdapter();
     platform::ConsoleMenuScreen();
     zatpuzzl::DrawPanel(25);
-    std::string chosenDirectory;
-    zatpuzzl::ChooseAnimation(chosenDirectory);
+    zatpuzzl::ChooseAnimation();
     platform::CloseAllFiles();
     // What this input allocated is freed before it ends (see Written): the file layer's
     // record of the directory's entries too, which the next input's files change anyway.

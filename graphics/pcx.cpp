@@ -15,8 +15,8 @@
 #include "graphics/raster.h"
 #include "graphics/screen.h"
 #include "platform/fatal.h"
-#include "platform/files/number.h"
 #include "platform/files/files.h"
+#include "platform/files/number.h"
 
 namespace graphics {
 

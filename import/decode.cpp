@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "import/import.h"
+#include "platform/display.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -53,6 +54,12 @@ void KeepLog(void*, int level, const char* format, va_list args) {
 std::string Said() {
     const std::lock_guard<std::mutex> hold(logLock);
     return lastLog.empty() ? std::string() : " (" + lastLog + ")";
+}
+
+// Whether FFmpeg found a format it may not read (a playlist, a manifest, a list of files).
+bool FormatRefused() {
+    const std::lock_guard<std::mutex> hold(logLock);
+    return lastLog.find("not on whitelist") != std::string::npos;
 }
 
 std::string ErrorText(int code) {
@@ -304,6 +311,13 @@ class Keeper {
     std::vector<std::thread> threads_;
 };
 
+std::string TooManyFrames(const Settings& s) {
+    return "more than " + std::to_string(MostFramesKept(s.width, s.height)) + " frames of " +
+           std::to_string(s.width) + " x " + std::to_string(s.height) + " would take more than " +
+           std::to_string(kKeptMemory >> 20) +
+           " MB; take fewer (--max-frames, --duration) or a smaller --size";
+}
+
 // The output time grid and the frames picked on it. The frames themselves are kept by the
 // keeper: `frames` is not touched here until Close.
 class Picker {
@@ -366,6 +380,7 @@ class Picker {
         while (picked_ + count < limit_ && s_.start + double(picked_ + count) / s_.fps < end - 1e-9)
             ++count;
         if (count == 0) return {};
+        if (picked_ + count > MostFramesKept(s_.width, s_.height)) return TooManyFrames(s_);
         picked_ += count;
         if (std::string e = keeper_.Keep(std::move(held_), heldSar_, count); !e.empty()) return e;
         if (progress_) progress_(picked_, expected);
@@ -392,19 +407,76 @@ bool AsSequence(const std::string& input) {
     return IsSequencePattern(input) && !fs::exists(fs::symlink_status(input, ec));
 }
 
-// Refuses inputs that are not there or not files before FFmpeg gives a vaguer message.
+// The demuxers an input may be read with: each reads the one file it is given and opens
+// no other file or address (no playlists, manifests, concatenation lists or references).
+// A numbered sequence is read by image2, whose members are checked before it runs.
+constexpr const char* kReadableFormats =
+    "mov,matroska,webm,avi,flv,gif,apng,mpegts,mpeg,ogg,asf,ivf,nut,mxf,dv,rm,m4v,h264,hevc,"
+    "mjpeg,obu,yuv4mpegpipe,image2,png_pipe,jpeg_pipe,bmp_pipe,webp_pipe,tiff_pipe,gif_pipe,"
+    "qoi_pipe,pcx_pipe,psd_pipe,ppm_pipe,pgm_pipe,pbm_pipe,pam_pipe,sgi_pipe,dds_pipe,"
+    "j2k_pipe,jpegls_pipe,jpegxl_pipe,xwd_pipe,sunrast_pipe,xbm_pipe,xpm_pipe,exr_pipe,"
+    "dpx_pipe,pictor_pipe,photocd_pipe";
+
+// What a file that is there but not a regular file is called in a refusal.
+std::string NotAFile(const std::string& input, const fs::file_status& st) {
+    if (fs::is_directory(st)) return input + ": is a directory, not a video or picture";
+    if (fs::is_fifo(st)) return input + ": is a pipe, not a file; only files are read";
+    return input + ": is not a regular file; only files are read";
+}
+
+// True when `leaf` is a member of the numbered sequence `pattern` (prefix, %d or %0Nd,
+// suffix): what image2 may open for it.
+bool InSequence(const std::string& pattern, const std::string& leaf) {
+    const std::size_t percent = pattern.find('%');
+    std::size_t d = percent + 1;
+    while (d < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[d]))) ++d;
+    const std::string prefix = pattern.substr(0, percent), suffix = pattern.substr(d + 1);
+    if (leaf.size() <= prefix.size() + suffix.size() || leaf.rfind(prefix, 0) != 0 ||
+        leaf.compare(leaf.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string digits =
+        leaf.substr(prefix.size(), leaf.size() - prefix.size() - suffix.size());
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Refuses inputs that are not there or not regular files before FFmpeg opens them: a pipe
+// or a device would make the importer wait for ever. Every member of a numbered sequence
+// is looked at as well.
 std::string CheckPath(const std::string& input) {
     std::error_code ec;
     if (AsSequence(input)) {
         const fs::path folder = fs::path(input).parent_path();
         if (!folder.empty() && !fs::is_directory(folder, ec)) return input + ": no such directory";
+        const std::string pattern = fs::path(input).filename().string();
+        for (const auto& entry : fs::directory_iterator(folder.empty() ? "." : folder, ec)) {
+            const std::string leaf = entry.path().filename().string();
+            if (!InSequence(pattern, leaf)) continue;
+            const fs::file_status st = fs::status(entry.path(), ec);
+            if (!fs::is_regular_file(st)) return NotAFile((folder / leaf).string(), st);
+        }
         return {};
     }
     const fs::file_status st = fs::status(input, ec);
     if (!fs::exists(st)) return input + ": no such file";
-    if (fs::is_directory(st)) return input + ": is a directory, not a video or picture";
-    if (fs::is_regular_file(st) && fs::file_size(input, ec) == 0) return input + ": is empty";
+    if (!fs::is_regular_file(st)) return NotAFile(input, st);
+    if (fs::file_size(input, ec) == 0) return input + ": is empty";
     return {};
+}
+
+// Decoded source pictures held at once besides the decoder's threads: the one the decoder
+// hands over, the one the picker holds, the one waiting for a scaler and one each scaler
+// works on.
+constexpr std::int64_t kPicturesBesideThreads = 3 + kScalingThreads;
+
+// How many decoding threads fit the memory bound for pictures of `pixels`; 0 when not even
+// one does. A decoded picture is taken at four bytes a pixel, the most its formats use.
+int DecodingThreadsFor(std::int64_t pixels) {
+    const std::int64_t picture = std::max<std::int64_t>(pixels, 1) * 4;
+    const std::int64_t fit = kDecodingMemory / picture - kPicturesBesideThreads;
+    const auto wanted = std::int64_t(std::clamp(std::thread::hardware_concurrency(), 1u,
+                                                kDecodingThreads));
+    return int(std::clamp<std::int64_t>(fit, 0, wanted));
 }
 
 // One input, decoded onto the timeline from `offset` seconds; `offset` moves to its end.
@@ -419,8 +491,12 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
     // Only files are read: a name never makes the importer open a network address or run
     // another protocol.
     av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", kReadableFormats, 0);
     const AVInputFormat* format = nullptr;
-    if (AsSequence(input)) {
+    const bool sequence = AsSequence(input);
+    // A file named like a pattern is that file, never the numbered files beside it.
+    av_dict_set(&options, "pattern_type", sequence ? "sequence" : "none", 0);
+    if (sequence) {
         format = av_find_input_format("image2");
         // One picture for every output frame.
         char rate[32];
@@ -432,6 +508,11 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
     int err = avformat_open_input(&raw, url.c_str(), format, &options);
     av_dict_free(&options);
     if (err < 0) {
+        if (err == AVERROR(ENOMEM)) return "out of memory";
+        if (FormatRefused())
+            return input +
+                   ": not a video, animation or picture that is read here (playlists and lists "
+                   "of other files never are)";
         if (err == AVERROR_INVALIDDATA)
             return input + ": not a video, animation or picture that can be read, or damaged" +
                    Said();
@@ -450,14 +531,20 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
         return input + ": its pictures are " + std::to_string(par->width) + " x " +
                std::to_string(par->height) + " pixels; at most " +
                std::to_string(kLargestSourcePixels / 1'000'000) + " million are taken";
+    const int threads = DecodingThreadsFor(std::int64_t(par->width) * par->height);
+    if (threads == 0)
+        return input + ": its pictures are " + std::to_string(par->width) + " x " +
+               std::to_string(par->height) + " pixels; decoding them would take more than " +
+               std::to_string(kDecodingMemory >> 20) + " MB";
     if (fmt->duration > 0) frames.sourceSeconds = offset + double(fmt->duration) / AV_TIME_BASE;
     picker.expected = picker.Expected(frames.sourceSeconds);
+    if (picker.expected > MostFramesKept(s.width, s.height)) return TooManyFrames(s);
 
     std::unique_ptr<AVCodecContext, CodecFreer> dec(avcodec_alloc_context3(codec));
     if (!dec || avcodec_parameters_to_context(dec.get(), par) < 0) return "out of memory";
     dec->max_pixels = kLargestSourcePixels;
     // Each decoding thread holds pictures and tables of its own: at 1920 x 1080 about 5 MB.
-    dec->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, kDecodingThreads));
+    dec->thread_count = threads;
     if ((err = avcodec_open2(dec.get(), codec, nullptr)) < 0)
         return input + ": cannot decode its " + avcodec_get_name(par->codec_id) +
                " video: " + ErrorText(err);
@@ -472,12 +559,19 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
     double last = -1, lastLength = sourceStep;
     int decoded = 0;
     bool ended = false;
+    bool damaged = false;  // the decoding stopped at damage after some frames
 
     auto receive = [&]() -> std::string {
         for (;;) {
             const int r = avcodec_receive_frame(dec.get(), frame.get());
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return {};
-            if (r < 0) return input + ": damaged: " + ErrorText(r);
+            if (r < 0) {
+                if (r == AVERROR(ENOMEM)) return "out of memory";
+                // Frames decoded before the damage stand; the rest is left.
+                if (decoded == 0) return input + ": damaged: " + ErrorText(r) + Said();
+                damaged = true;
+                return {};
+            }
             ++decoded;
             double t = frame->best_effort_timestamp != AV_NOPTS_VALUE
                            ? double(frame->best_effort_timestamp - origin) * timeBase
@@ -500,19 +594,27 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
         }
     };
 
-    while (!ended) {
+    int invalid = 0;  // packets the decoder refused, in a row
+    while (!ended && !damaged) {
         if (s.stopped && s.stopped()) return "interrupted; nothing was written";
         err = av_read_frame(fmt.get(), packet.get());
         if (err == AVERROR_EOF) break;
+        if (err == AVERROR(ENOMEM)) return "out of memory";
         if (err < 0) {
             if (decoded == 0) return input + ": cannot be read: " + ErrorText(err);
-            break;  // a damaged tail: what was decoded stands
+            damaged = true;  // a damaged tail: what was decoded stands
+            break;
         }
         if (packet->stream_index == index) {
             const int sent = avcodec_send_packet(dec.get(), packet.get());
             av_packet_unref(packet.get());
-            if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA)
-                return input + ": damaged: " + ErrorText(sent);
+            if (sent == AVERROR(ENOMEM)) return "out of memory";
+            if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) {
+                if (decoded == 0) return input + ": damaged: " + ErrorText(sent);
+                damaged = true;
+                break;
+            }
+            invalid = sent == AVERROR_INVALIDDATA ? invalid + 1 : 0;
             if (std::string e = receive(); !e.empty()) return e;
         } else {
             av_packet_unref(packet.get());
@@ -523,6 +625,7 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
         if (std::string e = receive(); !e.empty()) return e;
     }
     if (decoded == 0) return input + ": no picture in it could be decoded" + Said();
+    if (damaged || invalid > 0) frames.damaged = input;
     if (ended) return {};
     // A still picture is one frame of the output, whatever rate its format claims.
     const double end = offset + last + (decoded == 1 ? 1 / s.fps : lastLength);
@@ -614,9 +717,9 @@ void Frames::Get(std::size_t index, std::vector<std::uint8_t>& rgb) const {
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned word = p[2 * i] | (unsigned(p[2 * i + 1]) << 8);
         const unsigned low = (p[2 * n + i / 4] >> (2 * (i % 4))) & 3;
-        rgb[3 * i] = Widen(word >> 10);
-        rgb[3 * i + 1] = Widen((word >> 4) & 63);
-        rgb[3 * i + 2] = Widen(((word & 15) << 2) | low);
+        rgb[3 * i] = platform::Widen(word >> 10);
+        rgb[3 * i + 1] = platform::Widen((word >> 4) & 63);
+        rgb[3 * i + 2] = platform::Widen(((word & 15) << 2) | low);
     }
 }
 
@@ -646,7 +749,11 @@ std::string DecodeFrames(const std::vector<std::string>& inputs, const Settings&
     double offset = 0;
     std::string problem;
     for (const std::string& input : inputs) {
-        problem = DecodeOne(input, settings, picker, offset, frames);
+        try {
+            problem = DecodeOne(input, settings, picker, offset, frames);
+        } catch (const std::bad_alloc&) {
+            problem = "out of memory";
+        }
         if (!problem.empty() || picker.Full()) break;
     }
     if (std::string e = picker.Close(frames); problem.empty()) problem = e;

@@ -30,6 +30,15 @@ inline constexpr int kDefaultFrameCap = 600;
 // would take hundreds of megabytes.
 inline constexpr std::int64_t kLargestSourcePixels = 36'000'000;
 inline constexpr int kLargestSourceSide = 16384;
+// Memory bounds: the decoded source pictures held at once, and the output frames kept
+// (at most 2.25 bytes a pixel packed, then one byte a pixel mapped to the palette). A
+// source or a request beyond them is refused before its frames are decoded.
+inline constexpr std::int64_t kDecodingMemory = std::int64_t(1) << 30;
+inline constexpr std::int64_t kKeptMemory = std::int64_t(1) << 30;
+// The most output frames of width x height that kKeptMemory holds.
+constexpr std::int64_t MostFramesKept(int width, int height) {
+    return kKeptMemory * 4 / (std::int64_t(width) * height * 13);
+}
 
 struct Settings {
     int width = kDefaultWidth;
@@ -59,14 +68,11 @@ class Frames {
     int height = 0;
     bool capped = false;        // the source went on past the frame cap
     double sourceSeconds = -1;  // how long the inputs say they are, when they say
+    std::string damaged;        // an input whose decoding stopped at damage, its frames kept
 
     // A colour as kept: six bits of red, then of green, then of blue, from the top.
     static constexpr int kColourBits = 18;
     static constexpr std::uint32_t kColours = 1u << kColourBits;
-    // A component's six bits widened to eight, as the frames are given back.
-    static constexpr std::uint8_t Widen(std::uint32_t six) {
-        return std::uint8_t((six << 2) | (six >> 4));
-    }
 
     std::size_t Count() const { return stored_.size(); }
     // Adds a frame of red-green-blue bytes.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "import/import.h"
+#include "platform/display.h"
 
 extern "C" {
 #include <libimagequant.h>
@@ -54,8 +55,8 @@ void ToRgba(const std::vector<std::uint8_t>& rgb, std::vector<liq_color>& rgba) 
 constexpr std::size_t kSlice = 40000;
 
 liq_color ColourOf(std::uint32_t value) {
-    return liq_color{Frames::Widen(value >> 12), Frames::Widen((value >> 6) & 63),
-                     Frames::Widen(value & 63), 255};
+    return liq_color{platform::Widen(value >> 12), platform::Widen((value >> 6) & 63),
+                     platform::Widen(value & 63), 255};
 }
 
 // For every colour value that occurs (a count above 0), the palette entry nearest to it by

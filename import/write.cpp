@@ -14,6 +14,7 @@
 #include "ZAT2/ZAT2.h"
 #include "graphics/graphics.h"
 #include "import/import.h"
+#include "platform/command_shell.h"
 #include "platform/display.h"
 #include "platform/fatal.h"
 #include "platform/files/files.h"
@@ -32,7 +33,10 @@ constexpr int kFrameDigits = 5;
 class Scratch {
   public:
     explicit Scratch(const fs::path& beside) : saved_(platform::WorkingDirectory()) {
-        std::string pattern = (beside / ".zat-import-XXXXXX").string();
+        // The name carries this process's number: what a killed import left is swept by
+        // the next one.
+        platform::SweepScratch(beside);
+        std::string pattern = (beside / platform::ScratchName("import", "XXXXXX")).string();
         if (::mkdtemp(pattern.data())) path_ = pattern;
     }
     ~Scratch() {
@@ -136,6 +140,8 @@ std::string ContainerNameFor(const std::string& input) {
             name += '_';
     }
     while (!name.empty() && (name.back() == '_' || name.back() == '-')) name.pop_back();
+    // A name never begins like an option, so that it can be given to any command as it is.
+    name.erase(0, name.find_first_not_of("-_"));
     if (name.size() > 30) name.resize(30);
     if (name.empty()) name = "animation";
     return name + ".zat";

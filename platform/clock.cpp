@@ -15,7 +15,7 @@ struct RandomSource {
     std::optional<std::uint64_t> fixedSeed;
 };
 
-RandomSource& R() {
+RandomSource& Randomness() {
     static RandomSource source;
     return source;
 }
@@ -37,26 +37,26 @@ void Delay(double seconds) {
 
 double Random() {
     // 53 random bits make a double in [0, 1) with every value equally likely.
-    return double(R().engine() >> 11) * 0x1.0p-53;
+    return double(Randomness().engine() >> 11) * 0x1.0p-53;
 }
 
 void SeedRandom(std::uint64_t seed) {
-    R().engine.seed(seed);
+    Randomness().engine.seed(seed);
 }
 
 void SeedRandomFromClock() {
-    if (R().fixedSeed) {
-        SeedRandom(*R().fixedSeed);
+    if (Randomness().fixedSeed) {
+        SeedRandom(*Randomness().fixedSeed);
     } else {
         SeedRandom(std::uint64_t(std::llround(Timer() * 1000.0)) ^ std::random_device{}());
     }
 }
 
 void FixRandomSeed(std::uint64_t seed) {
-    R().fixedSeed = seed;
+    Randomness().fixedSeed = seed;
 }
 void UnfixRandomSeed() {
-    R().fixedSeed.reset();
+    Randomness().fixedSeed.reset();
 }
 
 }  // namespace platform

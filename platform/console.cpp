@@ -14,7 +14,7 @@ struct Console {
     int foreground = 7;
 };
 
-Console& C() {
+Console& TheConsole() {
     static Console console;
     return console;
 }
@@ -27,7 +27,7 @@ void ScrollUp() {
 }
 
 void NewLine() {
-    Console& c = C();
+    Console& c = TheConsole();
     c.column = 1;
     if (c.row < TextRows()) {
         ++c.row;
@@ -38,8 +38,8 @@ void NewLine() {
 
 void SetConsoleMode(VideoMode mode) {
     SetVideoMode(mode);
-    C().row = 1;
-    C().column = 1;
+    TheConsole().row = 1;
+    TheConsole().column = 1;
 }
 
 }  // namespace
@@ -58,22 +58,22 @@ void ConsoleClear() {
     for (int r = 1; r <= TextRows(); ++r)
         for (int c = 1; c <= TextColumns(); ++c) CellAt(r, c) = TextCell{};
     if (IsGraphicsMode()) std::fill(Pixels().begin(), Pixels().end(), std::uint8_t{0});
-    C().row = 1;
-    C().column = 1;
+    TheConsole().row = 1;
+    TheConsole().column = 1;
     NoteDisplayChanged();
 }
 
 void ConsoleLocate(int row, int column) {
-    C().row = std::clamp(row, 1, TextRows());
-    C().column = std::clamp(column, 1, TextColumns());
+    TheConsole().row = std::clamp(row, 1, TextRows());
+    TheConsole().column = std::clamp(column, 1, TextColumns());
 }
 
 void ConsoleColour(int foreground) {
-    C().foreground = foreground & 15;
+    TheConsole().foreground = foreground & 15;
 }
 
 void ConsolePrint(std::string_view text, bool lineBreak) {
-    Console& c = C();
+    Console& c = TheConsole();
     // The row's cells lie side by side; the row is found again only when it changes.
     const int columns = TextColumns();
     TextCell* row = &CellAt(c.row, 1);
@@ -92,13 +92,13 @@ void ConsolePrint(std::string_view text, bool lineBreak) {
 }
 
 int ConsoleRow() {
-    return C().row;
+    return TheConsole().row;
 }
 int ConsoleColumn() {
-    return std::min(C().column, TextColumns());
+    return std::min(TheConsole().column, TextColumns());
 }
 int ConsoleForeground() {
-    return C().foreground;
+    return TheConsole().foreground;
 }
 
 }  // namespace platform

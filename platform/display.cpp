@@ -69,7 +69,7 @@ struct Adapter {
     std::array<std::uint8_t, 3> pending{};
 };
 
-Adapter& A() {
+Adapter& TheAdapter() {
     static Adapter adapter;
     return adapter;
 }
@@ -82,14 +82,14 @@ const ColourTable& DefaultPalette() {
 }
 
 AdapterInfo ProbeAdapter() {
-    return A().info;
+    return TheAdapter().info;
 }
 void SetAdapterInfo(const AdapterInfo& info) {
-    A().info = info;
+    TheAdapter().info = info;
 }
 
 void SetVideoMode(VideoMode mode) {
-    Adapter& a = A();
+    Adapter& a = TheAdapter();
     a.mode = mode;
     std::fill(a.pixels.begin(), a.pixels.end(), std::uint8_t{0});
     a.cells.fill(TextCell{});
@@ -99,15 +99,15 @@ void SetVideoMode(VideoMode mode) {
 }
 
 VideoMode CurrentVideoMode() {
-    return A().mode;
+    return TheAdapter().mode;
 }
 
 bool IsGraphicsMode() {
-    return A().mode == VideoMode::Graphics320x200 || A().mode == VideoMode::Graphics640x480;
+    return TheAdapter().mode == VideoMode::Graphics320x200 || TheAdapter().mode == VideoMode::Graphics640x480;
 }
 
 int PixelWidth() {
-    switch (A().mode) {
+    switch (TheAdapter().mode) {
         case VideoMode::Graphics320x200:
             return 320;
         case VideoMode::Graphics640x480:
@@ -118,7 +118,7 @@ int PixelWidth() {
 }
 
 int PixelHeight() {
-    switch (A().mode) {
+    switch (TheAdapter().mode) {
         case VideoMode::Graphics320x200:
             return 200;
         case VideoMode::Graphics640x480:
@@ -129,11 +129,11 @@ int PixelHeight() {
 }
 
 std::span<std::uint8_t> Pixels() {
-    return std::span<std::uint8_t>(A().pixels.data(), size_t(PixelWidth() * PixelHeight()));
+    return std::span<std::uint8_t>(TheAdapter().pixels.data(), size_t(PixelWidth() * PixelHeight()));
 }
 
 int TextRows() {
-    return A().mode == VideoMode::Menu640x480x16 ? 30 : 25;
+    return TheAdapter().mode == VideoMode::Menu640x480x16 ? 30 : 25;
 }
 int TextColumns() {
     return kTextColumns;
@@ -142,11 +142,11 @@ int TextColumns() {
 TextCell& CellAt(int row, int column) {
     row = std::clamp(row, 1, TextRows());
     column = std::clamp(column, 1, kTextColumns);
-    return A().cells[size_t((row - 1) * kTextColumns + (column - 1))];
+    return TheAdapter().cells[size_t((row - 1) * kTextColumns + (column - 1))];
 }
 
 void OutPort(std::uint16_t port, std::uint8_t value) {
-    Adapter& a = A();
+    Adapter& a = TheAdapter();
     switch (port) {
         case kDacWriteIndex:
             a.writeIndex = value;
@@ -173,7 +173,7 @@ void OutPort(std::uint16_t port, std::uint8_t value) {
 }
 
 std::uint8_t InPort(std::uint16_t port) {
-    Adapter& a = A();
+    Adapter& a = TheAdapter();
     switch (port) {
         case kDacWriteIndex:
             return a.writeIndex;
@@ -200,18 +200,18 @@ void WaitVerticalRetrace() {
 }
 
 void SetBlanked(bool blanked) {
-    if (A().blanked != blanked) {
-        A().blanked = blanked;
+    if (TheAdapter().blanked != blanked) {
+        TheAdapter().blanked = blanked;
         NoteDisplayChanged();
     }
 }
 
 bool IsBlanked() {
-    return A().blanked;
+    return TheAdapter().blanked;
 }
 
 const ColourTable& DacTable() {
-    return A().dac;
+    return TheAdapter().dac;
 }
 
 std::span<const std::uint8_t, 16> Glyph8x16(std::uint8_t ch) {
@@ -230,10 +230,10 @@ std::uint32_t TextColourRgb(int colour) {
 }
 
 std::uint64_t DisplayGeneration() {
-    return A().generation;
+    return TheAdapter().generation;
 }
 void NoteDisplayChanged() {
-    ++A().generation;
+    ++TheAdapter().generation;
 }
 
 void SetWindowTitle(const std::string& utf8) {

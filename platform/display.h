@@ -84,6 +84,11 @@ bool MayEndUnannounced();
 
 // Inspection of the colour table (6-bit values), for the presenter and tests.
 using ColourTable = std::array<std::uint8_t, 768>;
+// A colour table component's six bits widened to the eight a picture shows: the top two
+// bits repeated at the bottom, so that 0 stays black and 63 becomes full 255.
+constexpr std::uint8_t Widen(std::uint32_t six) {
+    return std::uint8_t((six << 2) | (six >> 4));
+}
 const ColourTable& DacTable();
 // The standard 256-colour default palette of the adapter.
 const ColourTable& DefaultPalette();

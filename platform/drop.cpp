@@ -6,7 +6,10 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t kMostWaiting = 16;
+// Far more than a hand drops at once; beyond it the files are counted, not kept.
+constexpr std::size_t kMostWaiting = 1024;
+
+std::size_t lost = 0;
 
 std::deque<std::string>& Dropped() {
     static std::deque<std::string> files;
@@ -30,11 +33,21 @@ bool TakeDroppedFile(std::string& path) {
 }
 
 void PushDroppedFile(const std::string& path) {
-    if (Dropped().size() < kMostWaiting) Dropped().push_back(path);
+    if (Dropped().size() < kMostWaiting)
+        Dropped().push_back(path);
+    else
+        ++lost;
+}
+
+std::size_t TakeLostDropCount() {
+    const std::size_t count = lost;
+    lost = 0;
+    return count;
 }
 
 void ClearDroppedFiles() {
     Dropped().clear();
+    lost = 0;
 }
 
 void SetDropHandler(std::function<void()> handler) {

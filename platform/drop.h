@@ -3,6 +3,7 @@
 // program happens to be waiting for keys).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -11,8 +12,10 @@ namespace platform {
 // The oldest dropped file not taken yet, as the host names it.
 bool TakeDroppedFile(std::string& path);
 
-// Backends put the host's drops here. At most 16 wait; more are lost.
+// Backends put the host's drops here. At most 1024 wait; more are counted as lost.
 void PushDroppedFile(const std::string& path);
+// How many drops were lost since the last call.
+std::size_t TakeLostDropCount();
 void ClearDroppedFiles();
 
 // Called from every key poll once installed; an empty function uninstalls it. The handler

@@ -90,6 +90,10 @@ void RequestEnd() {
     endRequested = 1;
 }
 
+void ForgetEndRequest() {
+    endRequested = 0;
+}
+
 void EndIfRequested() {
     if (endRequested) {
         endRequested = 0;

@@ -44,6 +44,8 @@ int RunProgram(const std::function<void()>& body);
 void RequestEnd();
 // Ends the program (EndProgram(0)) when that was requested since the program began.
 void EndIfRequested();
+// Forgets a request to end that was not acted on yet.
+void ForgetEndRequest();
 
 // While one lives, the four signals are caught and turned into RequestEnd; the handlers
 // that were there before come back when it goes, and no request is left over.

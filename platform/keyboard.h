@@ -12,8 +12,17 @@ inline constexpr char kScanLeft = 75;
 inline constexpr char kScanRight = 77;
 // Shift+Space, told apart from Space (which is the character 32), by the Space key's code.
 inline constexpr char kScanSpace = 57;
-inline constexpr char kScanF1 = 59;
+inline constexpr char kScanF1 = 59;  // F1 to F10 follow one another from here
 inline constexpr char kScanF2 = 60;
+// The other extended keys a keyboard gives, as the BIOS codes them.
+inline constexpr char kScanHome = 71;
+inline constexpr char kScanPageUp = 73;
+inline constexpr char kScanEnd = 79;
+inline constexpr char kScanPageDown = 81;
+inline constexpr char kScanInsert = 82;
+inline constexpr char kScanDelete = 83;
+inline constexpr int kScanF11 = 133;
+inline constexpr int kScanF12 = 134;
 
 // "" when no key waits, one character for an ordinary key, or character 0 followed by the
 // scan code for an extended key. Never waits.

@@ -8,8 +8,8 @@
 
 #include "ZATPUZZL/shared.h"
 #include "platform/display.h"
-#include "platform/files/number.h"
 #include "platform/files/files.h"
+#include "platform/files/number.h"
 
 namespace zatpuzzl {
 

@@ -49,12 +49,13 @@ void TakeMouse(GameRules& rules, Moves& moves) {
 // shown but not kept as a best.
 void ShowSolved(const std::string& key, const std::string& title, int type, int moves,
                 int seconds, const BoardFacts& facts) {
-    Records records = ReadRecords();
+    bool writable = true;
+    Records records = ReadRecords(writable);
     // A board the shuffle left solved took no move: nothing to keep.
     bool kept = true;
     if (moves > 0 && facts.hints == 0) {
         NoteSolve(records, key, type, moves, seconds);
-        kept = WriteRecords(records);
+        kept = writable && WriteRecords(records);
     }
     const auto best = records.find({key, type});
     platform::SetWindowTitle(SolvedTitle(title, type, moves, seconds,

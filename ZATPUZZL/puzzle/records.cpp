@@ -1,6 +1,7 @@
 // The records file: a header line, then one line per animation and type, the fields
 // separated by tabs: type, best moves, best seconds, base name (last, as it may hold
-// blanks). Every line is checked; a file that is not all such lines is set aside whole.
+// blanks). Every line is checked; a file that is not all such lines is set aside whole,
+// and its sound lines are carried over.
 #include "ZATPUZZL/puzzle/records.h"
 
 #include <algorithm>
@@ -47,35 +48,43 @@ bool ParseLine(std::string_view line, Records& records) {
     return true;
 }
 
-// Reads the file; false when it is damaged.
+// Reads the file's sound lines into `records`; false when any line is not sound.
 bool ReadInto(int file, Records& records) {
-    const std::optional<std::string> header = platform::LineInput(file);
-    if (!header || *header != kHeader) return false;
-    while (const std::optional<std::string> line = platform::LineInput(file))
-        if (!ParseLine(*line, records)) return false;
-    return true;
+    bool sound = true;
+    bool first = true;
+    while (const std::optional<std::string> line = platform::LineInput(file)) {
+        const bool header = first && *line == kHeader;
+        if (first && !header) sound = false;
+        first = false;
+        if (!header && !ParseLine(*line, records)) sound = false;
+    }
+    return sound && !first;
 }
 
-void SetAside() {
+// Renames the damaged file to the first free "records.bad", "records1.bad" and on; false
+// when none is free or it cannot be renamed.
+bool SetAside() {
     for (int n = 0; n < kSetAsideTries; ++n) {
         const std::string name = n == 0 ? "records.bad" : "records" + std::to_string(n) + ".bad";
         if (platform::FileExists(name) || platform::DirectoryExists(name)) continue;
-        if (!platform::RenameFile(kRecordsFile, name)) return;
+        return !platform::RenameFile(kRecordsFile, name);
     }
+    return false;
 }
 
 }  // namespace
 
-Records ReadRecords() {
+Records ReadRecords(bool& writable) {
     Records records;
+    writable = true;
     if (!platform::FileExists(kRecordsFile)) return records;
     const int file = platform::FreeFile();
     if (file == 0 || platform::Open(file, kRecordsFile, platform::OpenMode::Input)) return records;
     const bool sound = ReadInto(file, records);
     platform::Close(file);
-    if (sound) return records;
-    SetAside();
-    return {};
+    // A damaged file is never written over: it goes aside first, or stays as it is.
+    if (!sound) writable = SetAside();
+    return records;
 }
 
 bool WriteRecords(const Records& records) {

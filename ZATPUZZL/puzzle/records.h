@@ -19,9 +19,10 @@ struct Record {
 using Records = std::map<std::pair<std::string, int>, Record>;
 
 // The records as the file holds them; none when it is missing. A damaged file is set aside
-// as "records.bad" (or "records1.bad" and on, never over an older one) and the records
-// start again empty.
-Records ReadRecords();
+// as "records.bad" (or "records1.bad" and on, never over an older one) and its sound lines
+// are the records. `writable` is false when a damaged file could not be set aside: it must
+// not be written over then.
+Records ReadRecords(bool& writable);
 // Writes the file anew; it is put in place only once all of it was written. False when it
 // could not be written (the old file then stays as it was).
 bool WriteRecords(const Records& records);

@@ -19,8 +19,8 @@
 #include "ZATPUZZL/shell/set_file.h"
 #include "platform/console.h"
 #include "platform/fatal.h"
-#include "platform/files/number.h"
 #include "platform/files/files.h"
+#include "platform/files/number.h"
 #include "platform/keyboard.h"
 
 namespace zatpuzzl {
@@ -28,7 +28,6 @@ namespace zatpuzzl {
 namespace {
 
 constexpr std::string_view kListFile = "temp.txt";
-constexpr int kPanelHeight = 25;
 constexpr int kPageSize = 40;
 
 // Where the entries of a page stand. The first column holds entries 1 to 19 on rows 3 to
@@ -98,7 +97,7 @@ std::vector<std::string> UnsetContainers(const std::vector<std::string>& loose) 
 // to a line. It is written here from the directory listing, never by running a command
 // line, and stays behind in the working directory.
 std::vector<std::string> MakeList() {
-    platform::FileNumber file(zat2::TakeFreeFile(kListFile));
+    platform::FileNumber file(platform::TakeFreeFile(kListFile));
     platform::Check(platform::Open(file.get(), kListFile, platform::OpenMode::Output), "create",
                     kListFile);
     const std::vector<std::string> loose = platform::ListFiles("*.zat");
@@ -110,7 +109,7 @@ std::vector<std::string> MakeList() {
     platform::Check(file.Close(), "write", kListFile);
 
     std::vector<std::string> names;
-    platform::FileNumber list(zat2::TakeFreeFile(kListFile));
+    platform::FileNumber list(platform::TakeFreeFile(kListFile));
     platform::Check(platform::Open(list.get(), kListFile, platform::OpenMode::Input), "open",
                     kListFile);
     while (std::optional<std::string> line = platform::LineInput(list.get()))
@@ -196,12 +195,14 @@ struct Chosen {
 };
 
 // Results of a choice.
-constexpr int kChosen = 1;
-constexpr int kRefused = 0;        // nothing changed; the report says why
-constexpr int kRefusedLater = -1;  // as kRefused, but the page was drawn over
+enum class Choice {
+    Chosen,
+    Refused,       // nothing changed; the report says why
+    RefusedLater,  // as Refused, but the page was drawn over
+};
 
 // Registers a loose container, the title asked on the panel's message rows.
-int Register(const std::string& file, Chosen& chosen, std::string& report) {
+Choice Register(const std::string& file, Chosen& chosen, std::string& report) {
     Registration done = RegisterContainer(file, [] {
         ShowMessageLine(kQuestionRow, "This animation has not been set..");
         ShowMessageLine(kAnswerRow, "what would you like to call it?");
@@ -211,11 +212,11 @@ int Register(const std::string& file, Chosen& chosen, std::string& report) {
     switch (done.outcome) {
         case RegisterOutcome::Registered:
             chosen = {file, done.base};
-            return kChosen;
+            return Choice::Chosen;
         case RegisterOutcome::RefusedAfterAsking:
-            return kRefusedLater;
+            return Choice::RefusedLater;
         default:
-            return kRefused;
+            return Choice::Refused;
     }
 }
 
@@ -236,50 +237,53 @@ std::string SetFileProblem(int status, const std::string& name, const char* miss
 
 // Takes a registered animation by its set file. Its tiles are cut again when any of them
 // is missing or damaged, as an interrupted cut leaves them.
-int TakeRegistered(const Page& page, int n, Chosen& chosen, std::string& report) {
+Choice TakeRegistered(const Page& page, int n, Chosen& chosen, std::string& report) {
     const std::string& listed = page.file[size_t(n)];
     report = SetFileProblem(page.setFile[size_t(n)], listed, " cannot be read");
-    if (!report.empty()) return kRefused;
+    if (!report.empty()) return Choice::Refused;
     const std::string named = page.base[size_t(n)] + ".set";
     std::string title, base;
     report = SetFileProblem(ReadSetFile(named, title, base), named, " is missing");
-    if (!report.empty()) return kRefused;
+    if (!report.empty()) return Choice::Refused;
     const std::string file = base + ".zat";
     if (!zat2::ContainerSound(base + "\\" + file)) {
         report = Shortened(base) + "\\" + Shortened(file) + " is missing or damaged";
-        return kRefused;
+        return Choice::Refused;
     }
     if (!zat2::TilesSound(base)) CutInGraphics(base, file);
     chosen = {file, base};
-    return kChosen;
+    return Choice::Chosen;
 }
 
 // Results of asking.
-constexpr int kAskedMore = 1;
-constexpr int kAskedNothing = 0;
-constexpr int kAskedChosen = 2;
-constexpr int kAskedAgain = 3;  // a dropped file was added or refused: list again
+enum class Asked {
+    More,
+    Nothing,
+    Chosen,
+    Again,  // a dropped file was added or refused: list again
+};
 
 // Reads the number while a dropped file may be imported; a finished import ends the
 // question with its report.
 std::string ReadNumber(const Page& page, std::string& dropReport) {
     ListenForDrops(true);
-    const std::string answer = ReadLine(kAnswerRow, kAnswerLength, [&page](int row, int column) {
-        return EntryAt(page, row, column);
-    });
-    if (answer == kDropArrived) dropReport = TakeDropReport();
+    const std::string answer = ReadLine(
+        kAnswerRow, kAnswerLength,
+        [&page](int row, int column) { return EntryAt(page, row, column); }, DropReportWaiting);
+    const bool arrived = answer.empty() && DropReportWaiting();
+    if (arrived) dropReport = TakeDropReport();
     ListenForDrops(false);
     return answer;
 }
 
 // Reads the player's number until it names an entry of the page, "m" or nothing.
-int Ask(const Page& page, Chosen& chosen, std::string& dropReport) {
+Asked Ask(const Page& page, Chosen& chosen, std::string& dropReport) {
     for (;;) {
         const std::string answer = ReadNumber(page, dropReport);
-        if (answer == kDropArrived) return kAskedAgain;
-        if (answer == "m" || answer == "M") return kAskedMore;
+        if (!dropReport.empty()) return Asked::Again;
+        if (answer == "m" || answer == "M") return Asked::More;
         const double value = DecimalValue(answer);
-        if (value == 0) return kAskedNothing;
+        if (value == 0) return Asked::Nothing;
         const int n = RoundToInteger(value);
         if (n < 1 || n > page.count) {
             platform::Beep();
@@ -287,11 +291,11 @@ int Ask(const Page& page, Chosen& chosen, std::string& dropReport) {
             continue;
         }
         std::string report;
-        const int result = page.loose[size_t(n)] ? Register(page.file[size_t(n)], chosen, report)
+        const Choice result = page.loose[size_t(n)] ? Register(page.file[size_t(n)], chosen, report)
                                                  : TakeRegistered(page, n, chosen, report);
-        if (result == kChosen) return kAskedChosen;
+        if (result == Choice::Chosen) return Asked::Chosen;
         // The title question wrote over the page.
-        if (result == kRefusedLater) ShowPage(page);
+        if (result == Choice::RefusedLater) ShowPage(page);
         ClearAnswer(page);
         Report(report);
     }
@@ -299,8 +303,7 @@ int Ask(const Page& page, Chosen& chosen, std::string& dropReport) {
 
 }  // namespace
 
-std::string ChooseAnimationNamed(const std::string& base, std::string& directory,
-                                 std::string& report) {
+std::optional<Animation> ChooseAnimationNamed(const std::string& base, std::string& report) {
     const std::string setName = base + ".set";
     if (platform::FileExists(setName)) {
         std::string title, named;
@@ -312,8 +315,7 @@ std::string ChooseAnimationNamed(const std::string& base, std::string& directory
             return {};
         }
         if (!zat2::TilesSound(named)) CutInGraphics(named, file);
-        directory = named;
-        return file;
+        return Animation{file, named, {}};
     }
     const std::string loose = base + ".zat";
     if (platform::FileExists(loose) || platform::FileExists(base + "\\" + loose)) {
@@ -322,15 +324,14 @@ std::string ChooseAnimationNamed(const std::string& base, std::string& directory
         platform::ConsoleClear();
         DrawPanel(kPanelHeight);
         Chosen chosen;
-        if (Register(loose, chosen, report) != kChosen) return {};
-        directory = chosen.directory;
-        return chosen.file;
+        if (Register(loose, chosen, report) != Choice::Chosen) return {};
+        return Animation{chosen.file, chosen.directory, {}};
     }
     report = "This puzzle needs the animation " + base + ", which is not here";
     return {};
 }
 
-std::string ChooseAnimation(std::string& directory) {
+std::optional<Animation> ChooseAnimation() {
     std::vector<std::string> names = MakeList();
     if (names.empty()) return {};
 
@@ -344,15 +345,14 @@ std::string ChooseAnimation(std::string& directory) {
         dropReport.clear();
         Chosen chosen;
         switch (Ask(page, chosen, dropReport)) {
-            case kAskedChosen:
-                directory = chosen.directory;
-                return chosen.file;
-            case kAskedAgain:
+            case Asked::Chosen:
+                return Animation{chosen.file, chosen.directory, {}};
+            case Asked::Again:
                 // The same page again, from a new listing that holds what was added.
                 names = MakeList();
                 next = pageStart;
                 continue;
-            case kAskedMore:
+            case Asked::More:
                 // "m" where the listing has ended leaves the chooser.
                 if (page.more) continue;
                 return {};

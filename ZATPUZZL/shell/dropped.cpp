@@ -1,56 +1,37 @@
 #include "ZATPUZZL/shell/dropped.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
-#include <cerrno>
 #include <deque>
-#include <filesystem>
+#include <memory>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 #include "ZAT2/ZAT2.h"
-#include "ZATPUZZL/shell/set_file.h"
+#include "ZATPUZZL/shell/names.h"
+#include "ZATPUZZL/shell/register.h"
+#include "platform/command_shell.h"
 #include "platform/display.h"
 #include "platform/drop.h"
 #include "platform/files/files.h"
-
-extern char** environ;
-
-namespace fs = std::filesystem;
 
 namespace zatpuzzl {
 
 namespace {
 
-// The importer: beside the game's own program when installed, else where the build put it.
-std::string ImporterPath() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const fs::path beside = self.parent_path() / "zat";
-        if (::access(beside.c_str(), X_OK) == 0) return beside.string();
-    }
-#ifdef ZAT_TOOL_PATH
-    if (::access(ZAT_TOOL_PATH, X_OK) == 0) return ZAT_TOOL_PATH;
-#endif
-    return {};
-}
+using Clock = std::chrono::steady_clock;
 
-struct Import {
-    pid_t pid = -1;
-    int out = -1;  // the child's standard output and error, read as they come
-    int err = -1;
-    std::string outText, errText;
+// One drop at work: an import run as a program, or a container being copied.
+struct Job {
+    std::string leaf;  // the dropped file's name, for the report
+    std::string name;  // a copy's name in the working directory
+    std::unique_ptr<platform::Command> import;
+    std::unique_ptr<platform::Copy> copy;
+    Clock::time_point began;
 };
 
-std::optional<Import> running;
+std::optional<Job> running;
 std::deque<std::string> reports;
 bool listening = false;
+std::chrono::milliseconds timeLimit = kDropTimeLimit;
 
 void Finish(const std::string& report) {
     if (listening)
@@ -59,22 +40,9 @@ void Finish(const std::string& report) {
         platform::SetWindowTitle(report);
 }
 
-void Drain(int& fd, std::string& text) {
-    if (fd < 0) return;
-    std::array<char, 4096> buffer{};
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n > 0) {
-            // The first lines say all; a chatty child cannot make the game hoard its output.
-            if (text.size() < 65536) text.append(buffer.data(), std::size_t(n));
-            continue;
-        }
-        if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-            ::close(fd);
-            fd = -1;
-        }
-        return;
-    }
+std::string Leaf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string FirstLine(const std::string& text) {
@@ -88,108 +56,107 @@ std::string ImportedName(const std::string& out) {
     const std::string line = out.substr(0, out.find('\n'));
     const std::size_t into = line.rfind(" into ");
     if (into == std::string::npos) return {};
-    return fs::path(line.substr(into + 6)).filename().string();
+    return Leaf(line.substr(into + 6));
 }
 
-std::string Leaf(const std::string& path) {
-    return fs::path(path).filename().string();
+std::string LimitText() {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeLimit).count();
+    if (seconds >= 120 && seconds % 60 == 0) return std::to_string(seconds / 60) + " minutes";
+    if (seconds <= 1) return "1 second";
+    return std::to_string(seconds) + " seconds";
 }
 
-bool IsContainerName(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string tail = name.substr(name.size() - 4);
-    for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".zat";
-}
-
-// A container is copied in under its own name, never over a file that is there.
-std::string CopyContainer(const std::string& path) {
-    const std::string name = Leaf(path);
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return name + " is not a file";
-    const std::size_t dot = name.find('.');
-    if (dot != name.rfind('.') || !BaseAllowed(name.substr(0, dot)))
-        return "Rename " + name + ": its name may hold one dot only";
+// Why a container of this name would be refused when chosen, or the empty text: what the
+// chooser checks before it registers one, and a file of the name already there.
+std::string NameProblem(const std::string& name) {
+    if (std::string problem = RegistrationProblem(name); !problem.empty()) return problem;
     if (platform::FileExists(name)) return name + " is already there";
-    const fs::path work = platform::WorkingDirectory();
-    const std::string scratch = ".zat-drop-" + std::to_string(::getpid()) + ".zat";
-    fs::copy_file(path, work / scratch, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        fs::remove(work / scratch, ec);
-        return "Cannot copy " + name + ": " + ec.message();
-    }
-    std::string report;
-    if (!zat2::ContainerSound(scratch))
-        report = name + " is no animation container";
-    else if (::link((work / scratch).c_str(), (work / name).c_str()) != 0)
-        report = "Cannot copy " + name + ": " +
-                 std::error_code(errno, std::generic_category()).message();
-    else
-        report = "Added " + name;
-    fs::remove(work / scratch, ec);
-    return report;
-}
-
-std::string Start(const std::string& path) {
-    const std::string importer = ImporterPath();
-    if (importer.empty()) return "Cannot import " + Leaf(path) + ": zat is not installed";
-    int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return "Cannot import " + Leaf(path);
-    if (::pipe2(err, O_CLOEXEC) != 0) {
-        ::close(out[0]);
-        ::close(out[1]);
-        return "Cannot import " + Leaf(path);
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    // The words go to the importer as they are: no shell sees the dropped name.
-    std::vector<std::string> words = {
-        importer, "import", "-q", "-o", platform::WorkingDirectory().string() + "/", "--", path};
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned =
-        posix_spawn(&pid, importer.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ::close(err[1]);
-    if (spawned != 0) {
-        ::close(out[0]);
-        ::close(err[0]);
-        return "Cannot import " + Leaf(path) + ": " +
-               std::error_code(spawned, std::generic_category()).message();
-    }
-    ::fcntl(out[0], F_SETFL, O_NONBLOCK);
-    ::fcntl(err[0], F_SETFL, O_NONBLOCK);
-    running = Import{pid, out[0], err[0], {}, {}};
     return {};
 }
 
-// Collects the running import once it ended; true when it did.
-bool Collect() {
-    Drain(running->out, running->outText);
-    Drain(running->err, running->errText);
-    int status = 0;
-    const pid_t done = ::waitpid(running->pid, &status, WNOHANG);
-    if (done == 0) return false;
-    while (running->out >= 0 || running->err >= 0) {
-        Drain(running->out, running->outText);
-        Drain(running->err, running->errText);
-        if (running->out >= 0 || running->err >= 0) ::usleep(1000);
-    }
+// A container is copied in beside the game, under its own name, never over a file there.
+std::string StartCopy(const std::string& path) {
+    const std::string name = Leaf(path);
+    if (std::string problem = NameProblem(name); !problem.empty()) return problem;
+    std::string problem;
+    auto copy = platform::Copy::Start(path, problem);
+    if (!copy) return "Cannot copy " + name + ": " + problem;
+    running = Job{name, name, nullptr, std::move(copy), Clock::now()};
+    return {};
+}
+
+std::string StartImport(const std::string& path) {
+    const std::string leaf = Leaf(path);
+#ifdef ZAT_TOOL_PATH
+    const std::string importer = platform::ProgramBeside("zat", ZAT_TOOL_PATH);
+#else
+    const std::string importer = platform::ProgramBeside("zat");
+#endif
+    if (importer.empty()) return "Cannot import " + leaf + ": zat is not installed";
+    std::string problem;
+    auto command = platform::Command::Start(
+        {importer, "import", "-q", "-o", platform::WorkingDirectory().string() + "/", "--", path},
+        problem);
+    if (!command) return "Cannot import " + leaf + ": " + problem;
+    running = Job{leaf, {}, std::move(command), nullptr, Clock::now()};
+    return {};
+}
+
+// The report of the finished copy: placed under its name when it is a sound container.
+std::string CopyReport(Job& job) {
     std::string report;
-    const std::string name = ImportedName(running->outText);
-    if (done == running->pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !name.empty())
-        report = "Added " + name;
-    else if (!running->errText.empty())
-        report = FirstLine(running->errText);
+    if (!job.copy->problem().empty())
+        report = "Cannot copy " + job.name + ": " + job.copy->problem();
+    else if (!zat2::ContainerSound(job.copy->scratch()))
+        report = job.name + " is no animation container";
+    else if (const std::string problem = NameProblem(job.name); !problem.empty())
+        report = problem;
+    else if (const std::error_code placed = job.copy->Place(job.name); placed)
+        report = placed == std::errc::file_exists ? job.name + " is already there"
+                                                  : "Cannot copy " + job.name + ": " +
+                                                        placed.message();
     else
-        report = "The import ended without a word";
+        report = "Added " + job.name;
+    return report;
+}
+
+std::string ImportReport(const platform::Command& c, const std::string& leaf) {
+    const std::string name = ImportedName(c.output());
+    if (c.exitCode() == 0 && !name.empty()) {
+        // Of a damaged file the frames before the damage were taken: the report says so.
+        const std::string note = FirstLine(c.errors());
+        if (note.find(": the rest of it is damaged;") != std::string::npos)
+            return "Added " + name + " from the part of " + leaf + " before its damage";
+        return "Added " + name;
+    }
+    if (!c.errors().empty()) return FirstLine(c.errors());
+    return "The import of the file ended without a word";
+}
+
+// Collects the running drop once it ended or ran out of time; true when it is over.
+bool Collect() {
+    Job& job = *running;
+    const bool over = Clock::now() - job.began > timeLimit;
+    std::string report;
+    if (job.import) {
+        if (!job.import->Poll()) {
+            if (!over) return false;
+            job.import->End();
+            report = job.leaf + ": the import took longer than " + LimitText() + " and was stopped";
+        } else {
+            report = ImportReport(*job.import, job.leaf);
+        }
+    } else {
+        if (!job.copy->Poll()) {
+            if (!over) return false;
+            report = job.leaf + ": the copy took longer than " + LimitText() + " and was stopped";
+        } else {
+            report = CopyReport(job);
+        }
+    }
     running.reset();
+    // A stopped importer may have had no time to take its scratch folder away.
+    platform::SweepScratch(platform::WorkingDirectory());
     Finish(report);
     return true;
 }
@@ -200,12 +167,16 @@ void ServeDroppedFiles() {
     if (running && !Collect()) return;
     std::string path;
     while (!running && platform::TakeDroppedFile(path)) {
-        const std::string report = IsContainerName(path) ? CopyContainer(path) : Start(path);
+        const std::string report = IsContainerName(path) ? StartCopy(path) : StartImport(path);
         if (!report.empty()) Finish(report);
     }
+    if (const std::size_t lost = platform::TakeLostDropCount(); lost > 0)
+        Finish(std::to_string(lost) + (lost == 1 ? " dropped file was" : " dropped files were") +
+               " not taken: drop " + (lost == 1 ? "it" : "them") + " again");
 }
 
 void AcceptDrops() {
+    platform::SweepScratch(platform::WorkingDirectory());
     platform::SetDropHandler(ServeDroppedFiles);
 }
 
@@ -224,6 +195,17 @@ std::string TakeDropReport() {
     std::string report = std::move(reports.front());
     reports.pop_front();
     return report;
+}
+
+void SetDropTimeLimit(std::chrono::milliseconds limit) {
+    timeLimit = limit;
+}
+
+void EndDrops() {
+    running.reset();
+    platform::ClearDroppedFiles();
+    reports.clear();
+    platform::SweepScratch(platform::WorkingDirectory());
 }
 
 }  // namespace zatpuzzl

@@ -1,6 +1,5 @@
 #include "ZATPUZZL/shell/panel.h"
 
-#include "ZATPUZZL/shell/dropped.h"
 
 #include <algorithm>
 
@@ -34,11 +33,6 @@ constexpr char kBackspace = 8;
 constexpr char kEsc = 27;
 
 const std::string kBlanks(kInteriorWidth, ' ');
-
-void Print(int colour, std::string_view text, bool lineBreak = false) {
-    platform::ConsoleColour(colour);
-    platform::ConsolePrint(text, lineBreak);
-}
 
 // A border line: white corners, a light-grey first and last stretch character and a
 // dark-grey middle, 80 columns with the line break after them.
@@ -80,6 +74,11 @@ std::string ClickedAnswer(const ClickAnswer& clicks) {
 
 }  // namespace
 
+void Print(int colour, std::string_view text, bool lineBreak) {
+    platform::ConsoleColour(colour);
+    platform::ConsolePrint(text, lineBreak);
+}
+
 void DrawPanel(int h) {
     platform::ConsoleLocate(2, 1);
     BorderLine(kTopLeft, kTopRight);
@@ -119,7 +118,7 @@ void ShowMessageLine(int row, std::string_view text) {
     Print(kDarkGrey, text.substr(0, size_t(kScreenColumns - column + 1)), true);
 }
 
-std::string ReadLine(int row, int maxLength, const ClickAnswer& clicks) {
+std::string ReadLine(int row, int maxLength, const ClickAnswer& clicks, const StopWhen& stopWhen) {
     std::string text;
     std::string key;
     // Clicks made before the question was asked were meant for another screen.
@@ -153,8 +152,8 @@ std::string ReadLine(int row, int maxLength, const ClickAnswer& clicks) {
         } else if (KeyBetween(key, "\x80", "\xff")) {
             platform::Beep();
         } else if (key.empty()) {
-            // No key waiting; a question that listens for dropped files ends at a report.
-            if (DropReportWaiting()) return kDropArrived;
+            // No key waiting: the question may end on what the caller waits for.
+            if (stopWhen && stopWhen()) return {};
         } else if (int(text.size()) < maxLength) {
             text += key;
             Echo(row, text);

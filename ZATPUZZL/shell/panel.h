@@ -12,6 +12,13 @@ namespace zatpuzzl {
 // ends up as the title in set files, and players know it from the screen.
 inline constexpr std::string_view kNoResponse = "No Responce";
 
+// Prints the text at the console's cursor in the colour (which stays set), as the menu
+// screen's texts are printed.
+void Print(int colour, std::string_view text, bool lineBreak = false);
+
+// The interior height of the menu screen's panel, which the menu and the chooser share.
+inline constexpr int kPanelHeight = 25;
+
 // Draws the double-line panel of interior height h on rows 2 to h + 3, all 80 columns.
 // Leaves the foreground colour at 15 and the cursor at row h + 4, column 1.
 void DrawPanel(int h);
@@ -27,9 +34,14 @@ void ShowMessageLine(int row, std::string_view text);
 // nothing.
 using ClickAnswer = std::function<std::string(int row, int column)>;
 
+// Asked whenever no key waits; true ends the question with the empty text.
+using StopWhen = std::function<bool()>;
+
 // Reads keys until Enter, echoing the text typed so far centred on the row; returns the
 // text, or "No Responce" when Esc was pressed. At most maxLength characters are taken. A
-// click that `clicks` answers is the same as typing its answer alone and Enter.
-std::string ReadLine(int row, int maxLength, const ClickAnswer& clicks = nullptr);
+// click that `clicks` answers is the same as typing its answer alone and Enter. When
+// `stopWhen` says so, the question ends with the empty text.
+std::string ReadLine(int row, int maxLength, const ClickAnswer& clicks = nullptr,
+                     const StopWhen& stopWhen = nullptr);
 
 }  // namespace zatpuzzl

@@ -119,8 +119,7 @@ bool MoveIntoDirectory(const std::string& file, const std::string& base, bool& m
 // directory already is left there, where the next listing finds it again.
 class MovedContainer {
   public:
-    MovedContainer(std::string from, std::string to, std::string directory, bool moved,
-                   bool made)
+    MovedContainer(std::string from, std::string to, std::string directory, bool moved, bool made)
         : from_(std::move(from)),
           to_(std::move(to)),
           directory_(std::move(directory)),

@@ -7,8 +7,8 @@
 
 #include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/puzzle/geometry.h"
-#include "platform/files/number.h"
 #include "platform/files/files.h"
+#include "platform/files/number.h"
 
 namespace zatpuzzl {
 
@@ -16,7 +16,7 @@ int ReadSetFile(std::string_view name, std::string& title, std::string& base) {
     title.clear();
     base.clear();
     if (!platform::FileExists(name)) return kSetFileMissing;
-    platform::FileNumber file(zat2::TakeFreeFile(name));
+    platform::FileNumber file(platform::TakeFreeFile(name));
     if (platform::Open(file.get(), name, platform::OpenMode::Input)) return kSetFileMissing;
     return ReadSetFileLines([&file] { return platform::LineInput(file.get()); }, title, base);
 }
@@ -35,7 +35,7 @@ int ReadSetFileLines(const std::function<std::optional<std::string>()>& nextLine
 
 std::error_code WriteSetFile(const std::string& base, const std::string& title) {
     const std::string name = base + ".set";
-    platform::FileNumber file(zat2::TakeFreeFile(name));
+    platform::FileNumber file(platform::TakeFreeFile(name));
     if (const std::error_code error = platform::Open(file.get(), name, platform::OpenMode::Output))
         return error;
     std::error_code error = platform::PrintLine(file.get(), title);

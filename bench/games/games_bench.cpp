@@ -27,8 +27,8 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files/files.h"
-#include "platform/keyboard.h"
 #include "platform/host/sdl_backend.h"
+#include "platform/keyboard.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "platform/display.h"
-#include "platform/keyboard.h"
 #include "platform/host/sdl_backend.h"
+#include "platform/keyboard.h"
 
 namespace {
 

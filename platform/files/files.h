@@ -59,6 +59,9 @@ enum class OpenMode {
 
 // The lowest file number not in use, or 0 when all are.
 int FreeFile();
+// The same, but ends the program through the fatal path ("Cannot open <forName>: no free
+// file number") when all are in use.
+int TakeFreeFile(std::string_view forName);
 std::error_code Open(int number, std::string_view name, OpenMode mode);
 bool IsOpen(int number);
 // Closes the file. An Output file is put in place only now, when all of it was written;
@@ -77,6 +80,8 @@ std::int64_t Position(int number);             // 1-based position of the next b
 void Seek(int number, std::int64_t position);  // 1-based
 // Reads up to buffer.size() bytes; returns how many were read (fewer at the end).
 std::size_t Get(int number, std::span<std::uint8_t> buffer);
+// Reads bytes.size() bytes at `offset` (from 0); false when the file ends before them.
+bool ReadAt(int number, std::int64_t offset, std::span<std::uint8_t> bytes);
 std::error_code Put(int number, std::span<const std::uint8_t> bytes);
 bool Eof(int number);
 

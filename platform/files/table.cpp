@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/backend.h"
+#include "platform/fatal.h"
 #include "platform/files/files.h"
 #include "platform/files/files_internal.h"
 
@@ -126,6 +127,12 @@ int FreeFile() {
     for (int n = 1; n <= kMaxFileNumber; ++n)
         if (!Table()[size_t(n)].f) return n;
     return 0;
+}
+
+int TakeFreeFile(std::string_view forName) {
+    const int number = FreeFile();
+    if (number == 0) Fatal("open", forName, "no free file number");
+    return number;
 }
 
 std::error_code Open(int number, std::string_view name, OpenMode mode) {
@@ -280,6 +287,12 @@ std::size_t Get(int number, std::span<std::uint8_t> buffer) {
     CurrentBackend().KeepAlive();
     Turn(*f, false);
     return std::fread(buffer.data(), 1, buffer.size(), f->f);
+}
+
+bool ReadAt(int number, std::int64_t offset, std::span<std::uint8_t> bytes) {
+    if (offset < 0 || offset + std::int64_t(bytes.size()) > Lof(number)) return false;
+    Seek(number, offset + 1);
+    return Get(number, bytes) == bytes.size();
 }
 
 std::error_code Put(int number, std::span<const std::uint8_t> bytes) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/mouse.h"
 #include "platform/host/render.h"
+#include "platform/mouse.h"
 
 namespace platform {
 

@@ -8,14 +8,10 @@ namespace platform {
 
 namespace {
 
-std::uint32_t Widen(std::uint8_t v) {
-    return std::uint32_t((v << 2) | (v >> 4));
-}
-
 void BuildLookup(std::array<std::uint32_t, 256>& lookup, const ColourTable& dac) {
     for (size_t i = 0; i < 256; ++i)
-        lookup[i] = 0xFF000000u | (Widen(dac[i * 3]) << 16) | (Widen(dac[i * 3 + 1]) << 8) |
-                    Widen(dac[i * 3 + 2]);
+        lookup[i] = 0xFF000000u | std::uint32_t(Widen(dac[i * 3])) << 16 |
+                    std::uint32_t(Widen(dac[i * 3 + 1])) << 8 | std::uint32_t(Widen(dac[i * 3 + 2]));
 }
 
 void PaintText(const Screen& screen, Picture& out) {

@@ -21,9 +21,10 @@
 
 #include "platform/backend.h"
 #include "platform/host/idle_polls.h"
-#include "platform/mouse.h"
 #include "platform/host/render.h"
 #include "platform/host/sdl_audio.h"
+#include "platform/host/window_policy.h"
+#include "platform/mouse.h"
 
 union SDL_Event;
 struct SDL_Window;
@@ -31,6 +32,10 @@ struct SDL_Renderer;
 struct SDL_Texture;
 
 namespace platform {
+
+// The named key an SDL scan code is (the keypad's keys are the cursor keys without Num
+// Lock), or nothing. `modifiers` are SDL's key modifier bits.
+std::optional<HostKey> HostKeyOf(int scancode, unsigned modifiers);
 
 // The keys a host key-down gives (nothing for keys that arrive as text instead).
 // `scancode` and `keycode` are SDL's, `modifiers` SDL's key modifier bits.
@@ -82,7 +87,7 @@ class SdlBackend : public Backend {
         int windowHeight = 0;
     };
 
-    // --- the program's thread ---
+    // --- the program's thread (sdl_program.cpp) ---
     // Takes what the window gathered: keys into the key buffer, mouse events in the pixels
     // of the mode shown now, dropped files; the close button ends the program, and a window that
     // could not open is a fatal error.
@@ -91,7 +96,7 @@ class SdlBackend : public Backend {
     void PresentIfDue();
     void WakeWindow();
 
-    // --- the window's thread ---
+    // --- the window's thread (sdl_window.cpp) ---
     void WindowMain(std::string title);
     bool OpenWindow(const std::string& title);
     void CloseWindow();
@@ -108,7 +113,7 @@ class SdlBackend : public Backend {
     // Only the program's thread.
     ScreenWatch watch_;
     Screen capture_;
-    double lastPresent_ = -1;
+    PresentCadence cadence_;
     IdlePolls idle_;
     std::deque<HostInput> taken_;
     bool failureReported_ = false;

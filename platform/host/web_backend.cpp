@@ -4,15 +4,14 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstring>
-#include <ctime>
+#include <string>
 
 #include "platform/fatal.h"
+#include "platform/host/web_keys.h"
+#include "platform/host/window_policy.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
-#include "platform/host/web_keys.h"
 
 namespace fs = std::filesystem;
 
@@ -249,7 +248,6 @@ namespace platform {
 
 namespace {
 
-constexpr double kPresentInterval = 1.0 / 70.0;
 // How often work before the first picture gives the page a turn.
 constexpr double kStartKeepAliveInterval = 0.1;
 // Changed files are written out at most this often while the program is busy with them.
@@ -258,7 +256,7 @@ constexpr double kSaveInterval = 0.25;
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
     const std::string key = event->key;
     const std::string code = event->code;
-    if (key == "Enter" && event->altKey) {
+    if (const auto named = WebHostKey(key); named && TogglesFullScreen(*named, event->altKey)) {
         if (!event->repeat) zat_toggle_full_screen();
         return EM_TRUE;
     }
@@ -312,7 +310,7 @@ WebBackend::WebBackend() {
     SetBackend(this);
     // The canvas is black, as the display is at the start: nothing to present before the
     // program draws.
-    lastPresent_ = Now();
+    cadence_.Presented(Now());
 }
 
 WebBackend::~WebBackend() {
@@ -329,14 +327,7 @@ double WebBackend::Now() {
 }
 
 double WebBackend::TimeOfDay() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t t = system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&t, &local);
-    const double seconds = duration<double>(now.time_since_epoch()).count();
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-           (seconds - std::floor(seconds));
+    return LocalTimeOfDay();
 }
 
 void WebBackend::Sleep(double seconds) {
@@ -348,12 +339,9 @@ void WebBackend::WaitUntil(double deadline, bool retrace) {
     idle_.Worked();
     SaveIfDue();
     // Nothing draws while the program waits, so one present shows all there is; the rest of
-    // the wait is one sleep, which a key ends early. A retrace shows what was drawn before
-    // it: the picture goes out as the wait for it begins, as the adapter shows colours the
-    // moment they are written, rather than a retrace later (still once a retrace, since each
-    // wait ends on one). Other waits present once one is due.
+    // the wait is one sleep, which a key ends early.
     bool presented = false;
-    if (retrace) {
+    if (PresentCadence::AtWaitStart(retrace)) {
         Present(false);
         presented = true;
     }
@@ -361,12 +349,12 @@ void WebBackend::WaitUntil(double deadline, bool retrace) {
         const double now = Now();
         double wake = deadline;
         if (!presented) {
-            if (now - lastPresent_ >= kPresentInterval) {
+            if (cadence_.Due(now)) {
                 Present(false);
                 presented = true;
                 continue;
             } else {
-                wake = std::min(wake, lastPresent_ + kPresentInterval);
+                wake = std::min(wake, cadence_.Next());
             }
         }
         if (now >= deadline) break;
@@ -393,7 +381,8 @@ void WebBackend::KeepAlive() {
     // Long work gives the page a frame now and then, so that it never looks frozen. Before
     // the first picture there is nothing to show but the black canvas: the start's own work
     // (the title's files) goes on unbroken, less often given to the page.
-    if (Now() - lastPresent_ < (litShown_ ? kPresentInterval : kStartKeepAliveInterval)) return;
+    if (!cadence_.Passed(Now(), litShown_ ? PresentCadence::kInterval : kStartKeepAliveInterval))
+        return;
     Present(false);
     Sleep(0);
 }
@@ -439,8 +428,7 @@ void WebBackend::ShowFatal(const std::string&) {
     // The message is on the text screen; leave it there until a key or half a minute.
     Present(true);
     Save();
-    const double until = Now() + 30.0;
-    while (Now() < until && !KeyWaiting()) WaitUntil(std::min(until, Now() + 0.05), false);
+    HoldFatalMessage(*this);
 }
 
 void WebBackend::Save() {
@@ -457,11 +445,11 @@ void WebBackend::SaveIfDue() {
 }
 
 void WebBackend::PresentIfDue() {
-    if (Now() - lastPresent_ >= kPresentInterval) Present(false);
+    if (cadence_.Due(Now())) Present(false);
 }
 
 void WebBackend::Present(bool force) {
-    lastPresent_ = Now();
+    cadence_.Presented(Now());
     const bool changed = renderer_.Update();
     if (!changed && !force) return;
     const Picture& picture = renderer_.picture();

@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/host/idle_polls.h"
 #include "platform/host/render.h"
+#include "platform/host/window_policy.h"
 
 namespace platform {
 
@@ -65,7 +66,7 @@ class WebBackend : public Backend {
 
     Renderer renderer_;
     std::vector<std::uint32_t> rgba_;  // the picture as the canvas takes it
-    double lastPresent_ = -1;
+    PresentCadence cadence_;
     double lastSave_ = -1;
     bool filesChanged_ = false;
     // Where the fetched demo animations go, until they are there.

@@ -1,9 +1,9 @@
 #include "platform/host/web_keys.h"
 
 #include <cctype>
-#include <cstdlib>
 
 #include "platform/cp437.h"
+#include "platform/host/window_policy.h"
 #include "platform/keyboard.h"
 
 namespace platform {
@@ -12,23 +12,29 @@ namespace {
 
 struct NamedKey {
     const char* key;
-    std::string (*make)(int);
-    int value;
+    HostKey named;
+};
+
+// By the DOM key name, so the keypad without Num Lock gives the cursor keys it shows.
+constexpr NamedKey kNamedKeys[] = {
+    {"Enter", HostKey::Enter},    {"Backspace", HostKey::Backspace},
+    {"Escape", HostKey::Escape},  {"Tab", HostKey::Tab},
+    {"ArrowUp", HostKey::Up},     {"ArrowDown", HostKey::Down},
+    {"ArrowLeft", HostKey::Left}, {"ArrowRight", HostKey::Right},
+    {"Home", HostKey::Home},      {"End", HostKey::End},
+    {"PageUp", HostKey::PageUp},  {"PageDown", HostKey::PageDown},
+    {"Insert", HostKey::Insert},  {"Delete", HostKey::Delete},
+    {"F1", HostKey::F1},          {"F2", HostKey::F2},
+    {"F3", HostKey::F3},          {"F4", HostKey::F4},
+    {"F5", HostKey::F5},          {"F6", HostKey::F6},
+    {"F7", HostKey::F7},          {"F8", HostKey::F8},
+    {"F9", HostKey::F9},          {"F10", HostKey::F10},
+    {"F11", HostKey::F11},        {"F12", HostKey::F12},
 };
 
 std::string Plain(int c) {
     return std::string(1, char(c));
 }
-
-// By the DOM key name, so the keypad without Num Lock gives the cursor keys it shows.
-constexpr NamedKey kNamedKeys[] = {
-    {"Enter", Plain, '\r'},      {"Backspace", Plain, '\b'},   {"Escape", Plain, 0x1B},
-    {"Tab", Plain, '\t'},        {"ArrowUp", Extended, 72},    {"ArrowDown", Extended, 80},
-    {"ArrowLeft", Extended, 75}, {"ArrowRight", Extended, 77}, {"Home", Extended, 71},
-    {"End", Extended, 79},       {"PageUp", Extended, 73},     {"PageDown", Extended, 81},
-    {"Insert", Extended, 82},    {"Delete", Extended, 83},     {"F11", Extended, 133},
-    {"F12", Extended, 134},
-};
 
 // The letter of a Ctrl or Alt combination: from the key where it is a letter, else from the
 // key's place on the keyboard (Alt may turn a letter into another character).
@@ -50,16 +56,17 @@ bool SingleCharacter(const std::string& key) {
 
 }  // namespace
 
+std::optional<HostKey> WebHostKey(const std::string& key) {
+    for (const NamedKey& named : kNamedKeys)
+        if (key == named.key) return named.named;
+    return std::nullopt;
+}
+
 std::optional<std::string> KeyFromWebKey(const std::string& key, const std::string& code, bool ctrl,
                                          bool alt, bool shift) {
     // Shift+Space is a key of its own.
     if (key == " " && shift && !ctrl && !alt) return Extended(kScanSpace);
-    for (const NamedKey& named : kNamedKeys)
-        if (key == named.key) return named.make(named.value);
-    if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F') {
-        const int n = std::atoi(key.c_str() + 1);
-        if (n >= 1 && n <= 10 && key == "F" + std::to_string(n)) return Extended(59 + n - 1);
-    }
+    if (const auto named = WebHostKey(key)) return ProgramKey(*named);
     if (ctrl || alt) {
         if (const char letter = CombinationLetter(key, code)) {
             // AltGr comes as Ctrl and Alt together and gives a character, handled below.

@@ -5,7 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/host/window_policy.h"
+
 namespace platform {
+
+// The named key a DOM key name is, or nothing.
+std::optional<HostKey> WebHostKey(const std::string& key);
 
 // `key` and `code` are the DOM event's (UTF-8); `ctrl`, `alt` and `shift` its modifier
 // flags. Gives the key for the keyboard buffer, "" for a key taken without giving one (a

@@ -1,8 +1,10 @@
 #include "platform/testing/reset.h"
 
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/display.h"
 #include "platform/drop.h"
+#include "platform/fatal.h"
 #include "platform/files/files.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -19,6 +21,9 @@ void ResetForTesting(const std::filesystem::path& workingDirectory) {
     SetAdapterInfo(AdapterInfo{});
     SetVideoMode(VideoMode::Text80x25);
     SetBlanked(false);
+    ConsoleLocate(1, 1);
+    ConsoleColour(7);
+    ForgetEndRequest();
     ClearKeyBuffer();
     DiscardMouse();
     ClearDroppedFiles();

@@ -116,9 +116,11 @@ void ChooserTest::Answer(std::vector<std::string> answers) {
 
 std::string ChooserTest::Choose() {
     chosenDirectory_.clear();
-    const std::string chosen = zatpuzzl::ChooseAnimation(chosenDirectory_);
+    const std::optional<zatpuzzl::Animation> chosen = zatpuzzl::ChooseAnimation();
     EXPECT_EQ(platform::OpenFileCount(), 0);
-    return chosen;
+    if (!chosen) return {};
+    chosenDirectory_ = chosen->animDir;
+    return chosen->animFile;
 }
 
 void ChooserTest::MakeAnimation(const std::string& name, int frames) {

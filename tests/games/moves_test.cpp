@@ -293,6 +293,40 @@ TEST_F(RecordsTest, ADamagedFileIsSetAsideAndTheRecordsStartAgain) {
     EXPECT_EQ(platform::OpenFileCount(), 0);
 }
 
+// One bad line among sound ones: the file goes aside whole, its sound lines are carried
+// over; with every name for setting it aside taken, it stays as it is and is not written.
+TEST_F(RecordsTest, ABadLineSetsTheFileAsideAndTheSoundLinesStay) {
+    const std::string bytes =
+        "ZAT puzzle records\r\n2\t5\t10\tMy Film\r\n1\t9x\t70\tPIC\r\n2\t3\t4\tOther\r\n";
+    const struct {
+        std::string name;
+        bool namesTaken;
+        std::string records;  // records.txt after the solve
+        std::string more;     // what the solve line says after the best
+    } cases[] = {
+        {"set aside", false,
+         "ZAT puzzle records\r\n2\t5\t10\tMy Film\r\n2\t3\t4\tOther\r\n1\t1\t0\tPIC\r\n", ""},
+        {"no name left to set it aside", true, bytes, kDash + "records.txt could not be written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::filesystem::directory_iterator(dir()))
+            if (entry.path().extension() == ".bad") std::filesystem::remove(entry.path());
+        if (c.namesTaken)
+            for (int n = 0; n < 100; ++n)
+                testsupport::WriteText(
+                    dir() / (n == 0 ? "records.bad" : "records" + std::to_string(n) + ".bad"),
+                    "older\r\n");
+        testsupport::WriteText(dir() / "records.txt", bytes);
+        const std::string title = SolveInOneMove();
+        EXPECT_EQ(title, Solved(1, "1 move, 0:00", "1 move, 0:00", dealt, c.more));
+        EXPECT_EQ(Records(), c.records);
+        if (!c.namesTaken) EXPECT_EQ(testsupport::ReadText(dir() / "records.bad"), bytes);
+        if (c.namesTaken) EXPECT_EQ(testsupport::ReadText(dir() / "records99.bad"), "older\r\n");
+    }
+    EXPECT_EQ(platform::OpenFileCount(), 0);
+}
+
 // A directory where the file belongs: nothing can be read or written there.
 TEST_F(RecordsTest, RecordsThatCannotBeWrittenAreSaidSoInTheTitle) {
     std::filesystem::create_directory(dir() / "records.txt");

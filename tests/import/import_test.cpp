@@ -13,6 +13,7 @@
 #include <random>
 
 #include "import/import.h"
+#include "platform/display.h"
 #include "tests/import/import_fixture.h"
 
 extern char** environ;
@@ -283,7 +284,7 @@ TEST_F(ImportTest, FramesComeBackWithTheirSixBitsWhetherTheyCompressOrNot) {
         ASSERT_EQ(colours.size(), kPixels);
         std::size_t wrong = 0;
         for (std::size_t i = 0; i < rgb.size(); ++i)
-            if (rgb[i] != zatimport::Frames::Widen(given[f][i] >> 2u)) ++wrong;
+            if (rgb[i] != platform::Widen(given[f][i] >> 2u)) ++wrong;
         for (std::size_t i = 0; i < kPixels; ++i)
             if (colours[i] !=
                 (std::uint32_t(rgb[3 * i] >> 2) << 12 | std::uint32_t(rgb[3 * i + 1] >> 2) << 6 |
@@ -297,6 +298,11 @@ TEST_F(ImportTest, NamesComeFromTheInputAndExistingContainersStay) {
     EXPECT_EQ(zatimport::ContainerNameFor("/x/My clip.v2.mp4"), "My_clip_v2.zat");
     EXPECT_EQ(zatimport::ContainerNameFor("shot%04d.png"), "shot.zat");
     EXPECT_EQ(zatimport::ContainerNameFor("...png"), "animation.zat");
+    // A made name never begins like an option.
+    EXPECT_EQ(zatimport::ContainerNameFor("-rf.png"), "rf.zat");
+    EXPECT_EQ(zatimport::ContainerNameFor("/x/--force.mp4"), "force.zat");
+    EXPECT_EQ(zatimport::ContainerNameFor("-_-o.gif"), "o.zat");
+    EXPECT_EQ(zatimport::ContainerNameFor("---.gif"), "animation.zat");
 
     const testsupport::TempDir d;
     ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "color=red:size=64x36", "-frames:v", "1",
@@ -423,24 +429,11 @@ TEST_F(ImportTest, BadInputsEndWithOneMessageAndLeaveNothingBehind) {
     }
 }
 
-TEST_F(ImportTest, AnEndlessSourceStopsAtTheFrameCap) {
+TEST_F(ImportTest, ALongerSourceStopsAtTheFrameCap) {
     const testsupport::TempDir d;
-    const fs::path fifo = d / "endless.nut";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::vector<std::string> words = {"ffmpeg", "-nostdin", "-v",
-                                      "quiet",  "-y",       "-f",
-                                      "lavfi",  "-i",       "testsrc2=size=160x120:rate=25",
-                                      "-f",     "nut",      fifo.string()};
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t writer = 0;
-    ASSERT_EQ(posix_spawnp(&writer, "ffmpeg", nullptr, nullptr, argv.data(), environ), 0);
-    const Outcome o =
-        Zat({"import", "-q", fifo.string(), "--max-frames", "12", "-o", (d / "out.zat").string()});
-    ::kill(writer, SIGKILL);
-    int status = 0;
-    waitpid(writer, &status, 0);
+    ASSERT_TRUE(MakeClip(d / "long.mp4", 3, "testsrc2", "160x120"));
+    const Outcome o = Zat({"import", "-q", (d / "long.mp4").string(), "--max-frames", "12", "-o",
+                           (d / "out.zat").string()});
     ASSERT_EQ(o.code, 0) << o.err;
     EXPECT_NE(o.err.find("cut at 12 frames"), std::string::npos) << o.err;
     const Container got = ReadContainer(d / "out.zat");
@@ -493,25 +486,17 @@ pid_t Spawn(std::vector<std::string> words, const fs::path& errFile) {
 
 TEST_F(ImportTest, AnInterruptedImportLeavesNothingBehind) {
     const testsupport::TempDir d;
-    const fs::path fifo = d / "endless.nut";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t writer = Spawn({"ffmpeg", "-nostdin", "-v", "quiet", "-y", "-f", "lavfi", "-i",
-                                "testsrc2=size=160x120:rate=25", "-f", "nut", fifo.string()},
-                               d / "ffmpeg.err");
-    ASSERT_GT(writer, 0);
+    // Long enough that the import is still decoding when it is interrupted.
+    ASSERT_TRUE(MakeClip(d / "long.mkv", 60, "testsrc2", "320x240"));
     fs::create_directory(d / "out");
-    const pid_t zat = Spawn({ZAT_BINARY, "import", "-q", fifo.string(), "--max-frames", "30000",
-                             "-o", (d / "out").string()},
+    const pid_t zat = Spawn({ZAT_BINARY, "import", "-q", (d / "long.mkv").string(), "--fps", "70",
+                             "--max-frames", "30000", "-o", (d / "out").string()},
                             d / "zat.err");
     ASSERT_GT(zat, 0);
-    // Wait until the importer is decoding: the writer has something to write to then.
-    for (int i = 0; i < 100 && !fs::exists(d / "ffmpeg.err"); ++i) ::usleep(10000);
     ::usleep(500000);
     ::kill(zat, SIGINT);
     int status = 0;
     ASSERT_EQ(waitpid(zat, &status, 0), zat);
-    ::kill(writer, SIGKILL);
-    waitpid(writer, nullptr, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(testsupport::ReadText(d / "zat.err").find("interrupted; nothing was written"),

@@ -142,8 +142,8 @@ TEST_F(InstallTest, APlayersFileOfAGamesNameIsNeverReplaced) {
             fs::create_directory(mine);
         else
             testsupport::WriteText(mine, "the player's own");
-        const Outcome o = Zat({"import", "-q", (clips / "red.png").string(), "--install",
-                               "--title", "Red", "-o", "red.zat"});
+        const Outcome o = Zat({"import", "-q", (clips / "red.png").string(), "--install", "--title",
+                               "Red", "-o", "red.zat"});
         EXPECT_EQ(o.code, 1);
         EXPECT_NE(o.err.find(c.report), std::string::npos) << o.err;
         EXPECT_EQ(importtest::Listing(home.Game()), std::vector<std::string>{"red"});

@@ -16,9 +16,9 @@
 #include "platform/display.h"
 #include "platform/drop.h"
 #include "platform/fatal.h"
+#include "platform/host/sdl_backend.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
-#include "platform/host/sdl_backend.h"
 #include "tests/support/test_support.h"
 
 namespace {

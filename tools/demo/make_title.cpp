@@ -14,8 +14,8 @@
 #include "graphics/graphics.h"
 #include "platform/display.h"
 #include "platform/fatal.h"
-#include "platform/files/number.h"
 #include "platform/files/files.h"
+#include "platform/files/number.h"
 #include "platform/host/headless_backend.h"
 #include "tools/options/tool_options.h"
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <ostream>
 #include <system_error>
 
@@ -219,7 +220,7 @@ int Pack(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     zat2::PackFrames(place.leaf(), int(digits));
 
     const std::string container = place.leaf() + ".ZAT";
-    zat2::FileNumber file(zat2::TakeFreeFile(container));
+    zat2::FileNumber file(platform::TakeFreeFile(container));
     if (platform::Open(file.get(), container, platform::OpenMode::BinaryRead))
         return Failure(err, container + " was not written");
     const Inspection result = Inspect(file.get());
@@ -245,7 +246,7 @@ int Pack(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
 int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() != 1) return Usage(err, "info takes one FILE");
     const Place place(args[0]);
-    zat2::FileNumber file(zat2::TakeFreeFile(place.leaf()));
+    zat2::FileNumber file(platform::TakeFreeFile(place.leaf()));
     if (!OpenForReading(file, place, err, args[0])) return kFailed;
 
     const Inspection result = Inspect(file.get());
@@ -288,7 +289,7 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
 
 void WriteFrame(int container, const FrameRecord& r, const graphics::Palette768& palette,
                 const std::string& name) {
-    zat2::FileNumber frame(zat2::TakeFreeFile(name));
+    zat2::FileNumber frame(platform::TakeFreeFile(name));
     platform::Check(platform::Open(frame.get(), name, platform::OpenMode::Output), "create", name);
     platform::Seek(container, r.start + zat2::kFieldSize + 1);
     std::array<std::uint8_t, zat2::kPiece> buffer{};
@@ -307,7 +308,7 @@ void WriteFrame(int container, const FrameRecord& r, const graphics::Palette768&
 int Unpack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() != 2) return Usage(err, "unpack takes FILE and DIR");
     const Place place(args[0]);
-    zat2::FileNumber file(zat2::TakeFreeFile(place.leaf()));
+    zat2::FileNumber file(platform::TakeFreeFile(place.leaf()));
     if (!OpenForReading(file, place, err, args[0])) return kFailed;
     const Inspection result = Inspect(file.get());
     if (!result.sound)
@@ -425,7 +426,7 @@ int Play(const std::vector<std::string>& args, std::ostream& err, const OpenWind
     int width = 0, height = 0;
     {
         const Place place(fileArg);
-        zat2::FileNumber file(zat2::TakeFreeFile(place.leaf()));
+        zat2::FileNumber file(platform::TakeFreeFile(place.leaf()));
         if (!OpenForReading(file, place, err, fileArg)) return kFailed;
         const Inspection result = Inspect(file.get(), [&](const FrameRecord& r) {
             if (r.number == 1) {
@@ -437,6 +438,9 @@ int Play(const std::vector<std::string>& args, std::ostream& err, const OpenWind
             return Failure(err, fileArg + ": damaged: " + result.problem + "; see 'zat info'");
         if (result.frames == 0) return Failure(err, fileArg + ": the container holds no frames");
     }
+    // Every signal that ends the program ends it the same way, through the scratch
+    // directory's removal: SIGHUP and SIGQUIT as SIGTERM and SIGINT.
+    const platform::CatchEndSignals catching;
     PlayDirectory scratch(fs::absolute(fileArg));
     if (!scratch.ok()) return Failure(err, "cannot prepare a scratch directory for playing");
 
@@ -479,6 +483,9 @@ int RunZat(const std::vector<std::string>& args, std::ostream& out, std::ostream
     } catch (const platform::FatalError& e) {
         platform::CloseAllFiles();
         return Failure(err, e.message);
+    } catch (const std::bad_alloc&) {
+        platform::CloseAllFiles();
+        return Failure(err, "out of memory");
     } catch (const platform::ProgramEnd& end) {
         platform::CloseAllFiles();
         return end.exitCode;

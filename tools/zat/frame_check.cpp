@@ -43,7 +43,7 @@ int HeaderHeight(const PcxHeader& h) {
 
 FrameFile ReadFrameFile(std::string_view name) {
     FrameFile f;
-    zat2::FileNumber file(zat2::TakeFreeFile(name));
+    zat2::FileNumber file(platform::TakeFreeFile(name));
     if (platform::Open(file.get(), name, platform::OpenMode::BinaryRead)) {
         f.problem = "cannot be opened";
         return f;

@@ -1,5 +1,9 @@
 #include "tools/zat/import_command.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -304,6 +308,26 @@ std::string Target(const Request& r, fs::path& target) {
     return {};
 }
 
+// An exclusive lock on a directory, held while it lives: imports into the same directory
+// choose their names and write them one at a time.
+class DirectoryLock {
+  public:
+    explicit DirectoryLock(const fs::path& directory)
+        : fd_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR && !stopRequested) {
+            }
+    }
+    ~DirectoryLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+  private:
+    int fd_;
+};
+
 }  // namespace
 
 int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -316,7 +340,7 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
     std::error_code ec;
     if (!r.force && fs::exists(fs::symlink_status(target, ec)))
         return Failure(err, target.string() + " is already there; --force replaces it");
-    const std::string leaf = target.filename().string();
+    std::string leaf = target.filename().string();
     if (r.titled) {
         if (const std::string problem = RegistrationProblem(target.parent_path(), leaf);
             !problem.empty())
@@ -348,6 +372,32 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
         bar.Done();
         return Failure(err, "interrupted; nothing was written");
     }
+    // From here on the directory is this import's alone: another import into it waits, then
+    // takes another free name (or finds the one given taken), so that two at once end as
+    // two containers, or one and a clear refusal.
+    const DirectoryLock lock(target.parent_path());
+    if (stopRequested) {
+        bar.Done();
+        return Failure(err, "interrupted; nothing was written");
+    }
+    if (!r.output.empty() && !fs::is_directory(r.output, ec) && r.output.back() != '/') {
+        // The name was given: it stays the one written, or is refused.
+    } else if (const std::string again = Target(r, target); !again.empty()) {
+        bar.Done();
+        return Failure(err, again);
+    }
+    leaf = target.filename().string();
+    if (!r.force && fs::exists(fs::symlink_status(target, ec))) {
+        bar.Done();
+        return Failure(err, target.string() + " is already there; --force replaces it");
+    }
+    if (r.titled) {
+        if (const std::string refused = RegistrationProblem(target.parent_path(), leaf);
+            !refused.empty()) {
+            bar.Done();
+            return Failure(err, refused);
+        }
+    }
     bar.Show("writing", count, count);
     problem =
         zatimport::WriteContainer(indexed, r.settings.width, r.settings.height, target, r.force);
@@ -356,6 +406,9 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
     out << "imported " << count << (count == 1 ? " frame" : " frames") << " (" << r.settings.width
         << " x " << r.settings.height << ") into " << target.string() << "\n";
+    if (!frames.damaged.empty())
+        err << "zat: " << frames.damaged << ": the rest of it is damaged; the " << count
+            << (count == 1 ? " frame" : " frames") << " before the damage were taken\n";
     if (frames.capped)
         err << "zat: the source goes on: cut at " << count
             << " frames (--max-frames, --duration or --start take another part)\n";

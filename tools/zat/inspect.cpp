@@ -10,12 +10,6 @@ namespace zattool {
 
 namespace {
 
-bool ReadAt(int file, std::int64_t offset, std::uint8_t* bytes, std::size_t n) {
-    if (offset < 0 || offset + std::int64_t(n) > platform::Lof(file)) return false;
-    platform::Seek(file, offset + 1);
-    return platform::Get(file, std::span(bytes, n)) == n;
-}
-
 std::string At(int frame, std::int64_t offset) {
     return "frame " + std::to_string(frame) + " at offset " + std::to_string(offset) + ": ";
 }
@@ -26,7 +20,7 @@ bool FrameSize(int file, std::int64_t start, std::int64_t length, FrameRecord& r
     constexpr std::size_t kHeaderSize = 128;
     std::array<std::uint8_t, kHeaderSize> header{};
     if (length <= std::int64_t(kHeaderSize) ||
-        !ReadAt(file, start + zat2::kFieldSize, header.data(), header.size()))
+        !platform::ReadAt(file, start + zat2::kFieldSize, header))
         return false;
     int colours = 0;
     graphics::Palette768 unused{};
@@ -99,7 +93,7 @@ Inspection Inspect(int file, const std::function<void(const FrameRecord&)>& visi
     // The count: exactly eight digits right after the end marker, at the very end.
     std::array<std::uint8_t, zat2::kCountSize> count{};
     const std::int64_t countAt = marker + zat2::kFieldSize;
-    const bool whole = ReadAt(file, countAt, count.data(), count.size());
+    const bool whole = platform::ReadAt(file, countAt, count);
     bool digits = whole;
     for (std::uint8_t c : count) digits = digits && c >= '0' && c <= '9';
     if (whole) result.count = zat2::FieldValue(count);

@@ -46,8 +46,7 @@ std::string TitleProblem(const std::string& title) {
 std::string RegistrationProblem(const fs::path& directory, const std::string& file) {
     const InDirectory inside(directory);
     // Every rule the game applies when the player chooses a loose container...
-    if (std::string problem = zatpuzzl::RegistrationProblem(file); !problem.empty())
-        return problem;
+    if (std::string problem = zatpuzzl::RegistrationProblem(file); !problem.empty()) return problem;
     // ... and, for a tool, no new registration over any set file of the base, nor beside
     // something in the way of its directory.
     const std::string base = BaseOf(file);

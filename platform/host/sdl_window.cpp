@@ -1,31 +1,22 @@
-#include "platform/host/sdl_backend.h"
-
+// The window's side: it opens the window on its own thread, gathers the host's events for
+// the program, and presents the pictures the program hands over.
 #include <SDL.h>
-#include <langinfo.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/eventfd.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <chrono>
-#include <clocale>
-#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <thread>
+#include <functional>
+#include <optional>
+#include <string>
 #include <utility>
-#include <vector>
 
 #include "platform/cp437.h"
-#include "platform/drop.h"
-#include "platform/fatal.h"
+#include "platform/host/sdl_backend.h"
+#include "platform/host/window_policy.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 
@@ -36,96 +27,12 @@ namespace platform {
 
 namespace {
 
-constexpr double kPresentInterval = 1.0 / 70.0;
 // Input the window holds for the program; far more than a player gives between two polls.
 constexpr std::size_t kMostInputWaiting = 64;
 // How long the window sleeps, at most, before it looks at the host's events again: while
 // it watches the display's connection, and when it cannot.
 constexpr int kQuietInterval = 30;
 constexpr int kEventInterval = 10;
-
-}  // namespace
-
-std::optional<std::string> KeyFromKeyDown(int scancode, int keycode, unsigned modifiers) {
-    const bool numLock = (modifiers & KMOD_NUM) != 0;
-    switch (scancode) {
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER:
-            return std::string(1, '\r');
-        case SDL_SCANCODE_BACKSPACE:
-            return std::string(1, '\b');
-        case SDL_SCANCODE_ESCAPE:
-            return std::string(1, '\x1B');
-        case SDL_SCANCODE_TAB:
-            return std::string(1, '\t');
-        case SDL_SCANCODE_SPACE:
-            // Shift+Space is a key of its own; a plain Space arrives as text.
-            if (modifiers & KMOD_SHIFT) return Extended(kScanSpace);
-            break;
-        case SDL_SCANCODE_UP:
-            return Extended(72);
-        case SDL_SCANCODE_DOWN:
-            return Extended(80);
-        case SDL_SCANCODE_LEFT:
-            return Extended(75);
-        case SDL_SCANCODE_RIGHT:
-            return Extended(77);
-        case SDL_SCANCODE_HOME:
-            return Extended(71);
-        case SDL_SCANCODE_END:
-            return Extended(79);
-        case SDL_SCANCODE_PAGEUP:
-            return Extended(73);
-        case SDL_SCANCODE_PAGEDOWN:
-            return Extended(81);
-        case SDL_SCANCODE_INSERT:
-            return Extended(82);
-        case SDL_SCANCODE_DELETE:
-            return Extended(83);
-        case SDL_SCANCODE_F11:
-            return Extended(133);
-        case SDL_SCANCODE_F12:
-            return Extended(134);
-        default:
-            break;
-    }
-    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10)
-        return Extended(59 + (scancode - SDL_SCANCODE_F1));
-    if (!numLock) {
-        // The keypad without Num Lock is a second set of cursor keys.
-        switch (scancode) {
-            case SDL_SCANCODE_KP_8:
-                return Extended(72);
-            case SDL_SCANCODE_KP_2:
-                return Extended(80);
-            case SDL_SCANCODE_KP_4:
-                return Extended(75);
-            case SDL_SCANCODE_KP_6:
-                return Extended(77);
-            case SDL_SCANCODE_KP_7:
-                return Extended(71);
-            case SDL_SCANCODE_KP_1:
-                return Extended(79);
-            case SDL_SCANCODE_KP_9:
-                return Extended(73);
-            case SDL_SCANCODE_KP_3:
-                return Extended(81);
-            case SDL_SCANCODE_KP_0:
-                return Extended(82);
-            case SDL_SCANCODE_KP_PERIOD:
-                return Extended(83);
-            default:
-                break;
-        }
-    }
-    if (keycode >= 'a' && keycode <= 'z') {
-        if (modifiers & KMOD_CTRL) return std::string(1, char(keycode - 'a' + 1));
-        if (modifiers & KMOD_ALT) return Extended(LetterScanCode(char(keycode)));
-    }
-    return std::nullopt;  // printable keys arrive as text
-}
-
-namespace {
 
 // A lost connection to the X server ends the program like a closed window, instead of the
 // library's own end there and then (a message and exit code 1), which would leave whatever
@@ -148,269 +55,7 @@ int EndWhenTheDisplayGoes(SDL_Window* window, std::atomic<bool>* lost) {
 #endif
 }
 
-// A value in a message bus address: bytes other than these few are written as %XX.
-std::string BusAddressValue(const std::string& text) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || (c && std::strchr("-_/.\\*", c))) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
 }  // namespace
-
-std::string SessionBusAddress(const char* runtimeDir) {
-    if (runtimeDir && *runtimeDir) {
-        const std::string socket = std::string(runtimeDir) + "/bus";
-        struct stat st {};
-        if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
-            return "unix:path=" + BusAddressValue(socket);
-    }
-    return "disabled:";
-}
-
-namespace {
-
-// The host library asks the desktop's message bus for an input method and for keeping the
-// screen saver away while the window is open. With no bus address in the environment, the
-// bus library looks for the user's bus in the runtime folder and, failing that, forks a
-// helper to start a bus of its own. A fork while the program's thread goes on is a hazard
-// (the child can wait for ever on a lock the other thread held at that moment: the window
-// never opens), and a bus started only for this window would serve nothing. So the address
-// is settled before the window's thread starts.
-void SettleMessageBusAddress() {
-    if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", SessionBusAddress(std::getenv("XDG_RUNTIME_DIR")).c_str(),
-             1);
-}
-
-}  // namespace
-
-SdlBackend::SdlBackend(const std::string& title) {
-    // An X11 window takes a title beyond ASCII (the dashes, the animation's own title) only
-    // from a program whose characters are UTF-8: the user's own character type when it is
-    // so, else C.UTF-8. Nothing else of the program depends on it.
-    const char* ctype = std::setlocale(LC_CTYPE, "");
-    if (!ctype || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-    // Waits end on time to the tenth of a millisecond: the host may otherwise let a sleep
-    // run late by its default slack, which shows as uneven passes.
-    ::prctl(PR_SET_TIMERSLACK, 1000UL);
-    SetBackend(this);
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    SettleMessageBusAddress();
-    // The program goes on with its start-up while the window opens: the first picture it
-    // hands over is shown as soon as there is a window to show it in. Signals are for the
-    // program's thread, which acts on them: the window's thread (and the host library's
-    // threads it starts) block them all.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    thread_ = std::thread(&SdlBackend::WindowMain, this, title);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-}
-
-SdlBackend::~SdlBackend() {
-    if (&CurrentBackend() == this) SetBackend(nullptr);
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    WakeWindow();
-    thread_.join();
-    if (wakeFd_ >= 0) ::close(wakeFd_);
-}
-
-double SdlBackend::Now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-double SdlBackend::TimeOfDay() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t t = system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&t, &local);
-    const double fraction = duration<double>(now.time_since_epoch()).count() -
-                            std::floor(duration<double>(now.time_since_epoch()).count());
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
-}
-
-void SdlBackend::WaitUntil(double deadline, bool retrace) {
-    idle_.Worked();
-    // A retrace shows what was drawn before it: the picture goes out as the wait for it
-    // begins, as the adapter scans out colours the moment they are written, rather than a
-    // retrace later. Still once a retrace, since each wait ends on one.
-    if (retrace) Present();
-    for (;;) {
-        TakeInput();
-        PresentIfDue();
-        const double left = deadline - Now();
-        if (left <= 0) break;
-        // The program reads no key while it waits here, so a plain sleep serves: at most
-        // 10 ms, so that a closed window ends the program soon, and to the deadline itself
-        // at the end (the host's sleeps are accurate to a fraction of a millisecond).
-        std::this_thread::sleep_for(std::chrono::duration<double>(std::min(left, 0.010)));
-    }
-}
-
-void SdlBackend::PollInput() {
-    TakeInput();
-    PresentIfDue();
-    if (KeyWaiting()) {
-        idle_.Restart();
-        return;
-    }
-    // A loop that does nothing but poll must not burn a core: it sleeps until input arrives.
-    if (const double sleep = idle_.EmptyPoll(); sleep > 0) {
-        {
-            std::unique_lock lock(mutex_);
-            inputArrived_.wait_for(lock, std::chrono::duration<double>(sleep),
-                                   [this] { return !input_.empty() || closed_; });
-        }
-        TakeInput();
-    }
-}
-
-void SdlBackend::KeepAlive() {
-    EndIfRequested();
-    idle_.Restart();
-    if (Now() - lastPresent_ < kPresentInterval) return;
-    TakeInput();
-    Present();
-}
-
-void SdlBackend::Beep() {
-    {
-        std::lock_guard lock(mutex_);
-        // A beep asked for while one is still waiting to be queued would not be heard anyway.
-        beepWanted_ = true;
-    }
-    WakeWindow();
-}
-
-void SdlBackend::SetTitle(const std::string& utf8) {
-    {
-        std::lock_guard lock(mutex_);
-        title_ = utf8;
-    }
-    WakeWindow();
-}
-
-// The clipboard belongs to the window's thread, as the title does.
-void SdlBackend::SetClipboard(const std::string& utf8) {
-    {
-        std::lock_guard lock(mutex_);
-        clipboard_ = utf8;
-    }
-    WakeWindow();
-}
-
-bool SdlBackend::Minimised() {
-    return minimised_.load();
-}
-
-void SdlBackend::ShowFatal(const std::string&) {
-    // The message is on the text screen; leave it there until a key, the close button or
-    // half a minute has passed. Without a window there is nobody to show it to.
-    Present();
-    {
-        std::lock_guard lock(mutex_);
-        if (ended_) return;
-    }
-    const double until = Now() + 30.0;
-    while (Now() < until && !KeyWaiting()) WaitUntil(std::min(until, Now() + 0.05), false);
-}
-
-void SdlBackend::HandleEvent(const SDL_Event& event) {
-    OnWindowThread([&] { HandleHostEvent(event); });
-    TakeInput();
-}
-
-bool SdlBackend::OnWindowThread(const std::function<void()>& task) {
-    std::unique_lock lock(mutex_);
-    inputArrived_.wait(lock, [this] { return opened_ || ended_; });
-    if (ended_) return false;
-    const std::uint64_t done = tasksDone_ + 1;
-    task_ = &task;
-    WakeWindow();
-    inputArrived_.wait(lock, [&] { return tasksDone_ >= done || ended_; });
-    return tasksDone_ >= done;
-}
-
-void SdlBackend::TakeInput() {
-    EndIfRequested();
-    bool closed = false;
-    std::string failure;
-    {
-        std::lock_guard lock(mutex_);
-        std::swap(taken_, input_);
-        closed = closed_ || displayLost_.load();
-        if (ended_ && !failureReported_) failure = failure_;
-    }
-    for (const HostInput& in : taken_) {
-        switch (in.kind) {
-            case HostInput::Kind::Key:
-                PushKey(in.text);
-                break;
-            case HostInput::Kind::RepeatedKey:
-                PushRepeatedKey(in.text);
-                break;
-            case HostInput::Kind::Drop:
-                PushDroppedFile(in.text);
-                break;
-            case HostInput::Kind::Mouse: {
-                // Where the event falls in the mode shown now. A press outside the picture
-                // is no click; a drag that leaves it goes on at its edge.
-                const ModePoint size = ModeSize();
-                const bool clamp = in.mouse != MouseEvent::Kind::Press;
-                if (const auto at = WindowToMode(in.windowWidth, in.windowHeight, size.x, size.y,
-                                                 in.x, in.y, clamp))
-                    PushMouse({in.mouse, in.button, at->x, at->y});
-                break;
-            }
-        }
-    }
-    taken_.clear();
-    if (!failure.empty()) {
-        failureReported_ = true;
-        throw FatalError{failure};
-    }
-    if (closed) EndProgram(0);
-}
-
-void SdlBackend::WakeWindow() {
-    const std::uint64_t one = 1;
-    if (wakeFd_ >= 0 && ::write(wakeFd_, &one, sizeof one) < 0) {
-        // Only a counter at its limit refuses, and then the window is awake anyway.
-    }
-}
-
-void SdlBackend::PresentIfDue() {
-    if (Now() - lastPresent_ >= kPresentInterval) Present();
-}
-
-void SdlBackend::Present() {
-    lastPresent_ = Now();
-    if (!watch_.Take(capture_)) return;
-    {
-        std::lock_guard lock(mutex_);
-        // Only the newest picture counts: one the window has not taken yet is replaced.
-        std::swap(mailbox_, capture_);
-        mailboxFull_ = true;
-    }
-    WakeWindow();
-}
-
-// --- The window's thread ---
 
 bool SdlBackend::OpenWindow(const std::string& title) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
@@ -572,8 +217,8 @@ bool SdlBackend::HandleHostEvent(const SDL_Event& event) {
         }
         case SDL_KEYDOWN: {
             const SDL_Keysym& k = event.key.keysym;
-            if ((k.scancode == SDL_SCANCODE_RETURN || k.scancode == SDL_SCANCODE_KP_ENTER) &&
-                (k.mod & KMOD_ALT)) {
+            if (const auto named = HostKeyOf(k.scancode, k.mod);
+                named && TogglesFullScreen(*named, (k.mod & KMOD_ALT) != 0)) {
                 if (!event.key.repeat) ToggleFullScreen();
                 return true;
             }

@@ -155,7 +155,10 @@ void X11Session::StopServer() {
 }
 
 bool X11Session::Launch(const std::string& binary, const std::filesystem::path& workingDir,
-                        const std::filesystem::path& errFile) {
+                        const std::filesystem::path& errFile, const std::vector<std::string>& args) {
+    std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     program_ = ::fork();
     if (program_ == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -175,7 +178,7 @@ bool X11Session::Launch(const std::string& binary, const std::filesystem::path& 
             ::dup2(err, 1);
             ::dup2(err, 2);
         }
-        ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        ::execv(binary.c_str(), argv.data());
         ::_exit(127);
     }
     return program_ > 0;

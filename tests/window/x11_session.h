@@ -36,9 +36,9 @@ class X11Session {
     // Ends the server, as a display that goes away does; the session's own connection is
     // closed first, so nothing but the program loses it.
     void StopServer();
-    // Starts the program in `workingDir`; its standard error goes to `errFile`.
+    // Starts the program in `workingDir` with `args`; its standard error goes to `errFile`.
     bool Launch(const std::string& binary, const std::filesystem::path& workingDir,
-                const std::filesystem::path& errFile);
+                const std::filesystem::path& errFile, const std::vector<std::string>& args = {});
     // Waits for a top-level window with this title; its id, or 0.
     unsigned long WaitForWindow(const std::string& title, double seconds);
     // Sends key names as xdotool knows them ("space", "Escape", "1", "Return").

@@ -13,6 +13,7 @@
 #include "ZATPUZZL/main.h"
 #include "ZATPUZZL/puzzle/board.h"
 #include "ZATPUZZL/puzzle/code.h"
+#include "ZATPUZZL/puzzle/daily.h"
 #include "ZATPUZZL/puzzle/par.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -234,6 +235,39 @@ TEST_F(ComeBackTest, F2PutsTheCodeOrTheLinkOnTheClipboard) {
     backend().SetShareAddress("https://example.org/zat/#");
     Play(Code(code), "3", {kF2, kNoKey, "x", kEsc});
     EXPECT_EQ(backend().clipboard(), "https://example.org/zat/#" + code);
+}
+
+// The day's board, on an animation set up under both demos' names: the solve line gives
+// the date, the moves, the time and par but not the board, and the records keep the day.
+TEST_F(ComeBackTest, TheDailyPuzzleIsSolvedUnderItsDate) {
+    for (const char* demo : {"ORBITS", "TIDES"})
+        testsupport::WriteText(dir() / (std::string(demo) + ".set"), kTitle + "\r\n" + kAnimDir + "\r\n");
+    zatpuzzl::StartOptions options;
+    options.daily = true;
+    options.date = "2026-12-21";
+    const zatpuzzl::PuzzleCode day = zatpuzzl::DailyPuzzle(options.date);
+    const std::vector<std::string> keys =
+        day.type == 1 ? SwapGameSolution(day.board) : SliderGameSolution(day.board);
+    std::string solvedTitle;
+    PressDuringFinale(2);
+    const Outcome run = Play(options, "3", keys, [&](std::size_t) {
+        if (Has(backend().title(), "solved")) solvedTitle = backend().title();
+    });
+    ASSERT_FALSE(run.boards.empty());
+    EXPECT_EQ(run.boards.front(), day.board);
+    // Type 1 takes two Spaces an exchange.
+    const int spaces = int(std::count(keys.begin(), keys.end(), kSpace));
+    const int moves = day.type == 1 ? spaces / 2 : spaces;
+    const std::string expected = "ZAT puzzle" + kDash + "Daily 2026-12-21" + kDash + "solved in " +
+                                 std::to_string(moves) + " moves, ";
+    EXPECT_EQ(solvedTitle.substr(0, expected.size()), expected) << solvedTitle;
+    EXPECT_TRUE(Has(solvedTitle, "(par " + std::to_string(*zatpuzzl::Par(day.type, day.board)) + ")"))
+        << solvedTitle;
+    EXPECT_FALSE(Has(solvedTitle, zatpuzzl::FormatCode(day))) << "the board is not given away";
+    EXPECT_TRUE(Has(testsupport::ReadText(dir() / "records.txt"),
+                    std::to_string(day.type) + "\t" + std::to_string(moves) + "\t"))
+        << testsupport::ReadText(dir() / "records.txt");
+    EXPECT_TRUE(Has(testsupport::ReadText(dir() / "records.txt"), "\tDaily 2026-12-21\r\n"));
 }
 
 // ---- Coming back -----------------------------------------------------------------------

@@ -183,7 +183,8 @@ void ProgramMain() {
         // Either game ends solved or on Esc; both lead back to the menu.
         SavedGame saved;
         if (ReadSavedGame(animation.animDir, menuChoice, saved))
-            PlayBoard(menuChoice, animation, &saved.dealt.board, Deal{saved.dealt, {}, &saved});
+            PlayBoard(menuChoice, animation, &saved.dealt.board,
+                      Deal{saved.dealt, saved.daily, &saved});
         else
             PlayBoard(menuChoice, animation, nullptr, Deal{});
     }

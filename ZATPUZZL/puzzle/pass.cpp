@@ -154,7 +154,8 @@ void PlayPasses(Board& board, GameRules& rules, const Animation& animation, cons
     // Kept so that the player can come back to it; only a game begun is worth keeping.
     const auto save = [&] {
         if (!moves.started() && !deal.resumed) return;
-        WriteSavedGame({dealt, moves.done(), moves.undone(), clock.seconds(), facts.hints});
+        WriteSavedGame({dealt, moves.done(), moves.undone(), clock.seconds(), facts.hints,
+                        deal.daily});
     };
     const auto leave = [&] {
         platform::ShowingPuzzle("");

@@ -1,4 +1,5 @@
-// The file: a header line, the dealt board's code, the seconds and hints, then one line per
+// The file: a header line, the dealt board's code, the seconds and hints, for the daily
+// puzzle a line with its date, then one line per
 // move, "D" for one made and "U" for one undone, each exchange as four digits (column, row,
 // column, row). Every line is checked, and the moves must replay onto a board: a file that
 // is not all that is set aside whole.
@@ -7,6 +8,7 @@
 #include <charconv>
 #include <optional>
 
+#include "ZATPUZZL/puzzle/daily.h"
 #include "ZATPUZZL/puzzle/geometry.h"
 #include "platform/files/files.h"
 
@@ -77,6 +79,7 @@ std::vector<std::string> SavedGameLines(const SavedGame& game) {
     std::vector<std::string> lines{std::string(kHeader), FormatCode(game.dealt),
                                    "seconds " + std::to_string(game.seconds),
                                    "hints " + std::to_string(game.hints)};
+    if (!game.daily.empty()) lines.push_back("daily " + game.daily);
     for (const auto& move : game.done) lines.push_back(MoveLine('D', move));
     for (const auto& move : game.undone) lines.push_back(MoveLine('U', move));
     return lines;
@@ -92,7 +95,13 @@ bool ParseSavedGame(const std::vector<std::string>& lines, SavedGame& game) {
     if (!seconds || *seconds > kMostSeconds || !hints) return false;
     read.seconds = *seconds;
     read.hints = *hints;
-    for (std::size_t i = 4; i < lines.size(); ++i) {
+    std::size_t first = 4;
+    if (lines.size() > 4 && lines[4].rfind("daily ", 0) == 0) {
+        read.daily = lines[4].substr(6);
+        if (!DateValid(read.daily)) return false;
+        first = 5;
+    }
+    for (std::size_t i = first; i < lines.size(); ++i) {
         std::vector<Exchange> move;
         if (!ParseMove(lines[i], move)) return false;
         const char kind = lines[i][0];

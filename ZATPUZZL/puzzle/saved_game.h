@@ -17,6 +17,7 @@ struct SavedGame {
     std::vector<std::vector<Exchange>> undone;   // the moves undone, the next to redo last
     int seconds = 0;
     int hints = 0;
+    std::string daily;  // the daily puzzle's date, or empty
 };
 
 std::string SavedGameFile(const std::string& base, int type);

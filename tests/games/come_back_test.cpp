@@ -332,6 +332,7 @@ TEST_F(ComeBackTest, ADamagedSaveIsSetAsideAndANewShuffleMade) {
         "ZAT puzzle saved game\r\n2-PIC-1023456789AB\r\nseconds x\r\nhints 0\r\n",
         "ZAT puzzle saved game\r\n1-PIC-1023456789AB\r\nseconds 3\r\nhints 0\r\n",
         "ZAT puzzle saved game\r\n2-PIC-1023456789AB\r\nseconds 3\r\nhints 0\r\nU 0001\r\nD 0001\r\n",
+        "ZAT puzzle saved game\r\n2-PIC-1023456789AB\r\nseconds 3\r\nhints 0\r\ndaily 2026-02-30\r\n",
     };
     int n = 0;
     for (const std::string& bytes : damaged) {

@@ -82,3 +82,25 @@ TEST(CommandLineOptions, ReadAsTheyAreWritten) {
 }
 
 }  // namespace
+
+#include "ZATPUZZL/puzzle/saved_game.h"
+
+namespace {
+
+// A saved game reads back as it was written, the daily puzzle's date with it.
+TEST(SavedGameText, ReadsBackAsWritten) {
+    zatpuzzl::SavedGame game;
+    game.dealt = zatpuzzl::DailyPuzzle("2026-12-21");
+    game.done = {{{0, 0, 1, 0}}, {{2, 1, 3, 1}, {1, 1, 2, 1}, {0, 1, 1, 1}}};
+    game.undone = {{{3, 0, 3, 1}, {3, 1, 3, 2}}};
+    game.seconds = 75;
+    game.hints = 2;
+    game.daily = "2026-12-21";
+    zatpuzzl::SavedGame read;
+    ASSERT_TRUE(zatpuzzl::ParseSavedGame(zatpuzzl::SavedGameLines(game), read));
+    EXPECT_EQ(zatpuzzl::SavedGameLines(read), zatpuzzl::SavedGameLines(game));
+    EXPECT_EQ(read.daily, "2026-12-21");
+    EXPECT_EQ(read.undone.size(), 1u);
+}
+
+}  // namespace

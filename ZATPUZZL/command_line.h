@@ -7,8 +7,8 @@
 namespace zatpuzzl {
 
 struct StartOptions {
-    std::string puzzle;     // a puzzle code to open at once, already checked
-    bool daily = false;     // the daily puzzle, of `date` or (empty) of today
+    std::string puzzle;  // a puzzle code to open at once, already checked
+    bool daily = false;  // the daily puzzle, of `date` or (empty) of today
     std::string date;
     // A board that cannot be opened ends the program with exit code 1 (the desktop); else
     // the title and menu follow (the page).

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "ZAT2/ZAT2.h"
-#include "ZATPUZZL/palette/palette.h"
 #include "ZATPUZZL/command_line.h"
+#include "ZATPUZZL/palette/palette.h"
 #include "ZATPUZZL/puzzle/board.h"
 #include "ZATPUZZL/puzzle/code.h"
 #include "ZATPUZZL/puzzle/daily.h"
@@ -84,8 +84,8 @@ std::string MenuClick(int row, int) {
     return {};
 }
 
-// In the 320 x 200 mode, plays one board: the tiles set up as `arrangement` names, or shuffled when there is none,
-// and the game of `type`; the graphics layer's text mode after it.
+// In the 320 x 200 mode, plays one board: the tiles set up as `arrangement` names, or shuffled when
+// there is none, and the game of `type`; the graphics layer's text mode after it.
 void PlayBoard(int type, const Animation& animation, const Board* arrangement, Deal deal) {
     Board board{};
     if (arrangement)
@@ -138,8 +138,7 @@ bool PlayStartBoard() {
     const Animation animation = WithTitle(*named);
     Deal deal{code, startOptions.daily ? startOptions.date : std::string(), nullptr};
     SavedGame saved;
-    if (ReadSavedGame(animation.animDir, code.type, saved) &&
-        saved.dealt.board == code.board)
+    if (ReadSavedGame(animation.animDir, code.type, saved) && saved.dealt.board == code.board)
         deal.resumed = &saved;
     PlayBoard(code.type, animation, &code.board, deal);
     return true;

@@ -8,7 +8,8 @@ namespace zatpuzzl {
 namespace {
 
 constexpr std::string_view kDigits = "0123456789AB";
-constexpr std::string_view kShape = "a puzzle code reads TYPE-BASE-ARRANGEMENT, as 1-ORBITS-3A0B41927856";
+constexpr std::string_view kShape =
+    "a puzzle code reads TYPE-BASE-ARRANGEMENT, as 1-ORBITS-3A0B41927856";
 
 char Upper(char c) {
     return char(std::toupper(static_cast<unsigned char>(c)));

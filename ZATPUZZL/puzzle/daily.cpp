@@ -79,7 +79,8 @@ PuzzleCode DailyPuzzle(std::string_view date) {
     for (int k = 0; k < kCells; ++k) b[std::size_t(k)] = std::int16_t(k);
     // A whole shuffle, drawn again in the rare case it leaves every tile home.
     for (bool solved = true; solved;) {
-        for (int i = kCells - 1; i > 0; --i) std::swap(b[std::size_t(i)], b[std::size_t(random.Below(i + 1))]);
+        for (int i = kCells - 1; i > 0; --i)
+            std::swap(b[std::size_t(i)], b[std::size_t(random.Below(i + 1))]);
         solved = true;
         for (int k = 0; k < kCells; ++k) solved = solved && b[std::size_t(k)] == k;
     }

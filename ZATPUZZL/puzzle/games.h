@@ -12,9 +12,9 @@ namespace zatpuzzl {
 
 // How the board of a game came to be. Left empty, the board is the one the set-up dealt.
 struct Deal {
-    PuzzleCode dealt;                     // the board before the first move; no base: `board`
-    std::string daily;                    // the daily puzzle's date, or empty
-    const SavedGame* resumed = nullptr;   // a game come back: its moves are made again first
+    PuzzleCode dealt;                    // the board before the first move; no base: `board`
+    std::string daily;                   // the daily puzzle's date, or empty
+    const SavedGame* resumed = nullptr;  // a game come back: its moves are made again first
 };
 
 // The game of this type (1 or 2) on `board`, as PlaySwapGame or PlaySliderGame.

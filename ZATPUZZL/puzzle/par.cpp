@@ -28,8 +28,7 @@ std::optional<Exchange> SwapHint(const Board& board) {
         if (board[std::size_t(cell)] == cell) continue;
         for (int from = 0; from < kCells; ++from)
             if (board[std::size_t(from)] == cell)
-                return Exchange{cell % kColumns, cell / kColumns, from % kColumns,
-                                from / kColumns};
+                return Exchange{cell % kColumns, cell / kColumns, from % kColumns, from / kColumns};
     }
     return std::nullopt;
 }
@@ -40,7 +39,8 @@ std::vector<Exchange> ShiftExchanges(const Shift& shift) {
         const int col = shift.index;
         // Down: from the bottom up, A, B, C becomes C, A, B. Up: from the top down.
         if (shift.forward)
-            for (int row = kRows - 2; row >= 0; --row) exchanges.push_back({col, row, col, row + 1});
+            for (int row = kRows - 2; row >= 0; --row)
+                exchanges.push_back({col, row, col, row + 1});
         else
             for (int row = 0; row < kRows - 1; ++row) exchanges.push_back({col, row, col, row + 1});
     } else {
@@ -49,7 +49,8 @@ std::vector<Exchange> ShiftExchanges(const Shift& shift) {
             for (int col = kColumns - 2; col >= 0; --col)
                 exchanges.push_back({col, row, col + 1, row});
         else
-            for (int col = 0; col < kColumns - 1; ++col) exchanges.push_back({col, row, col + 1, row});
+            for (int col = 0; col < kColumns - 1; ++col)
+                exchanges.push_back({col, row, col + 1, row});
     }
     return exchanges;
 }

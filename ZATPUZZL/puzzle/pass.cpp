@@ -1,15 +1,15 @@
 // The pass loop both games run, and the pieces every pass is made of.
 #include "ZATPUZZL/puzzle/pass.h"
 
-#include "ZAT2/ZAT2.h"
 #include <cctype>
+#include "ZAT2/ZAT2.h"
 
 #include "ZATPUZZL/puzzle/daily.h"
 #include "ZATPUZZL/puzzle/games.h"
-#include "ZATPUZZL/puzzle/par.h"
-#include "ZATPUZZL/puzzle/saved_game.h"
 #include "ZATPUZZL/puzzle/geometry.h"
+#include "ZATPUZZL/puzzle/par.h"
 #include "ZATPUZZL/puzzle/records.h"
+#include "ZATPUZZL/puzzle/saved_game.h"
 #include "ZATPUZZL/puzzle/score.h"
 #include "ZATPUZZL/puzzle/views.h"
 #include "ZATPUZZL/shared.h"
@@ -47,8 +47,8 @@ void TakeMouse(GameRules& rules, Moves& moves) {
 
 // The records with this solve counted in, in the window title. A solve helped by hints is
 // shown but not kept as a best.
-void ShowSolved(const std::string& key, const std::string& title, int type, int moves,
-                int seconds, const BoardFacts& facts) {
+void ShowSolved(const std::string& key, const std::string& title, int type, int moves, int seconds,
+                const BoardFacts& facts) {
     bool writable = true;
     Records records = ReadRecords(writable);
     // A board the shuffle left solved took no move: nothing to keep.
@@ -58,9 +58,8 @@ void ShowSolved(const std::string& key, const std::string& title, int type, int 
         kept = writable && WriteRecords(records);
     }
     const auto best = records.find({key, type});
-    platform::SetWindowTitle(SolvedTitle(title, type, moves, seconds,
-                                         best == records.end() ? nullptr : &best->second, kept,
-                                         facts));
+    platform::SetWindowTitle(SolvedTitle(
+        title, type, moves, seconds, best == records.end() ? nullptr : &best->second, kept, facts));
 }
 
 // The lines F2 shows: the code, and the link where there is one, cut to the width.
@@ -72,7 +71,8 @@ std::vector<std::string> CodeLines(const std::string& code, const std::string& l
             lines.push_back(link.substr(at, kTextWidth));
         lines.push_back("");
     }
-    lines.push_back(link.empty() ? "The code is on the clipboard." : "The link is on the clipboard.");
+    lines.push_back(link.empty() ? "The code is on the clipboard."
+                                 : "The link is on the clipboard.");
     lines.push_back("");
     lines.push_back("F2 or any key: back to the game");
     return lines;
@@ -154,8 +154,8 @@ void PlayPasses(Board& board, GameRules& rules, const Animation& animation, cons
     // Kept so that the player can come back to it; only a game begun is worth keeping.
     const auto save = [&] {
         if (!moves.started() && !deal.resumed) return;
-        WriteSavedGame({dealt, moves.done(), moves.undone(), clock.seconds(), facts.hints,
-                        deal.daily});
+        WriteSavedGame(
+            {dealt, moves.done(), moves.undone(), clock.seconds(), facts.hints, deal.daily});
     };
     const auto leave = [&] {
         platform::ShowingPuzzle("");

@@ -12,9 +12,9 @@
 namespace zatpuzzl {
 
 struct SavedGame {
-    PuzzleCode dealt;                            // the board before the first move
-    std::vector<std::vector<Exchange>> done;     // the moves made, oldest first
-    std::vector<std::vector<Exchange>> undone;   // the moves undone, the next to redo last
+    PuzzleCode dealt;                           // the board before the first move
+    std::vector<std::vector<Exchange>> done;    // the moves made, oldest first
+    std::vector<std::vector<Exchange>> undone;  // the moves undone, the next to redo last
     int seconds = 0;
     int hints = 0;
     std::string daily;  // the daily puzzle's date, or empty

@@ -65,8 +65,10 @@ void BM_SliderPar(benchmark::State& state) {
             const auto start = Clock::now();
             const auto solution = zatpuzzl::SliderSolution(b);
             times.push_back(Ms(Clock::now() - start));
-            if (!solution) ++unsolved;
-            else longest = std::max(longest, int(solution->size()));
+            if (!solution)
+                ++unsolved;
+            else
+                longest = std::max(longest, int(solution->size()));
         }
         state.counters["build_ms"] = buildMs;
         state.counters["databases_mb"] = double(bytes) / (1024.0 * 1024.0);

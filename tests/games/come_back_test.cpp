@@ -52,11 +52,11 @@ Board Dealt() {
 struct Outcome {
     int exitCode = -1;
     int menus = 0;
-    bool titleScreen = false;        // the title picture came up
-    bool gameBeforeMenu = false;     // the board came up before any menu
-    std::vector<Board> boards;       // the board at each game poll
-    std::vector<std::string> titles; // the window title at each game poll
-    std::string message;             // rows 1 to 3 of a text screen that is no menu
+    bool titleScreen = false;         // the title picture came up
+    bool gameBeforeMenu = false;      // the board came up before any menu
+    std::vector<Board> boards;        // the board at each game poll
+    std::vector<std::string> titles;  // the window title at each game poll
+    std::string message;              // rows 1 to 3 of a text screen that is no menu
 };
 
 class ComeBackTest : public GamesTest {
@@ -72,8 +72,8 @@ class ComeBackTest : public GamesTest {
     // Runs the program: at the first menu `type` (and the first chooser entry), "3" at the
     // next; on the board the keys `game`, one a pass; `atGamePoll` sees each game poll.
     Outcome Play(const zatpuzzl::StartOptions& options, const std::string& type,
-             const std::vector<std::string>& game,
-             std::function<void(std::size_t)> atGamePoll = nullptr) {
+                 const std::vector<std::string>& game,
+                 std::function<void(std::size_t)> atGamePoll = nullptr) {
         Outcome run;
         std::size_t gamePolls = 0;
         int titlePolls = 0;
@@ -82,9 +82,12 @@ class ComeBackTest : public GamesTest {
         onPoll = [&] {
             std::string screen = "other";
             if (platform::CurrentVideoMode() == platform::VideoMode::Menu640x480x16) {
-                if (RowText(3).rfind("Please choose", 0) == 0) screen = "menu";
-                else if (RowText(3).substr(4, 4) == " 1) ") screen = "chooser";
-                else screen = "text";
+                if (RowText(3).rfind("Please choose", 0) == 0)
+                    screen = "menu";
+                else if (RowText(3).substr(4, 4) == " 1) ")
+                    screen = "chooser";
+                else
+                    screen = "text";
             } else if (platform::CurrentVideoMode() == platform::VideoMode::Graphics320x200) {
                 // The game's title is up from the end of its first pass.
                 const bool playing = backend().title().find(" \u2014 Type ") != std::string::npos;
@@ -195,16 +198,16 @@ TEST_F(ComeBackTest, HintsSolveTheBoardInParMoves) {
 }
 
 TEST_F(ComeBackTest, PausedTilesAndClockStandStillUntilAKey) {
-    std::vector<std::string> keys = {kSpace};            // the first move starts the clock
-    keys.insert(keys.end(), 20, kNoKey);                   // 2 s played
+    std::vector<std::string> keys = {kSpace};  // the first move starts the clock
+    keys.insert(keys.end(), 20, kNoKey);       // 2 s played
     keys.push_back("p");
-    keys.insert(keys.end(), 30, kNoKey);                   // paused: neither frames nor time
-    keys.push_back("x");                                   // goes on
+    keys.insert(keys.end(), 30, kNoKey);  // paused: neither frames nor time
+    keys.push_back("x");                  // goes on
     keys.insert(keys.end(), 3, kNoKey);
     keys.push_back(kEsc);
     std::vector<int> frames;
     const Outcome run = Play(Code(zatpuzzl::FormatCode({2, "PIC", Dealt()})), "3", keys,
-                         [&](std::size_t) { frames.push_back(polls.back().tileFrame); });
+                             [&](std::size_t) { frames.push_back(polls.back().tileFrame); });
     ASSERT_GE(frames.size(), 50u);
     // Polls 23 to 52 see the pause: no whole tiles on show (the word is over them), and the
     // time the title gives stays.
@@ -241,7 +244,8 @@ TEST_F(ComeBackTest, F2PutsTheCodeOrTheLinkOnTheClipboard) {
 // the date, the moves, the time and par but not the board, and the records keep the day.
 TEST_F(ComeBackTest, TheDailyPuzzleIsSolvedUnderItsDate) {
     for (const char* demo : {"ORBITS", "TIDES"})
-        testsupport::WriteText(dir() / (std::string(demo) + ".set"), kTitle + "\r\n" + kAnimDir + "\r\n");
+        testsupport::WriteText(dir() / (std::string(demo) + ".set"),
+                               kTitle + "\r\n" + kAnimDir + "\r\n");
     zatpuzzl::StartOptions options;
     options.daily = true;
     options.date = "2026-12-21";
@@ -261,7 +265,8 @@ TEST_F(ComeBackTest, TheDailyPuzzleIsSolvedUnderItsDate) {
     const std::string expected = "ZAT puzzle" + kDash + "Daily 2026-12-21" + kDash + "solved in " +
                                  std::to_string(moves) + " moves, ";
     EXPECT_EQ(solvedTitle.substr(0, expected.size()), expected) << solvedTitle;
-    EXPECT_TRUE(Has(solvedTitle, "(par " + std::to_string(*zatpuzzl::Par(day.type, day.board)) + ")"))
+    EXPECT_TRUE(
+        Has(solvedTitle, "(par " + std::to_string(*zatpuzzl::Par(day.type, day.board)) + ")"))
         << solvedTitle;
     EXPECT_FALSE(Has(solvedTitle, zatpuzzl::FormatCode(day))) << "the board is not given away";
     EXPECT_TRUE(Has(testsupport::ReadText(dir() / "records.txt"),
@@ -278,12 +283,14 @@ TEST_F(ComeBackTest, AnUnsolvedBoardComesBackWithItsMovesAndUndoHistory) {
     for (Ending ending : {Ending::WindowClosed, Ending::Sigterm}) {
         SCOPED_TRACE(int(ending));
         // Three shifts, one undone; then the window is closed or the signal comes.
-        const std::vector<std::string> keys = {kSpace, kRight, kSpace, kDown, kSpace, kCtrlZ,
-                                               kNoKey, kNoKey};
+        const std::vector<std::string> keys = {kSpace, kRight, kSpace, kDown,
+                                               kSpace, kCtrlZ, kNoKey, kNoKey};
         const Outcome left = Play({}, "2", keys, [&](std::size_t poll) {
             if (poll != keys.size()) return;
-            if (ending == Ending::Sigterm) ::raise(SIGTERM);
-            else throw platform::ProgramEnd{0};
+            if (ending == Ending::Sigterm)
+                ::raise(SIGTERM);
+            else
+                throw platform::ProgramEnd{0};
         });
         EXPECT_EQ(left.exitCode, 0);
         ASSERT_TRUE(fs::exists(dir() / "PIC.sv2"));
@@ -331,8 +338,10 @@ TEST_F(ComeBackTest, ADamagedSaveIsSetAsideAndANewShuffleMade) {
         "ZAT puzzle saved game\r\n2-PIC-1023456789AB\r\nseconds 3\r\nhints 0\r\nD 0050\r\n",
         "ZAT puzzle saved game\r\n2-PIC-1023456789AB\r\nseconds x\r\nhints 0\r\n",
         "ZAT puzzle saved game\r\n1-PIC-1023456789AB\r\nseconds 3\r\nhints 0\r\n",
-        "ZAT puzzle saved game\r\n2-PIC-1023456789AB\r\nseconds 3\r\nhints 0\r\nU 0001\r\nD 0001\r\n",
-        "ZAT puzzle saved game\r\n2-PIC-1023456789AB\r\nseconds 3\r\nhints 0\r\ndaily 2026-02-30\r\n",
+        "ZAT puzzle saved game\r\n2-PIC-1023456789AB\r\nseconds 3\r\nhints 0\r\nU 0001\r\nD "
+        "0001\r\n",
+        "ZAT puzzle saved game\r\n2-PIC-1023456789AB\r\nseconds 3\r\nhints 0\r\ndaily "
+        "2026-02-30\r\n",
     };
     int n = 0;
     for (const std::string& bytes : damaged) {

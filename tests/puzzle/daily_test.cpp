@@ -18,7 +18,8 @@ TEST(DailyPuzzle, TheSameDateGivesTheSameBoardAndOtherDatesOthers) {
     std::set<std::string> bases;
     std::set<int> types;
     for (int day = 1; day <= 28; ++day) {
-        const std::string date = "2027-02-" + std::string(day < 10 ? "0" : "") + std::to_string(day);
+        const std::string date =
+            "2027-02-" + std::string(day < 10 ? "0" : "") + std::to_string(day);
         const PuzzleCode code = DailyPuzzle(date);
         codes.insert(FormatCode(code));
         bases.insert(code.base);
@@ -37,8 +38,8 @@ TEST(DailyPuzzle, DatesAreCheckedAsCalendarDays) {
         const char* date;
         bool valid;
     } cases[] = {
-        {"2026-12-21", true}, {"2028-02-29", true}, {"2027-02-29", false}, {"2026-13-01", false},
-        {"2026-1-01", false}, {"2026-12-21x", false}, {"", false}, {"20261221", false},
+        {"2026-12-21", true}, {"2028-02-29", true},   {"2027-02-29", false}, {"2026-13-01", false},
+        {"2026-1-01", false}, {"2026-12-21x", false}, {"", false},           {"20261221", false},
     };
     for (const Case& c : cases) EXPECT_EQ(DateValid(c.date), c.valid) << c.date;
     EXPECT_TRUE(DateValid(TodayUtc()));
@@ -55,12 +56,27 @@ TEST(CommandLineOptions, ReadAsTheyAreWritten) {
     } cases[] = {
         {{}, CommandLine::Run, "", false, "", ""},
         {{"--help"}, CommandLine::Help, "", false, "", ""},
-        {{"--puzzle", "1-orbits-3a0b41927856"}, CommandLine::Run, "1-ORBITS-3A0B41927856", false, "", ""},
-        {{"--puzzle=2-TIDES-0123456789BA"}, CommandLine::Run, "2-TIDES-0123456789BA", false, "", ""},
+        {{"--puzzle", "1-orbits-3a0b41927856"},
+         CommandLine::Run,
+         "1-ORBITS-3A0B41927856",
+         false,
+         "",
+         ""},
+        {{"--puzzle=2-TIDES-0123456789BA"},
+         CommandLine::Run,
+         "2-TIDES-0123456789BA",
+         false,
+         "",
+         ""},
         {{"--daily"}, CommandLine::Run, "", true, "", ""},
         {{"--daily=2026-12-21"}, CommandLine::Run, "", true, "2026-12-21", ""},
         {{"--puzzle"}, CommandLine::Wrong, "", false, "", "needs a puzzle code"},
-        {{"--puzzle", "1-ORBITS-3A0B4192785"}, CommandLine::Wrong, "", false, "", "ends after 11 cells"},
+        {{"--puzzle", "1-ORBITS-3A0B4192785"},
+         CommandLine::Wrong,
+         "",
+         false,
+         "",
+         "ends after 11 cells"},
         {{"--daily=2026-02-30"}, CommandLine::Wrong, "", false, "", "names no date"},
         {{"--daily", "--daily"}, CommandLine::Wrong, "", false, "", "Only one board"},
         {{"--fast"}, CommandLine::Wrong, "", false, "", "Unknown option --fast"},

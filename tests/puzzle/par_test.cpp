@@ -28,13 +28,16 @@ Board RandomBoard(std::mt19937& rng) {
 
 std::vector<Shift> AllShifts() {
     std::vector<Shift> all;
-    for (int c = 0; c < kColumns; ++c) all.push_back({true, c, true}), all.push_back({true, c, false});
-    for (int r = 0; r < kRows; ++r) all.push_back({false, r, true}), all.push_back({false, r, false});
+    for (int c = 0; c < kColumns; ++c)
+        all.push_back({true, c, true}), all.push_back({true, c, false});
+    for (int r = 0; r < kRows; ++r)
+        all.push_back({false, r, true}), all.push_back({false, r, false});
     return all;
 }
 
 Board Exchanged(Board b, const Exchange& e) {
-    std::swap(b[std::size_t(CellNumber(e.col1, e.row1))], b[std::size_t(CellNumber(e.col2, e.row2))]);
+    std::swap(b[std::size_t(CellNumber(e.col1, e.row1))],
+              b[std::size_t(CellNumber(e.col2, e.row2))]);
     return b;
 }
 
@@ -60,8 +63,10 @@ TEST(SwapPar, HintsOnRandomBoardsEachLowerParByOneAndBringATileHome) {
             const auto hint = SwapHint(b);
             ASSERT_TRUE(hint);
             const Board after = Exchanged(b, *hint);
-            const int homeBefore = int(std::count_if(b.begin(), b.end(), [&, k = 0](auto t) mutable { return t == k++; }));
-            const int homeAfter = int(std::count_if(after.begin(), after.end(), [&, k = 0](auto t) mutable { return t == k++; }));
+            const int homeBefore = int(
+                std::count_if(b.begin(), b.end(), [&, k = 0](auto t) mutable { return t == k++; }));
+            const int homeAfter = int(std::count_if(
+                after.begin(), after.end(), [&, k = 0](auto t) mutable { return t == k++; }));
             EXPECT_GT(homeAfter, homeBefore);
             EXPECT_EQ(SwapPar(after), par - 1);
             b = after;

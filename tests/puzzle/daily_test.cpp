@@ -91,8 +91,9 @@ TEST(CommandLineOptions, ReadAsTheyAreWritten) {
             EXPECT_EQ(options.daily, c.daily);
             EXPECT_EQ(options.date, c.date);
         }
-        if (result == CommandLine::Wrong)
+        if (result == CommandLine::Wrong) {
             EXPECT_NE(message.find(c.said), std::string::npos) << message;
+        }
     }
     EXPECT_NE(CommandLineHelp().find("--puzzle CODE"), std::string::npos);
 }

@@ -1,7 +1,16 @@
-// The page around the game: hands the program its code, its title and its saved files (which
-// the page's head has set going), loads the working directory from IndexedDB before the
-// program starts, opens the sound on the first gesture, and copies .zat files the player adds
-// into the working directory.
+// The page around the game, in sections:
+//   the program: hands it its code, its title and its saved files (which the page's head has
+//     set going) and loads the working directory from IndexedDB before it starts;
+//   loading: "Loading…" with the bytes come so far, until the first picture;
+//   layout: the picture as large as fits at 4:3;
+//   touch: taps, swipes and long presses on the picture as the mouse's clicks and drags;
+//   controls: the bar of buttons for what only keys do;
+//   line field: a text field while the game waits for a line, so a phone shows a keyboard;
+//   title line: what the window title says, under the picture;
+//   sound: opened on the first gesture;
+//   adding files: .zat files the player adds, checked as the game's chooser checks them,
+//     and removed again on request;
+//   offline: the service worker that keeps the site for the next visit.
 "use strict";
 
 const statusLine = document.getElementById("status");
@@ -16,6 +25,7 @@ var Module = {
       return WebAssembly.instantiate(code, imports).then(function (instance) { receive(instance, code); });
     }).catch(function (error) {
       showStatus("The game could not be loaded: " + error);
+      loadFailed("The game could not be loaded.");
     });
     return {};
   },
@@ -43,6 +53,7 @@ var Module = {
         removeRunDependency("zat-title");
       }).catch(function (error) {
         showStatus("The game could not be loaded: " + (error.message || error));
+        loadFailed("The game could not be loaded.");
       });
     }
     // The working directory: the folder kept in IndexedDB, read in before the start.
@@ -83,6 +94,7 @@ var Module = {
       });
     });
   }],
+  onRuntimeInitialized: function () { added.show(); },
   print: function (text) { console.log(text); },
   printErr: function (text) { console.error(text); },
   onExit: function (code) {
@@ -91,6 +103,236 @@ var Module = {
                           : "The game stopped (exit code " + code + "). Reload the page to start it again.");
   },
 };
+
+// ---- Loading -------------------------------------------------------------------------------
+
+const loading = {
+  box: document.getElementById("loading"),
+  text: document.getElementById("loading-text"),
+  bar: document.getElementById("loading-bar"),
+};
+loadProgress.onchange = function () {
+  let loaded = 0, total = 0;
+  for (const name of Object.keys(loadProgress.total)) {
+    total += loadProgress.total[name];
+    loaded += Math.min(loadProgress.loaded[name], loadProgress.total[name]);
+  }
+  if (total > 0) loading.bar.value = loaded / total;
+};
+loadProgress.onchange();
+// The first picture with anything in it ends the wait.
+Module.zatShown = function () {
+  loading.box.hidden = true;
+  offline.soon();
+};
+function loadFailed(text) {
+  loading.text.textContent = text;
+  loading.bar.hidden = true;
+}
+
+// ---- Layout --------------------------------------------------------------------------------
+
+// The canvas takes the largest 4:3 box the screen area holds, in whole device pixels, so
+// that a point on it maps onto the picture at any device pixel ratio.
+const screenArea = document.getElementById("screen");
+function fitPicture() {
+  const ratio = window.devicePixelRatio || 1;
+  const width = screenArea.clientWidth, height = screenArea.clientHeight;
+  if (width <= 0 || height <= 0) return;
+  // In device pixels, a multiple of 4 wide and 3 high.
+  const unit = Math.floor(Math.min(width * ratio / 4, height * ratio / 3));
+  Module.canvas.style.width = (unit * 4) / ratio + "px";
+  Module.canvas.style.height = (unit * 3) / ratio + "px";
+}
+if (typeof ResizeObserver !== "undefined") new ResizeObserver(fitPicture).observe(screenArea);
+window.addEventListener("resize", fitPicture);
+fitPicture();
+
+// ---- Touch ---------------------------------------------------------------------------------
+
+// A tap is a click; a finger that moves drags (as the mouse does, pressed where it came
+// down); one held still for LONG_PRESS is the right button's click. The game sees them as
+// the mouse events the window gives it.
+const touch = {
+  SLOP: 10,  // CSS pixels a finger may wander and still tap
+  LONG_PRESS: 400,  // ms
+  id: null,
+  state: "none",  // "pending", "drag", "done"
+  x: 0, y: 0, lastX: 0, lastY: 0,
+  timer: 0,
+};
+
+function sendMouse(type, x, y, button) {
+  Module.canvas.dispatchEvent(new MouseEvent(type, {
+    bubbles: true, cancelable: true, clientX: x, clientY: y, button: button,
+    buttons: type === "mouseup" ? 0 : button === 2 ? 2 : 1,
+  }));
+}
+
+function touchOf(event) {
+  for (const t of event.changedTouches) if (t.identifier === touch.id) return t;
+  return null;
+}
+
+Module.canvas.addEventListener("touchstart", function (event) {
+  event.preventDefault();
+  controls.show();
+  lineField.refocus();
+  if (touch.id !== null) return;  // one finger plays; the others are ignored
+  const t = event.changedTouches[0];
+  touch.id = t.identifier;
+  touch.state = "pending";
+  touch.x = touch.lastX = t.clientX;
+  touch.y = touch.lastY = t.clientY;
+  clearTimeout(touch.timer);
+  touch.timer = setTimeout(function () {
+    if (touch.state !== "pending") return;
+    touch.state = "done";
+    sendMouse("mousedown", touch.x, touch.y, 2);
+    sendMouse("mouseup", touch.x, touch.y, 2);
+  }, touch.LONG_PRESS);
+}, {passive: false});
+
+Module.canvas.addEventListener("touchmove", function (event) {
+  event.preventDefault();
+  const t = touchOf(event);
+  if (!t) return;
+  touch.lastX = t.clientX;
+  touch.lastY = t.clientY;
+  if (touch.state === "pending" && Math.hypot(t.clientX - touch.x, t.clientY - touch.y) > touch.SLOP) {
+    clearTimeout(touch.timer);
+    touch.state = "drag";
+    sendMouse("mousedown", touch.x, touch.y, 0);
+  }
+  if (touch.state === "drag") sendMouse("mousemove", t.clientX, t.clientY, 0);
+}, {passive: false});
+
+function touchEnded(event) {
+  event.preventDefault();
+  const t = touchOf(event);
+  if (!t) return;
+  clearTimeout(touch.timer);
+  if (touch.state === "pending") {
+    sendMouse("mousedown", touch.x, touch.y, 0);
+    sendMouse("mouseup", touch.x, touch.y, 0);
+  } else if (touch.state === "drag") {
+    sendMouse("mouseup", event.type === "touchcancel" ? touch.lastX : t.clientX,
+              event.type === "touchcancel" ? touch.lastY : t.clientY, 0);
+  }
+  touch.id = null;
+  touch.state = "none";
+}
+Module.canvas.addEventListener("touchend", touchEnded, {passive: false});
+Module.canvas.addEventListener("touchcancel", touchEnded, {passive: false});
+
+// ---- Keys the program knows, sent as the keyboard sends them ----------------------------
+
+function sendKey(key, options) {
+  const o = options || {};
+  const code = key === " " ? "Space" : key.length === 1 ? (/[a-z]/i.test(key) ? "Key" + key.toUpperCase() : "") : key;
+  document.dispatchEvent(new KeyboardEvent("keydown", {
+    key: key, code: code, bubbles: true, cancelable: true,
+    ctrlKey: !!o.ctrl, shiftKey: !!o.shift, altKey: false,
+  }));
+}
+
+// ---- Controls: the bar of buttons on touch devices ---------------------------------------
+
+// Where the chooser shows "(M)ore...": its text row and first column.
+const MORE = {row: 22, column: 6};
+const controls = {
+  bar: document.getElementById("controls"),
+  more: document.getElementById("more"),
+  show: function () { controls.bar.hidden = false; },
+};
+if (navigator.maxTouchPoints > 0 || (window.matchMedia && matchMedia("(pointer: coarse)").matches)) controls.show();
+for (const button of controls.bar.querySelectorAll("button")) {
+  // The button must not take the focus from the text field (the phone's keyboard would go).
+  button.addEventListener("mousedown", function (event) { event.preventDefault(); });
+  button.addEventListener("click", function () {
+    openSound();
+    if (button.dataset.more !== undefined) {
+      // A click on the chooser's "(M)ore...", which answers "M" where there is more to see
+      // and nothing where there is not ("M" typed there would leave the chooser).
+      const box = Module.canvas.getBoundingClientRect();
+      const x = box.left + ((MORE.column - 1) * 8 + 36) / 640 * box.width;
+      const y = box.top + ((MORE.row - 1) * 16 + 8) / 480 * box.height;
+      sendMouse("mousedown", x, y, 0);
+      sendMouse("mouseup", x, y, 0);
+    } else {
+      sendKey(button.dataset.key, {ctrl: button.dataset.ctrl !== undefined, shift: button.dataset.shift !== undefined});
+    }
+    lineField.refocus();
+  });
+}
+
+// ---- Line field: a text field while the line editor waits --------------------------------
+
+// What is typed into the field goes to the program key by key, and the field keeps what
+// the line editor keeps of it (no dot, plain ASCII, its length), so the two never differ.
+// Enter, Esc and every other key go to the program as before.
+const lineField = {
+  form: document.getElementById("line"),
+  field: document.getElementById("line-field"),
+  length: -1,  // of the line waited for; -1 while none is
+  kept: "",
+  focus: function () { lineField.field.focus({preventScroll: true}); },
+  // Back to the field after the page's own controls took the focus, while a line is waited
+  // for (a tap on the picture brings the phone's keyboard back too).
+  refocus: function () { if (lineField.length >= 0) lineField.focus(); },
+};
+// The chooser asks for two characters (a number or "M"), the menu for one digit.
+const CHOOSER_ANSWER = 2;
+Module.zatLineWaiting = function (length) {
+  lineField.length = length;
+  lineField.kept = "";
+  lineField.field.value = "";
+  controls.more.hidden = length !== CHOOSER_ANSWER;
+  if (length < 0) {
+    if (document.activeElement === lineField.field) lineField.field.blur();
+    lineField.form.hidden = true;
+    return;
+  }
+  // One more than the line takes, so that a key past the end reaches the editor as on the
+  // keyboard (it ignores a letter there, and beeps at a dot).
+  lineField.field.maxLength = length + 1;
+  lineField.field.inputMode = length <= CHOOSER_ANSWER ? "numeric" : "text";
+  lineField.form.hidden = false;
+  lineField.focus();
+};
+window.addEventListener("keydown", function (event) {
+  if (event.target !== lineField.field || event.ctrlKey || event.altKey || event.metaKey) return;
+  // Characters and Backspace edit the field; its input event tells the program.
+  if (event.key.length === 1 || event.key === "Backspace" || event.key === "Unidentified" || event.key === "Process")
+    event.stopImmediatePropagation();
+}, true);
+lineField.field.addEventListener("input", function () {
+  const was = lineField.kept, now = lineField.field.value;
+  let same = 0;
+  while (same < was.length && same < now.length && was[same] === now[same]) ++same;
+  for (let i = same; i < was.length; ++i) sendKey("Backspace");
+  let kept = was.slice(0, same);
+  for (const c of now.slice(same)) {
+    sendKey(c);
+    if (c !== "." && c >= " " && c <= "~" && kept.length < lineField.length) kept += c;
+  }
+  lineField.kept = kept;
+  if (now !== kept) lineField.field.value = kept;
+});
+// A phone's Enter that comes only as the form's submission.
+lineField.form.addEventListener("submit", function (event) {
+  event.preventDefault();
+  sendKey("Enter");
+});
+
+// ---- Title line: what the window title says --------------------------------------------
+
+const titleLine = document.getElementById("title-line");
+Module.zatTitleLine = function (text) {
+  titleLine.textContent = text;
+};
+
+// ---- Sound ---------------------------------------------------------------------------------
 
 // Browsers let a page make sound only after the player did something on it.
 function openSound() {
@@ -104,68 +346,159 @@ function openSound() {
 for (const type of ["keydown", "mousedown", "touchstart"])
   document.addEventListener(type, openSound, {capture: true});
 
-// A name the game can use: a plain file name ending in .zat, nothing that leaves the folder.
+// ---- Adding files --------------------------------------------------------------------------
+
+// The page's own list of what it added (kept with the page, so the player can remove them
+// after a reload too): names in the working directory.
+const added = {
+  list: document.getElementById("added"),
+  KEY: "zat-added",
+  names: function () {
+    try {
+      const names = JSON.parse(localStorage.getItem(added.KEY) || "[]");
+      return Array.isArray(names) ? names.filter((n) => typeof n === "string") : [];
+    } catch (error) {
+      return [];
+    }
+  },
+  save: function (names) {
+    try {
+      localStorage.setItem(added.KEY, JSON.stringify(names));
+    } catch (error) {
+      // Without storage the list lasts until the page is left.
+    }
+  },
+  // Lists what the page added that still lies loose in the folder; the game took the rest
+  // (a registered animation is its own now).
+  show: function () {
+    if (!Module.calledRun) return;
+    const here = new Set(FS.readdir("/zat"));
+    const names = added.names().filter((name) => here.has(name));
+    added.save(names);
+    added.list.replaceChildren();
+    for (const name of names) {
+      const item = document.createElement("li");
+      const remove = document.createElement("button");
+      item.textContent = name;
+      remove.type = "button";
+      remove.textContent = "Remove";
+      remove.setAttribute("aria-label", "Remove " + name);
+      remove.addEventListener("click", function () { removeFile(name); });
+      item.append(remove);
+      added.list.append(item);
+    }
+  },
+};
+
+// A plain file name ending in .zat; the rest is checked as the chooser checks it.
 function acceptableName(name) {
-  return /^[^\/\\:*?"<>|\x00-\x1f]+\.zat$/i.test(name) && name !== ".zat" && !name.startsWith(".");
+  return /^[^\/\\:*?"<>|\x00-\x1f]+\.zat$/i.test(name) && !name.startsWith(".");
 }
 
-function existsWithoutCase(name) {
-  const lower = name.toLowerCase();
-  return FS.readdir("/zat").some(function (entry) { return entry.toLowerCase() === lower; });
-}
-
-async function addFiles(files) {
-  const added = [];
-  for (const file of files) {
-    if (!acceptableName(file.name)) {
-      showStatus(file.name + " is not an animation (.zat); importing videos stays on the desktop.");
-      continue;
-    }
-    if (Module.zatExitCode !== null || !Module.calledRun) {
-      showStatus("The game is not running: reload the page, then add " + file.name + ".");
-      continue;
-    }
-    if (existsWithoutCase(file.name)) {
-      showStatus(file.name + " is already there.");
-      continue;
-    }
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    // Written under a temporary name first, so that the game never lists a half-written file.
-    const temporary = "/zat/" + file.name + ".part";
-    FS.writeFile(temporary, bytes);
-    FS.rename(temporary, "/zat/" + file.name);
-    added.push(file.name);
-  }
-  if (added.length === 0) return;
-  // The folder's time must change for the game to look at it again.
+// The game lists the folder again once its time has changed.
+function folderChanged() {
   const folder = FS.lookupPath("/zat").node;
   const time = Math.max(Date.now(), folder.timestamp + 1000);
   FS.utime("/zat", time, time);
   Module.zatPageFiles = true;
   if (Module.zatWake) Module.zatWake();
-  showStatus("Added " + added.join(", ") + ": choose it in the game's list.");
+}
+
+// A text in the program's memory, for as long as `use` runs.
+function withText(text, use) {
+  const size = lengthBytesUTF8(text) + 1;
+  const at = Module._malloc(size);
+  try {
+    stringToUTF8(text, at, size);
+    return use(at);
+  } finally {
+    Module._free(at);
+  }
+}
+
+// Why the game would refuse the file as `name`, or "" when it takes it. Called directly
+// (the program's loop is asleep and stays so): the check itself never sleeps.
+function refusal(name, bytes) {
+  const scratch = "/tmp/zat-adding";
+  FS.writeFile(scratch, bytes);
+  try {
+    return withText(name, (n) => withText(scratch, (s) => UTF8ToString(Module._zat_page_refusal(n, s))));
+  } finally {
+    FS.unlink(scratch);
+  }
+}
+
+async function addFiles(files) {
+  const done = [], refused = [];
+  for (const file of files) {
+    if (!acceptableName(file.name)) {
+      refused.push(file.name + " is not an animation (.zat); importing videos stays on the desktop.");
+      continue;
+    }
+    if (Module.zatExitCode !== null || !Module.calledRun) {
+      refused.push("The game is not running: reload the page, then add " + file.name + ".");
+      continue;
+    }
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (error) {
+      refused.push(file.name + " could not be read (" + (error.message || error) + ").");
+      continue;
+    }
+    const why = refusal(file.name, bytes);
+    if (why) {
+      refused.push(why + ".");
+      continue;
+    }
+    // Written under a temporary name first, so that the game never lists a half-written file.
+    const temporary = "/zat/" + file.name + ".part";
+    FS.writeFile(temporary, bytes);
+    FS.rename(temporary, "/zat/" + file.name);
+    done.push(file.name);
+    added.save(added.names().filter((n) => n !== file.name).concat(file.name));
+  }
+  if (done.length) {
+    folderChanged();
+    added.show();
+  }
+  const said = done.length ? ["Added " + done.join(", ") + ": choose it in the game's list."] : [];
+  if (refused.length || said.length) showStatus(said.concat(refused).join(" "));
+  lineField.refocus();
+}
+
+function removeFile(name) {
+  if (Module.zatExitCode !== null || !Module.calledRun) return;
+  const path = "/zat/" + name;
+  if (FS.analyzePath(path).exists) {
+    FS.unlink(path);
+    folderChanged();
+    showStatus("Removed " + name + ".");
+  }
+  added.save(added.names().filter((n) => n !== name));
+  added.show();
+  lineField.refocus();
 }
 
 document.getElementById("pick").addEventListener("change", function (event) {
   addFiles(Array.from(event.target.files));
   event.target.value = "";
 });
-const screen = document.getElementById("screen");
 // The right button belongs to the game on the picture.
 Module.canvas.addEventListener("contextmenu", function (event) { event.preventDefault(); });
 document.addEventListener("dragover", function (event) {
   event.preventDefault();
-  screen.classList.add("dropping");
+  screenArea.classList.add("dropping");
 });
-document.addEventListener("dragleave", function () { screen.classList.remove("dropping"); });
+document.addEventListener("dragleave", function () { screenArea.classList.remove("dropping"); });
 document.addEventListener("drop", function (event) {
   event.preventDefault();
-  screen.classList.remove("dropping");
+  screenArea.classList.remove("dropping");
   addFiles(Array.from(event.dataTransfer.files));
 });
 
 // The board on show: the Share button gives its address (copied, and shown in the status
-// line), and the status line follows the game's moves, time and par.
+// line).
 const shareButton = document.getElementById("share");
 let shareLink = "";
 Module.zatShowingCode = function (code, link) {
@@ -178,9 +511,29 @@ shareButton.addEventListener("click", function () {
     navigator.clipboard.writeText(shareLink).then(function () { showStatus("Copied: " + shareLink); }, function () {});
   document.getElementById("screen").focus();
 });
-Module.zatTitle = function (title) {
-  const playing = / \u2014 (Type \d|Daily )/.test(title);
-  if (playing) showStatus(title.replace(/^ZAT puzzle \u2014 /, ""));
-};
 // A new address names another board: the page starts again on it.
 window.addEventListener("hashchange", function () { location.reload(); });
+
+// ---- Offline -------------------------------------------------------------------------------
+
+// The service worker keeps the whole site for the next visit. It is set going once the
+// title is up and the demo animations of a first start have come (the program fetches them
+// once the title is up), so that its copying does not slow the first visit and takes what
+// the page fetched from the browser's cache.
+const offline = {
+  registered: false,
+  WAIT: 2000,  // ms after the title, for the program to begin its fetch
+  soon: function () {
+    setTimeout(function () {
+      if (Module.zatSeed && !Module.zatSeed.done) Module.zatSeedFetched = offline.register;
+      else offline.register();
+    }, offline.WAIT);
+  },
+  register: function () {
+    if (offline.registered || !("serviceWorker" in navigator) || location.protocol === "file:") return;
+    offline.registered = true;
+    navigator.serviceWorker.register("sw.js").catch(function (error) {
+      console.log("The page cannot be kept for offline play: " + error);
+    });
+  },
+};

@@ -1,9 +1,12 @@
 // A static server for the built site: `node browser/serve.mjs FOLDER [PORT]`, or imported by the
 // browser test. Serves files inside FOLDER only, with the types browsers insist on (the
-// WebAssembly type lets the browser compile while it downloads).
+// WebAssembly type lets the browser compile while it downloads), gzipped for a browser
+// that takes it, as static hosts serve them, and with a validator, so that a copy the
+// browser holds is checked rather than sent again.
 import http from "node:http";
 import fs from "node:fs";
 import path from "node:path";
+import zlib from "node:zlib";
 import { fileURLToPath } from "node:url";
 
 const TYPES = {
@@ -14,7 +17,20 @@ const TYPES = {
   ".data": "application/octet-stream",
   ".json": "application/json",
   ".css": "text/css; charset=utf-8",
+  ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
 };
+
+// Compressed once per version of a file: its path, size and time.
+const gzipped = new Map();
+function gzipOf(file, fd, stats) {
+  const key = `${file}:${stats.size}:${stats.mtimeMs}`;
+  if (!gzipped.has(key)) {
+    for (const old of gzipped.keys()) if (old.startsWith(file + ":")) gzipped.delete(old);
+    gzipped.set(key, zlib.gzipSync(fs.readFileSync(fd), { level: 9 }));
+  }
+  return gzipped.get(key);
+}
 
 // Every request gets a status, never the end of the server: 400 for a path that cannot be
 // a file name (bad escapes, NUL), 403 for what leads outside the folder (also through a
@@ -76,14 +92,33 @@ export function serve(folder, port = 0, host = "127.0.0.1") {
             answer(response, statError ? 403 : 404);
             return;
           }
-          response.writeHead(200, {
+          const tag = `"${stats.size.toString(16)}-${Math.floor(stats.mtimeMs).toString(16)}"`;
+          const headers = {
             "Content-Type": TYPES[path.extname(real)] || "application/octet-stream",
-            "Content-Length": stats.size,
             "Cache-Control": "no-cache",
-          });
-          if (request.method === "HEAD") {
+            "ETag": tag,
+            "Last-Modified": stats.mtime.toUTCString(),
+            "Vary": "Accept-Encoding",
+          };
+          if (request.headers["if-none-match"] === tag) {
             fs.close(fd, () => {});
-            response.end();
+            response.writeHead(304, headers).end();
+            return;
+          }
+          let body = null;
+          if (/\bgzip\b/.test(request.headers["accept-encoding"] || "")) {
+            try {
+              body = gzipOf(real, fd, stats);
+              headers["Content-Encoding"] = "gzip";
+            } catch {
+              body = null;
+            }
+          }
+          headers["Content-Length"] = body ? body.length : stats.size;
+          response.writeHead(200, headers);
+          if (request.method === "HEAD" || body) {
+            fs.close(fd, () => {});
+            response.end(request.method === "HEAD" ? undefined : body);
             return;
           }
           const stream = fs.createReadStream(null, { fd });

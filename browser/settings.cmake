@@ -7,16 +7,18 @@ set(ZAT_NATIVE_DIR ${CMAKE_BINARY_DIR}/native)
 set(ZAT_NATIVE_FONTGEN ${ZAT_NATIVE_DIR}/platform/fontgen)
 set(ZAT_NATIVE_MAKE_TITLE ${ZAT_NATIVE_DIR}/tools/demo/make-title)
 set(ZAT_NATIVE_MAKE_DEMO ${ZAT_NATIVE_DIR}/tools/demo/make-demo)
+set(ZAT_NATIVE_MAKE_ICONS ${ZAT_NATIVE_DIR}/tools/demo/make-icons)
 
 ExternalProject_Add(zat_native_tools
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
     BINARY_DIR ${ZAT_NATIVE_DIR}
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DZAT_TESTS=OFF -DZAT_WEB=OFF
                -DZAT_CONSOLE_FONTS=${ZAT_CONSOLE_FONTS}
-    BUILD_COMMAND ${CMAKE_COMMAND} --build ${ZAT_NATIVE_DIR} --target fontgen make-title make-demo
+    BUILD_COMMAND ${CMAKE_COMMAND} --build ${ZAT_NATIVE_DIR} --target fontgen make-title make-demo make-icons
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
-    BUILD_BYPRODUCTS ${ZAT_NATIVE_FONTGEN} ${ZAT_NATIVE_MAKE_TITLE} ${ZAT_NATIVE_MAKE_DEMO})
+    BUILD_BYPRODUCTS ${ZAT_NATIVE_FONTGEN} ${ZAT_NATIVE_MAKE_TITLE} ${ZAT_NATIVE_MAKE_DEMO}
+                     ${ZAT_NATIVE_MAKE_ICONS})
 
 add_executable(fontgen IMPORTED GLOBAL)
 set_target_properties(fontgen PROPERTIES IMPORTED_LOCATION ${ZAT_NATIVE_FONTGEN})

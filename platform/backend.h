@@ -52,6 +52,9 @@ class Backend {
     // The program is about to list its working directory: a backend still filling it
     // finishes first.
     virtual void BeforeListing() {}
+    // The line editor waits for a line of at most `maxLength` characters (`waiting`), or has
+    // its line: a host without a keyboard of its own can offer one meanwhile.
+    virtual void LineWaiting(bool /*waiting*/, int /*maxLength*/) {}
 
     // A fatal error ends the program: show the message to the user before the exit.
     virtual void ShowFatal(const std::string& message) = 0;

@@ -52,11 +52,20 @@ void DiscardKeys() {
     DiscardMouse();
 }
 
+bool TakeClick() {
+    MouseEvent event;
+    bool pressed = false;
+    while (PollMouse(event))
+        if (event.kind == MouseEvent::Kind::Press) pressed = true;
+    return pressed;
+}
+
 std::string WaitKey() {
     Backend& b = CurrentBackend();
     for (;;) {
         std::string key = PollKey();
         if (!key.empty()) return key;
+        if (TakeClick()) return "\r";
         b.WaitUntil(b.Now() + 0.01, false);
     }
 }
@@ -70,11 +79,19 @@ void Pause(double seconds) {
     const double deadline = b.Now() + seconds;
     for (;;) {
         b.PollInput();
-        if (KeyWaiting()) return;
+        if (KeyWaiting() || TakeClick()) return;
         const double now = b.Now();
         if (now >= deadline) return;
         b.WaitUntil(std::min(deadline, now + 0.01), false);
     }
+}
+
+LineWait::LineWait(int maxLength) {
+    CurrentBackend().LineWaiting(true, maxLength);
+}
+
+LineWait::~LineWait() {
+    CurrentBackend().LineWaiting(false, 0);
 }
 
 std::string Extended(int scan) {

@@ -29,12 +29,27 @@ inline constexpr int kScanF12 = 134;
 std::string PollKey();
 // Removes every key already waiting, and every mouse event.
 void DiscardKeys();
-// Waits for a key and returns it.
+// Waits for a key and returns it. A click or tap answers the wait as well: WaitKey then
+// returns Enter.
 std::string WaitKey();
+// Whether a button was pressed (or the screen tapped) since the mouse events were last
+// taken; takes them all. A wait for any key takes a click as a key with it.
+bool TakeClick();
 
 void Beep();
-// Pauses for `seconds`; a key press ends the pause early (the key stays in the buffer).
+// Pauses for `seconds`; a key press ends the pause early (the key stays in the buffer), and
+// so does a click.
 void Pause(double seconds);
+
+// The line editor waits for a line of at most `maxLength` characters from its construction
+// to its destruction; the host hears of both (a page offers a text field meanwhile).
+class LineWait {
+  public:
+    explicit LineWait(int maxLength);
+    ~LineWait();
+    LineWait(const LineWait&) = delete;
+    LineWait& operator=(const LineWait&) = delete;
+};
 
 // Backends put host keys here. The buffer holds 15 keys, as the BIOS does; more are lost.
 void PushKey(const std::string& key);

@@ -40,9 +40,9 @@ void PlayFinale(const std::string& container) {
     graphics::Palette768 black{};
 
     // Keys typed during the last passes of the game must not end the playback; the key
-    // that does end it is used up here and never reaches the menu.
+    // that does end it (or the click) is used up here and never reaches the menu.
     platform::DiscardKeys();
-    while (platform::PollKey().empty()) {
+    while (platform::PollKey().empty() && !platform::TakeClick()) {
         const double passStart = platform::Now();
         zat2::PlayerNext(kFullSlot);
         FinishPass(passStart);

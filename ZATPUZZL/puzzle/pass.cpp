@@ -120,6 +120,8 @@ std::string UpperBase(const std::string& base) {
 }  // namespace
 
 void PlayPasses(Board& board, GameRules& rules, const Animation& animation, const Deal& deal) {
+    // Clicks made before the board came up were meant for another screen.
+    platform::DiscardMouse();
     const std::string utf8Title = platform::Utf8FromCp437(animation.title);
     const int type = rules.Type();
     PuzzleCode dealt = deal.dealt;
@@ -129,6 +131,8 @@ void PlayPasses(Board& board, GameRules& rules, const Animation& animation, cons
     BoardFacts facts;
     facts.code = FormatCode(dealt);
     facts.daily = deal.daily;
+    // Found before the first pass (the first Type 2 board also builds the search's tables);
+    // input that comes meanwhile is the player's on this board.
     facts.par = Par(type, dealt.board);
     if (deal.resumed) {
         moves.Restore(deal.resumed->done, deal.resumed->undone);
@@ -148,8 +152,6 @@ void PlayPasses(Board& board, GameRules& rules, const Animation& animation, cons
     const bool keepEveryMove = platform::MayEndUnannounced();
     int keptCount = moves.count();
     bool keptStarted = moves.started();
-    // Clicks made before the board came up were meant for another screen.
-    platform::DiscardMouse();
 
     // Kept so that the player can come back to it; only a game begun is worth keeping.
     const auto save = [&] {

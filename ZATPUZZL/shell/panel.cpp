@@ -119,6 +119,7 @@ void ShowMessageLine(int row, std::string_view text) {
 }
 
 std::string ReadLine(int row, int maxLength, const ClickAnswer& clicks, const StopWhen& stopWhen) {
+    const platform::LineWait waiting(maxLength);
     std::string text;
     std::string key;
     // Clicks made before the question was asked were meant for another screen.

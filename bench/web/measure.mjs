@@ -1,13 +1,14 @@
 // Measures the web build in headless Chromium and prints the figures as JSON:
 //   node bench/web/measure.mjs BUILD_DIR      (BUILD_DIR is build/web)
-// Download sizes (raw and gzipped), navigation to the first title frame, the period of the
+// Download sizes (raw and gzipped), navigation to the first title frame (also on a slow
+// network, on a first visit and on a second one served by the page's offline copy), the period of the
 // Type 1 game pass as the page shows it, and the share of the main thread that is busy while
 // the menu waits and while a game plays.
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
-import puppeteer from "puppeteer-core";
+import puppeteer, { PredefinedNetworkConditions } from "puppeteer-core";
 import { serve } from "../../browser/serve.mjs";
 
 const build = path.resolve(process.argv[2] || "build/web");
@@ -22,8 +23,12 @@ const size = (files) => {
   };
 };
 for (const name of ["zatpuzzle.wasm", "zatpuzzle.js", "zatpuzzle.data"]) sizes[name] = size([name]);
+// What the page adds for offline play and installing.
+sizes.offline = size(["sw.js", "manifest.webmanifest"]);
 // The demo animations the page fetches after the start, beside the data package.
-sizes.demos = size(fs.readdirSync(path.join(site, "demos")).map((name) => path.join("demos", name)));
+sizes.demos = size(fs.readdirSync(path.join(site, "demos"), { recursive: true })
+  .map((name) => path.join("demos", name))
+  .filter((name) => fs.statSync(path.join(site, name)).isFile()));
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (list) => {
@@ -101,6 +106,49 @@ try {
   result.firstTitleFrameMinMs = firstFrames.length ? Math.min(...firstFrames) : null;
   result.firstTitleFrameMaxMs = firstFrames.length ? Math.max(...firstFrames) : null;
   result.firstTitleFrameRuns = firstFrames.length;
+
+  // On Chromium's "Slow 4G" profile: the first lit title frame of a first visit (fresh
+  // storage), then, once the service worker keeps the site (the rest of that visit is not
+  // throttled), of a second visit, which its copy serves. The median of five of each.
+  const slow = PredefinedNetworkConditions["Slow 4G"];
+  const slowFirst = [], slowSecond = [];
+  const firstLit = async (page) => {
+    for (let waited = 0; waited < 60000; waited += 20) {
+      const first = (await pictures(page)).find((p) => p.w === 320 && p.h === 200 && p.lit);
+      if (first) return first.t;
+      await sleep(20);
+    }
+    return null;
+  };
+  for (let run = 0; run < 5; ++run) {
+    const context = await browser.createBrowserContext();
+    let page = await context.newPage();
+    await page.evaluateOnNewDocument(recordPictures);
+    await page.emulateNetworkConditions(slow);
+    await page.goto(address, { waitUntil: "load", timeout: 60000 });
+    const first = await firstLit(page);
+    if (first !== null) slowFirst.push(first);
+    await page.emulateNetworkConditions(null);
+    const kept = await page.evaluate(() => Promise.race([
+      navigator.serviceWorker.ready.then(() => true),
+      new Promise((resolve) => setTimeout(() => resolve(false), 60000)),
+    ]));
+    await page.close();
+    if (kept) {
+      page = await context.newPage();
+      await page.evaluateOnNewDocument(recordPictures);
+      await page.emulateNetworkConditions(slow);
+      await page.goto(address, { waitUntil: "load", timeout: 60000 });
+      const second = await firstLit(page);
+      if (second !== null) slowSecond.push(second);
+    }
+    await context.close();
+  }
+  result.slowFirstVisitMs = median(slowFirst);
+  result.slowFirstVisitRange = slowFirst.length ? [Math.min(...slowFirst), Math.max(...slowFirst)] : null;
+  result.slowSecondVisitMs = median(slowSecond);
+  result.slowSecondVisitRange = slowSecond.length ? [Math.min(...slowSecond), Math.max(...slowSecond)] : null;
+  result.slowRuns = [slowFirst.length, slowSecond.length];
 
   // One visit through the menu into a game.
   const context = await browser.createBrowserContext();

@@ -41,6 +41,7 @@ class HeadlessBackend : public Backend {
     bool StillStart() override { return stillStart_; }
     bool EndsUnannounced() override { return endsUnannounced_; }
     bool Minimised() override { return minimised_; }
+    void LineWaiting(bool waiting, int maxLength) override { lineWait_ = waiting ? maxLength : -1; }
     // A file dropped on the window, as the host would deliver it.
     void DropFile(const std::string& path);
 
@@ -75,6 +76,8 @@ class HeadlessBackend : public Backend {
     void SetStillStart(bool still) { stillStart_ = still; }
     // As a page: the program may be ended without a word.
     void SetEndsUnannounced(bool unannounced) { endsUnannounced_ = unannounced; }
+    // The length of the line the line editor waits for, or -1 while it does not wait.
+    int lineWait() const { return lineWait_; }
     bool ScriptDone() const { return script_.empty(); }
     void ClearScript() { script_.clear(); }
 
@@ -101,6 +104,7 @@ class HeadlessBackend : public Backend {
     double startOfDay_ = 12 * 3600.0;
     double limit_ = 0;
     int beeps_ = 0;
+    int lineWait_ = -1;
     long polls_ = 0;
     long retraces_ = 0;
     long presents_ = 0;

@@ -100,8 +100,8 @@ bool SdlBackend::Minimised() {
 }
 
 void SdlBackend::ShowFatal(const std::string&) {
-    // The message is on the text screen; leave it there until a key, the close button or
-    // half a minute has passed. Without a window there is nobody to show it to.
+    // The message is on the text screen; leave it there until a key, a click, the close
+    // button or half a minute has passed. Without a window there is nobody to show it to.
     Present();
     {
         std::lock_guard lock(mutex_);

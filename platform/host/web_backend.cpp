@@ -31,6 +31,12 @@ EM_JS(void, zat_show_picture, (const unsigned char* rgba, int width, int height)
     if (!rgba) return;
     const bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     Module.zatContext.putImageData(new ImageData(bytes, width, height), 0, 0);
+    // The page hears of the first picture (it takes its "Loading…" away).
+    const shown = Module.zatShown;
+    if (shown) {
+        Module.zatShown = null;
+        shown();
+    }
 });
 
 // Sleeps for up to `ms` milliseconds; a key (or a file from the page) ends the sleep early.
@@ -148,13 +154,14 @@ EM_JS(int, zat_seed_folder, (const char* folder, const char* seed), {
     return 0;
 });
 
-// Fetches the files named in FOLDER/list.json (each with its size) into memory, in the
-// background; zat_take_fetched_seed writes them out once they are all there.
+// Fetches the files named in FOLDER/list.json (each with its size, its path under FOLDER
+// with "/" between folders) into memory, in the background; zat_take_fetched_seed writes
+// them out once they are all there.
 EM_JS(void, zat_fetch_seed, (const char* folder), {
     const base = UTF8ToString(folder);
     const seed = Module.zatSeed = {done: false, files: [], error: null};
     const get = async (name) => {
-        const response = await fetch(base + encodeURIComponent(name));
+        const response = await fetch(base + name.split("/").map(encodeURIComponent).join("/"));
         if (!response.ok) throw new Error(name + ": " + response.status + " " + response.statusText);
         return response;
     };
@@ -176,6 +183,7 @@ EM_JS(void, zat_fetch_seed, (const char* folder), {
     }).then(() => {
         seed.done = true;
         if (Module.zatWake) Module.zatWake();
+        if (Module.zatSeedFetched) Module.zatSeedFetched();
     });
 });
 
@@ -184,18 +192,39 @@ EM_JS(int, zat_seed_pending, (), {
     return Module.zatSeed && !Module.zatSeed.done ? 1 : 0;
 });
 
-// Writes each fetched file whole into `folder`, unless a file of that name (in any case) is
-// there already; the page shows why when the fetch failed.
+// Writes each fetched file whole into `folder`, making its folders, unless a file of that
+// name (in any case) is there already or a file stands where a folder would go; the page
+// shows why when the fetch failed.
 EM_JS(void, zat_take_fetched_seed, (const char* folder), {
     const seed = Module.zatSeed;
     if (!seed || !seed.done) return;
     Module.zatSeed = null;
     if (seed.error && Module.zatStatus)
         Module.zatStatus("Could not fetch all the demo animations (" + seed.error + ").");
-    const where = UTF8ToString(folder);
-    const present = new Set(FS.readdir(where).map((name) => name.toLowerCase()));
-    for (const file of seed.files)
-        if (!present.has(file.name.toLowerCase())) FS.writeFile(where + "/" + file.name, file.bytes);
+    // The entry of `name` in the folder `at`, in any case, or null.
+    const find = (at, name) => {
+        const lower = name.toLowerCase();
+        const found = FS.readdir(at).find((entry) => entry.toLowerCase() === lower);
+        return found === undefined ? null : at + "/" + found;
+    };
+    for (const file of seed.files) {
+        const parts = file.name.split("/");
+        let at = UTF8ToString(folder);
+        for (const part of parts.slice(0, -1)) {
+            const there = find(at, part);
+            if (there === null) {
+                at += "/" + part;
+                FS.mkdir(at);
+            } else if (FS.isDir(FS.stat(there).mode)) {
+                at = there;
+            } else {
+                at = null;
+                break;
+            }
+        }
+        const name = parts[parts.length - 1];
+        if (at !== null && find(at, name) === null) FS.writeFile(at + "/" + name, file.bytes);
+    }
 });
 
 // Where the canvas lies in the page, in CSS pixels: left, top, width, height.
@@ -207,9 +236,17 @@ EM_JS(void, zat_canvas_box, (double* box), {
     HEAPF64[(box >> 3) + 3] = r.height;
 });
 
+// The window title goes to the tab and to the page's own line under the picture.
 EM_JS(void, zat_set_title, (const char* utf8), {
-    document.title = UTF8ToString(utf8);
-    if (Module.zatTitle) Module.zatTitle(document.title);
+    const text = UTF8ToString(utf8);
+    document.title = text;
+    if (Module.zatTitleLine) Module.zatTitleLine(text);
+});
+
+// The line editor waits for a line of at most `maxLength` characters, or no longer (-1):
+// the page offers its text field meanwhile.
+EM_JS(void, zat_line_waiting, (int maxLength), {
+    if (Module.zatLineWaiting) Module.zatLineWaiting(maxLength);
 });
 
 // The clipboard API may refuse outside a key or click; the code is on the screen then.
@@ -287,16 +324,31 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void*) {
     double box[4] = {};
     zat_canvas_box(box);
     const ModePoint size = ModeSize();
-    const auto at =
-        WindowToMode(int(box[2]), int(box[3]), size.x, size.y, int(event->clientX - box[0]),
-                     int(event->clientY - box[1]), kind != MouseEvent::Kind::Press);
+    // In sixteenths of a CSS pixel: the page sizes the canvas in fractions of one (its
+    // device pixels), and whole CSS pixels would shift a point at the far edge.
+    constexpr double kScale = 16.0;
+    const auto at = WindowToMode(int(box[2] * kScale), int(box[3] * kScale), size.x, size.y,
+                                 int((event->clientX - box[0]) * kScale),
+                                 int((event->clientY - box[1]) * kScale),
+                                 kind != MouseEvent::Kind::Press);
     if (!at) return EM_FALSE;
     PushMouse({kind, button, at->x, at->y});
     zat_wake();
     return kind == MouseEvent::Kind::Press ? EM_TRUE : EM_FALSE;
 }
 
+// Calls from the page under way (see PageCall).
+int pageCalls = 0;
+
 }  // namespace
+
+PageCall::PageCall() {
+    ++pageCalls;
+}
+
+PageCall::~PageCall() {
+    --pageCalls;
+}
 
 void TellPageProgramEnded(int exitCode) {
     zat_program_ended(exitCode);
@@ -378,6 +430,7 @@ void WebBackend::PollInput() {
 
 void WebBackend::KeepAlive() {
     idle_.Restart();
+    if (pageCalls > 0) return;
     // Long work gives the page a frame now and then, so that it never looks frozen. Before
     // the first picture there is nothing to show but the black canvas: the start's own work
     // (the title's files) goes on unbroken, less often given to the page.
@@ -416,6 +469,10 @@ std::string WebBackend::AddressHash() {
     return hash;
 }
 
+void WebBackend::LineWaiting(bool waiting, int maxLength) {
+    zat_line_waiting(waiting ? maxLength : -1);
+}
+
 bool WebBackend::Minimised() {
     return zat_page_hidden() != 0;
 }
@@ -425,7 +482,7 @@ void WebBackend::Beep() {
 }
 
 void WebBackend::ShowFatal(const std::string&) {
-    // The message is on the text screen; leave it there until a key or half a minute.
+    // The message is on the text screen; leave it there until a key, a tap or half a minute.
     Present(true);
     Save();
     HoldFatalMessage(*this);

@@ -19,6 +19,17 @@ namespace platform {
 // does not tell it once the program has slept.
 void TellPageProgramEnded(int exitCode);
 
+// The page calls into the program while its own loop is asleep, from construction to
+// destruction: nothing may give the page a turn meanwhile (the sleeping loop would be
+// unwound a second time), so long work goes on unbroken.
+class PageCall {
+  public:
+    PageCall();
+    ~PageCall();
+    PageCall(const PageCall&) = delete;
+    PageCall& operator=(const PageCall&) = delete;
+};
+
 class WebBackend : public Backend {
   public:
     // Takes keys from the page and installs itself as the current backend.
@@ -42,6 +53,7 @@ class WebBackend : public Backend {
     bool EndsUnannounced() override { return true; }
     // What follows "#" in the page's address, decoded: the board the page was opened on.
     static std::string AddressHash();
+    void LineWaiting(bool waiting, int maxLength) override;
     void ShowFatal(const std::string& message) override;
     void FilesChanged() override { filesChanged_ = true; }
 

@@ -68,7 +68,7 @@ double LocalTimeOfDay() {
 
 void HoldFatalMessage(Backend& backend) {
     const double until = backend.Now() + kFatalMessageSeconds;
-    while (backend.Now() < until && !KeyWaiting())
+    while (backend.Now() < until && !KeyWaiting() && !TakeClick())
         backend.WaitUntil(std::min(until, backend.Now() + 0.05), false);
 }
 

@@ -77,8 +77,8 @@ double LocalTimeOfDay();
 
 // How long a fatal error's message stays up at most.
 inline constexpr double kFatalMessageSeconds = 30.0;
-// Leaves the message that is on the text screen there until a key, the end of the program
-// (the window closed) or half a minute, waiting on `backend`.
+// Leaves the message that is on the text screen there until a key, a click, the end of the
+// program (the window closed) or half a minute, waiting on `backend`.
 void HoldFatalMessage(Backend& backend);
 
 }  // namespace platform

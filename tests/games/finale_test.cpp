@@ -124,5 +124,21 @@ TEST_F(FinaleTest, MissingContainersStillEndAfterAKeyAndTheFade) {
     EXPECT_EQ(platform::OpenFileCount(), 0);
 }
 
+// A tap (a click of either button) ends the playback as a key does; it is used up there.
+TEST_F(FinaleTest, AClickEndsThePlaybackAsAKeyDoes) {
+    SolvedTilesAfter(3, 0);
+    // Made during the last passes of the game: it must not end the playback.
+    platform::PushMouse({platform::MouseEvent::Kind::Press, platform::MouseButton::Left, 9, 9});
+    backend().Script({kNoKey, kNoKey});
+    backend().ScriptClick(40, 40, platform::MouseButton::Right);
+    zatpuzzl::PlayFinale(kAnimation.Container());
+
+    EXPECT_TRUE(backend().ScriptDone());
+    EXPECT_GE(FinalePasses().size(), 2u + 11u);
+    EXPECT_FALSE(platform::MouseWaiting());
+    EXPECT_FALSE(platform::KeyWaiting());
+    EXPECT_EQ(platform::DacTable(), Faded(AnimationPalette(), 250));
+}
+
 }  // namespace
 }  // namespace gamestest

@@ -1,4 +1,5 @@
 // The line editor: what each kind of key does, the length limit, Backspace, Esc, the echo.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,35 @@ TEST_F(LineEditorTest, EachKindOfKey) {
         EXPECT_EQ(ReadLine(kRow, c.maxLength), c.result);
         EXPECT_EQ(backend().beeps() - beepsBefore, c.beeps);
         EXPECT_TRUE(backend().ScriptDone());
+    }
+}
+
+// The host hears that a line is waited for, and of what length, for as long as the editor
+// waits, however the line ends.
+TEST_F(LineEditorTest, TheHostKnowsWhileALineIsWaitedFor) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> keys;
+        bool click;
+        std::string result;
+    };
+    const std::vector<Case> cases = {
+        {"ended by Enter", {"a", "b", kEnter}, false, "ab"},
+        {"ended by Esc", {"a", kEsc}, false, "No Responce"},
+        {"ended by a click", {}, true, "7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(backend().lineWait(), -1);
+        Type(c.keys);
+        if (c.click) backend().ScriptClick(100, 100);
+        std::vector<int> seen;
+        backend().SetPollHook([&](platform::HeadlessBackend& b) { seen.push_back(b.lineWait()); });
+        EXPECT_EQ(ReadLine(kRow, 35, [](int, int) { return std::string("7"); }), c.result);
+        backend().SetPollHook(nullptr);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 35), std::ptrdiff_t(seen.size()));
+        EXPECT_EQ(backend().lineWait(), -1);
     }
 }
 

@@ -5,6 +5,7 @@ import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
+import zlib from "node:zlib";
 import { execFileSync } from "node:child_process";
 import { serve } from "../../browser/serve.mjs";
 
@@ -27,17 +28,20 @@ fs.chmodSync(unreadable, 0);
 const asRoot = process.getuid && process.getuid() === 0;
 
 // A raw request, so that the path reaches the server exactly as written.
-function get(target) {
+function get(target, headers = "") {
   return new Promise((resolve, reject) => {
     const socket = net.connect(server.address().port, "127.0.0.1", () => {
-      socket.write(`GET ${target} HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n`);
+      socket.write(`GET ${target} HTTP/1.1\r\nHost: x\r\nConnection: close\r\n${headers}\r\n`);
     });
-    let text = "";
-    socket.setEncoding("latin1");
-    socket.on("data", (d) => (text += d));
+    const parts = [];
+    socket.on("data", (d) => parts.push(d));
     socket.on("end", () => {
-      const status = Number(text.split(" ")[1]);
-      resolve({ status, body: text.slice(text.indexOf("\r\n\r\n") + 4) });
+      const raw = Buffer.concat(parts);
+      const split = raw.indexOf("\r\n\r\n");
+      const head = raw.subarray(0, split).toString("latin1");
+      const status = Number(head.split(" ")[1]);
+      const field = (name) => (head.match(new RegExp(`^${name}: (.*)$`, "mi")) || [])[1];
+      resolve({ status, field, bytes: raw.subarray(split + 4), body: raw.subarray(split + 4).toString("latin1") });
     });
     socket.on("error", reject);
     socket.setTimeout(5000, () => reject(new Error(`${target}: no answer`)));
@@ -70,6 +74,21 @@ try {
   }
   // Still up after all of them.
   assert.equal((await get("/")).status, 200);
+  // Gzipped for a client that takes it, and a copy the client holds is only checked.
+  const zipped = await get("/sub/a.js", "Accept-Encoding: gzip, deflate\r\n");
+  assert.equal(zipped.field("Content-Encoding"), "gzip");
+  assert.equal(zlib.gunzipSync(zipped.bytes).toString(), "let a;\n");
+  assert.equal(Number(zipped.field("Content-Length")), zipped.bytes.length);
+  const tag = zipped.field("ETag");
+  assert.ok(tag, "no ETag");
+  const held = await get("/sub/a.js", `If-None-Match: ${tag}\r\n`);
+  assert.equal(held.status, 304);
+  assert.equal(held.bytes.length, 0);
+  fs.writeFileSync(path.join(site, "sub", "a.js"), "let a = 2;\n");
+  fs.utimesSync(path.join(site, "sub", "a.js"), new Date(), new Date(Date.now() + 5000));
+  const changed = await get("/sub/a.js", `If-None-Match: ${tag}\r\nAccept-Encoding: gzip\r\n`);
+  assert.equal(changed.status, 200);
+  assert.equal(zlib.gunzipSync(changed.bytes).toString(), "let a = 2;\n");
   console.log(`serve: ${cases.length} requests answered as expected`);
 } finally {
   server.close();

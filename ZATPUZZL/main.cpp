@@ -7,14 +7,15 @@
 #include <utility>
 
 #include "ZAT2/ZAT2.h"
+#include "ZATPUZZL/animation.h"
 #include "ZATPUZZL/command_line.h"
+#include "ZATPUZZL/numbers.h"
 #include "ZATPUZZL/palette/palette.h"
 #include "ZATPUZZL/puzzle/board.h"
 #include "ZATPUZZL/puzzle/code.h"
 #include "ZATPUZZL/puzzle/daily.h"
 #include "ZATPUZZL/puzzle/games.h"
 #include "ZATPUZZL/puzzle/saved_game.h"
-#include "ZATPUZZL/shared.h"
 #include "ZATPUZZL/shell/chooser.h"
 #include "ZATPUZZL/shell/panel.h"
 #include "ZATPUZZL/shell/set_file.h"

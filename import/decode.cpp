@@ -507,7 +507,11 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
     const std::string url = "file:" + input;
     int err = avformat_open_input(&raw, url.c_str(), format, &options);
     av_dict_free(&options);
+    // An interrupt that lands while the input is opened is the player's stop, not a fault of
+    // the file.
+    const auto interrupted = [&s] { return s.stopped && s.stopped(); };
     if (err < 0) {
+        if (interrupted()) return "interrupted; nothing was written";
         if (err == AVERROR(ENOMEM)) return "out of memory";
         if (FormatRefused())
             return input +
@@ -520,7 +524,8 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
     }
     std::unique_ptr<AVFormatContext, FormatCloser> fmt(raw);
     if ((err = avformat_find_stream_info(fmt.get(), nullptr)) < 0)
-        return input + ": cannot be read: " + ErrorText(err);
+        return interrupted() ? "interrupted; nothing was written"
+                             : input + ": cannot be read: " + ErrorText(err);
     const AVCodec* codec = nullptr;
     const int index = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (index < 0 || !codec) return input + ": holds no video or picture";

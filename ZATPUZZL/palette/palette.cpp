@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "ZATPUZZL/shared.h"
+#include "ZATPUZZL/numbers.h"
 #include "platform/display.h"
 #include "platform/files/files.h"
 #include "platform/files/number.h"

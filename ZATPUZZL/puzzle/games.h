@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "ZATPUZZL/animation.h"
 #include "ZATPUZZL/puzzle/board.h"
 #include "ZATPUZZL/puzzle/code.h"
 #include "ZATPUZZL/puzzle/saved_game.h"
-#include "ZATPUZZL/shared.h"
 
 namespace zatpuzzl {
 

@@ -3,7 +3,7 @@
 
 #include <cctype>
 #include "ZAT2/ZAT2.h"
-
+#include "ZATPUZZL/animation.h"
 #include "ZATPUZZL/puzzle/daily.h"
 #include "ZATPUZZL/puzzle/games.h"
 #include "ZATPUZZL/puzzle/geometry.h"
@@ -12,7 +12,6 @@
 #include "ZATPUZZL/puzzle/saved_game.h"
 #include "ZATPUZZL/puzzle/score.h"
 #include "ZATPUZZL/puzzle/views.h"
-#include "ZATPUZZL/shared.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/display.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "ZATPUZZL/animation.h"
 #include "ZATPUZZL/puzzle/board.h"
 #include "ZATPUZZL/puzzle/games.h"
 #include "ZATPUZZL/puzzle/moves.h"
-#include "ZATPUZZL/shared.h"
 #include "graphics/graphics.h"
 #include "platform/mouse.h"
 

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "ZAT2/ZAT2.h"
-#include "ZATPUZZL/shared.h"
+#include "ZATPUZZL/animation.h"
+#include "ZATPUZZL/numbers.h"
 #include "ZATPUZZL/shell/dropped.h"
 #include "ZATPUZZL/shell/names.h"
 #include "ZATPUZZL/shell/panel.h"
@@ -292,7 +293,7 @@ Asked Ask(const Page& page, Chosen& chosen, std::string& dropReport) {
         }
         std::string report;
         const Choice result = page.loose[size_t(n)] ? Register(page.file[size_t(n)], chosen, report)
-                                                 : TakeRegistered(page, n, chosen, report);
+                                                    : TakeRegistered(page, n, chosen, report);
         if (result == Choice::Chosen) return Asked::Chosen;
         // The title question wrote over the page.
         if (result == Choice::RefusedLater) ShowPage(page);

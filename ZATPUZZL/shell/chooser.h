@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "ZATPUZZL/shared.h"
+#include "ZATPUZZL/animation.h"
 
 namespace zatpuzzl {
 

@@ -18,11 +18,12 @@
 #include <vector>
 
 #include "ZAT2/ZAT2.h"
+#include "ZATPUZZL/animation.h"
 #include "ZATPUZZL/puzzle/board.h"
 #include "ZATPUZZL/puzzle/games.h"
 #include "ZATPUZZL/puzzle/geometry.h"
 #include "ZATPUZZL/puzzle/pass.h"
-#include "ZATPUZZL/shared.h"
+#include "bench/support/bench_support.h"
 #include "graphics/graphics.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -52,37 +53,15 @@ class TimedWindow : public platform::SdlBackend {
 
 TimedWindow& Window() {
     static std::unique_ptr<TimedWindow> window = [] {
-        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-            setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        benchsupport::PrepareWindowDrivers();
         return std::make_unique<TimedWindow>();
     }();
     return *window;
 }
 
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 std::string Padded(int value, int width) {
     std::string text = std::to_string(value);
     return std::string(std::size_t(std::max(0, width - int(text.size()))), '0') + text;
-}
-
-// Smooth areas and single pixels alike, as real frames have.
-void DrawFrame(int t) {
-    const auto pixels = platform::Pixels();
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) {
-            const double v = std::sin(x / 23.0 + t * 0.4) + std::sin(y / 17.0 - t * 0.3) +
-                             std::sin((x + y) / 31.0 + t * 0.2);
-            int c = int((v + 3.0) * 42.0);
-            if (((x * 7 + y * 13 + t) % 11) == 0) c ^= 0x55;
-            pixels[std::size_t(y * 320 + x)] = std::uint8_t(c & 0xFF);
-        }
 }
 
 // A working folder of its own with the 12 tile containers, removed at the end.
@@ -96,7 +75,7 @@ class Workspace {
         graphics::DetectAdapter();
         graphics::SetMode320x200();
         for (int f = 1; f <= kFrames; ++f) {
-            DrawFrame(f);
+            benchsupport::DrawFrame(f);
             for (int cell = 0; cell < zatpuzzl::kCells; ++cell) {
                 const int x = zatpuzzl::TileX(cell % zatpuzzl::kColumns);
                 const int y = zatpuzzl::TileY(cell / zatpuzzl::kColumns);
@@ -139,11 +118,11 @@ void MeasurePasses(benchmark::State& state,
         platform::DiscardKeys();
         window.polls.clear();
         window.passesWanted = int(state.range(0));
-        const double cpuStart = CpuSeconds();
+        const double cpuStart = benchsupport::CpuSeconds();
         const double start = window.Now();
         game(board, zatpuzzl::Animation{kDir + ".ZAT", kDir, ""});
         const double wall = window.Now() - start;
-        const double cpu = CpuSeconds() - cpuStart;
+        const double cpu = benchsupport::CpuSeconds() - cpuStart;
 
         std::vector<double> periods;
         for (std::size_t i = 1; i < window.polls.size(); ++i)
@@ -165,14 +144,15 @@ void BM_EmptyPasses(benchmark::State& state) {
     for (auto _ : state) {
         window.polls.clear();
         window.passesWanted = 0;
-        const double cpuStart = CpuSeconds();
+        const double cpuStart = benchsupport::CpuSeconds();
         const double start = window.Now();
         for (int i = 0; i < state.range(0); ++i) {
             const double passStart = platform::Now();
             zatpuzzl::FinishPass(passStart);
             benchmark::DoNotOptimize(platform::PollKey());
         }
-        state.counters["cpu_percent"] = 100.0 * (CpuSeconds() - cpuStart) / (window.Now() - start);
+        state.counters["cpu_percent"] =
+            100.0 * (benchsupport::CpuSeconds() - cpuStart) / (window.Now() - start);
     }
 }
 BENCHMARK(BM_EmptyPasses)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);

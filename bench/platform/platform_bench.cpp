@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/support/bench_support.h"
 #include "platform/display.h"
 #include "platform/host/sdl_backend.h"
 #include "platform/keyboard.h"
@@ -16,19 +17,10 @@ namespace {
 
 platform::SdlBackend& Window() {
     static std::unique_ptr<platform::SdlBackend> window = [] {
-        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-            setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);  // overridable
+        benchsupport::PrepareWindowDrivers();
         return std::make_unique<platform::SdlBackend>("ZAT puzzle bench");
     }();
     return *window;
-}
-
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 void BM_PresentFrame640x480(benchmark::State& state) {
@@ -52,13 +44,14 @@ void BM_KeyPollWait10s(benchmark::State& state) {
     platform::SetVideoMode(platform::VideoMode::Menu640x480x16);
     for (auto _ : state) {
         const double start = window.Now();
-        const double cpuStart = CpuSeconds();
+        const double cpuStart = benchsupport::CpuSeconds();
         long polls = 0;
         while (window.Now() - start < 10.0) {
             benchmark::DoNotOptimize(platform::PollKey());
             ++polls;
         }
-        state.counters["cpu_percent"] = 100.0 * (CpuSeconds() - cpuStart) / (window.Now() - start);
+        state.counters["cpu_percent"] =
+            100.0 * (benchsupport::CpuSeconds() - cpuStart) / (window.Now() - start);
         state.counters["polls"] = double(polls);
     }
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ZAT2/ZAT2.h"
+#include "bench/support/bench_support.h"
 #include "graphics/graphics.h"
 #include "platform/display.h"
 #include "platform/files/files.h"
@@ -37,21 +38,6 @@ int TileX(int k) {
 }
 int TileY(int k) {
     return 66 * (k / 4) + 1;
-}
-
-// An animation with smooth areas and detail, as real frames have: runs for the encoder
-// and single pixels alike.
-void DrawFrame(int t) {
-    const auto pixels = platform::Pixels();
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 320; ++x) {
-            const double v = std::sin(x / 23.0 + t * 0.4) + std::sin(y / 17.0 - t * 0.3) +
-                             std::sin((x + y) / 31.0 + t * 0.2);
-            int c = int((v + 3.0) * 42.0);
-            if (((x * 7 + y * 13 + t) % 11) == 0) c ^= 0x55;
-            pixels[std::size_t(y * 320 + x)] = std::uint8_t(c & 0xFF);
-        }
-    }
 }
 
 // One frame held in memory as the container stores it.
@@ -75,7 +61,7 @@ struct World {
         graphics::DetectAdapter();
         graphics::SetMode320x200();
         for (int f = 1; f <= kFrames; ++f) {
-            DrawFrame(f);
+            benchsupport::DrawFrame(f);
             const std::string n = std::to_string(100000 + f).substr(1);
             graphics::SavePcx(0, 0, 319, 199, "full" + n + ".pcx");
             for (int k = 0; k < kTiles; ++k)

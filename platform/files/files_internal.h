@@ -24,7 +24,7 @@ namespace platform::files {
 
 namespace fs = std::filesystem;
 
-// Names (file_names.cpp).
+// Names (names.cpp).
 bool HostRules();
 std::string Lower(std::string_view s);
 // Splits a program name into its parts; empty when the name is refused.
@@ -47,7 +47,7 @@ void ForEachEntry(const fs::path& dir, Each&& each) {
     }
 }
 
-// Lookup (file_lookup.cpp).
+// Lookup (lookup.cpp).
 fs::path& Root();
 // Where a name leads, and what is there.
 struct Resolved {
@@ -66,7 +66,7 @@ void NoteChange(const fs::path& path, bool added);
 // Every directory's entries are read afresh at the next look.
 void ForgetEntries();
 
-// Safe replacement of output files (file_replace.cpp).
+// Safe replacement of output files (replace.cpp).
 // A temporary file name beside `path`, of this process.
 fs::path TemporaryBeside(const fs::path& path);
 // Removes the temporaries that programs no longer running left in a directory.

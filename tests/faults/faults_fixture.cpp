@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "ZAT2/ZAT2.h"
+#include "ZATPUZZL/animation.h"
 #include "ZATPUZZL/main.h"
 #include "ZATPUZZL/puzzle/geometry.h"
-#include "ZATPUZZL/shared.h"
 #include "graphics/graphics.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"

@@ -6,15 +6,16 @@
 #include <sstream>
 
 #include "ZAT2/ZAT2.h"
+#include "ZATPUZZL/animation.h"
 #include "ZATPUZZL/main.h"
 #include "ZATPUZZL/puzzle/board.h"
 #include "ZATPUZZL/puzzle/geometry.h"
-#include "ZATPUZZL/shared.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/fatal.h"
 #include "platform/files/files.h"
 #include "platform/keyboard.h"
+#include "tools/solve/solve_keys.h"
 
 namespace gamestest {
 
@@ -149,13 +150,7 @@ std::vector<std::pair<int, int>> GridLinePixels() {
 
 namespace {
 
-// The keys that take a cursor from one cell to another, across first.
-void WalkCursor(int& col, int& row, int toCol, int toRow, std::vector<std::string>& keys) {
-    for (; col < toCol; ++col) keys.push_back(kRight);
-    for (; col > toCol; --col) keys.push_back(kLeft);
-    for (; row < toRow; ++row) keys.push_back(kDown);
-    for (; row > toRow; --row) keys.push_back(kUp);
-}
+using zatsolve::WalkCursor;
 
 // The slider's moves: 0 to 3 shift a column down, 4 to 6 a row right.
 constexpr int kMoves = kColumns + kRows;
@@ -285,18 +280,7 @@ std::vector<int> SliderMoves(Board board) {
 }  // namespace
 
 std::vector<std::string> SwapGameSolution(Board board) {
-    std::vector<std::string> keys;
-    int col = 0, row = 0;
-    for (int cell = 0; cell < kCells; ++cell) {
-        if (board[std::size_t(cell)] == cell) continue;
-        const int from = int(std::find(board.begin(), board.end(), cell) - board.begin());
-        WalkCursor(col, row, cell % kColumns, cell / kColumns, keys);
-        keys.push_back(kSpace);
-        WalkCursor(col, row, from % kColumns, from / kColumns, keys);
-        keys.push_back(kSpace);
-        std::swap(board[std::size_t(cell)], board[std::size_t(from)]);
-    }
-    return keys;
+    return zatsolve::SwapSolution(board);
 }
 
 std::vector<std::string> SliderGameSolution(Board board) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ZATPUZZL/animation.h"
 #include "ZATPUZZL/puzzle/board.h"
-#include "ZATPUZZL/shared.h"
 #include "graphics/graphics.h"
 #include "platform/host/headless_backend.h"
 #include "tests/support/test_support.h"

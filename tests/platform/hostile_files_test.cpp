@@ -126,8 +126,30 @@ TEST_F(HostileFilesTest, AFolderThatIsALinkIsNoFolderToMakeOrMoveInto) {
               platform::MakeErrorCode(platform::FileRefusal::LinkInTheWay));
     EXPECT_EQ(platform::RenameFile("FOO.zat", "FOO\\FOO.zat"),
               platform::MakeErrorCode(platform::FileRefusal::LinkInTheWay));
+    EXPECT_EQ(platform::RemoveDirectory("foo"),
+              platform::MakeErrorCode(platform::FileRefusal::LinkInTheWay));
+    EXPECT_TRUE(fs::is_directory(outside_.path()));
+    EXPECT_TRUE(fs::is_symlink(dir() / "FOO"));
     EXPECT_TRUE(fs::is_empty(outside_.path()));
     EXPECT_EQ(ReadText(dir() / "FOO.zat"), "a container");
+}
+
+// A directory goes only when it is empty; nothing in it, and nothing else, is removed.
+TEST_F(HostileFilesTest, OnlyAnEmptyDirectoryIsRemoved) {
+    fs::create_directories(dir() / "full" / "inner");
+    WriteText(dir() / "full" / "t05.zat", "the user's");
+    WriteText(dir() / "plain", "a file");
+    fs::create_directory(dir() / "Empty");
+    EXPECT_TRUE(platform::RemoveDirectory("full"));
+    EXPECT_EQ(platform::RemoveDirectory("plain"), std::make_error_code(std::errc::not_a_directory));
+    EXPECT_EQ(platform::RemoveDirectory("missing"),
+              std::make_error_code(std::errc::no_such_file_or_directory));
+    EXPECT_FALSE(platform::RemoveDirectory("empty"));
+    EXPECT_FALSE(fs::exists(dir() / "Empty"));
+    EXPECT_FALSE(platform::DirectoryExists("EMPTY"));
+    EXPECT_EQ(ReadText(dir() / "full" / "t05.zat"), "the user's");
+    EXPECT_TRUE(fs::is_directory(dir() / "full" / "inner"));
+    EXPECT_EQ(ReadText(dir() / "plain"), "a file");
 }
 
 // Of names that differ only in case, every spelling means the first in byte order, for

@@ -11,9 +11,9 @@
 #include <random>
 
 #include "ZAT2/ZAT2.h"
+#include "ZATPUZZL/animation.h"
 #include "ZATPUZZL/puzzle/board.h"
 #include "ZATPUZZL/puzzle/geometry.h"
-#include "ZATPUZZL/shared.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files/files.h"

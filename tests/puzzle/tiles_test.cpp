@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "ZAT2/ZAT2.h"
+#include "ZATPUZZL/animation.h"
 #include "ZATPUZZL/puzzle/geometry.h"
 #include "ZATPUZZL/puzzle/tiles.h"
-#include "ZATPUZZL/shared.h"
 #include "platform/display.h"
 #include "platform/fatal.h"
 #include "platform/files/files.h"

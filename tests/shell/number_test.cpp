@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ZATPUZZL/shared.h"
+#include "ZATPUZZL/numbers.h"
 
 namespace {
 

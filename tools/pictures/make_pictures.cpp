@@ -23,18 +23,16 @@
 #include "platform/keyboard.h"
 #include "platform/testing/png.h"
 #include "tools/options/tool_options.h"
+#include "tools/solve/solve_keys.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using zatpuzzl::kColumns;
 
 const std::string kEnter = "\r";
 const std::string kEsc = "\x1b";
 const std::string kSpace = " ";
 const std::string kRight{'\0', platform::kScanRight};
-const std::string kLeft{'\0', platform::kScanLeft};
-const std::string kUp{'\0', platform::kScanUp};
 const std::string kDown{'\0', platform::kScanDown};
 
 // The same shuffle every time, so that the pictures change only when the game does.
@@ -84,29 +82,6 @@ std::vector<std::string> EntryKeys(const std::string& name) {
         }
     }
     return {};
-}
-
-void WalkCursor(int& col, int& row, int toCol, int toRow, std::vector<std::string>& keys) {
-    for (; col < toCol; ++col) keys.push_back(kRight);
-    for (; col > toCol; --col) keys.push_back(kLeft);
-    for (; row < toRow; ++row) keys.push_back(kDown);
-    for (; row > toRow; --row) keys.push_back(kUp);
-}
-
-// The Type 1 keys that bring every tile home from `board`, the cursor starting on
-// (col, row): for each cell in turn, the cursor to it, Space, to where its tile is, Space.
-std::vector<std::string> SwapSolution(std::array<std::int16_t, 12> board, int col, int row) {
-    std::vector<std::string> keys;
-    for (int cell = 0; cell < zatpuzzl::kCells; ++cell) {
-        if (board[std::size_t(cell)] == cell) continue;
-        const int from = int(std::find(board.begin(), board.end(), cell) - board.begin());
-        WalkCursor(col, row, cell % kColumns, cell / kColumns, keys);
-        keys.push_back(kSpace);
-        WalkCursor(col, row, from % kColumns, from / kColumns, keys);
-        keys.push_back(kSpace);
-        std::swap(board[std::size_t(cell)], board[std::size_t(from)]);
-    }
-    return keys;
 }
 
 // The road through the game, one stage per screen awaited.
@@ -172,7 +147,7 @@ class Photographer {
                 auto board = zatpuzzl::BoardOnScreen();
                 std::swap(board[5], board[11]);
                 keys_ = {kSpace};
-                for (const auto& k : SwapSolution(board, 3, 2)) keys_.push_back(k);
+                for (const auto& k : zatsolve::SwapSolution(board, 3, 2)) keys_.push_back(k);
                 next_ = 0;
                 stage_ = Stage::Solving;
                 return;

@@ -1,4 +1,4 @@
-#include "ZATPUZZL/shared.h"
+#include "ZATPUZZL/numbers.h"
 
 #include <cerrno>
 #include <cfloat>
@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace zatpuzzl {
 

@@ -155,6 +155,10 @@ std::int64_t CountField(std::span<const std::uint8_t> container);
 // magic, its first and last records are whole, the end marker stands where it belongs and
 // the frame count is above 0.
 bool ContainerSound(std::string_view name);
+// Why `name` cannot serve as a container, as the end of a sentence about it: "cannot be
+// read: " and the system's reason when it cannot be opened, "is no animation container"
+// when its bytes are not one; the empty text when it is sound.
+std::string ContainerRefusal(std::string_view name);
 // The same of a container held in memory.
 bool ContainerSound(std::span<const std::uint8_t> container);
 

@@ -215,6 +215,17 @@ bool ContainerSound(std::string_view name) {
     return SoundCount(FileBytes{file.get()}) > 0;
 }
 
+std::string ContainerRefusal(std::string_view name) {
+    if (platform::FileExists(name)) {
+        FileNumber file(TakeFreeFile(name));
+        if (const std::error_code error =
+                platform::Open(file.get(), name, platform::OpenMode::BinaryRead))
+            return "cannot be read: " + error.message();
+        if (SoundCount(FileBytes{file.get()}) > 0) return {};
+    }
+    return "is no animation container";
+}
+
 std::string TileBase(std::string_view directory, int cell) {
     return std::string(directory) + "\\t" + ZeroPadded(cell, 2);
 }

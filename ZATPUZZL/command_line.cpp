@@ -1,5 +1,8 @@
 #include "ZATPUZZL/command_line.h"
 
+#include <cstdio>
+#include <string_view>
+
 #include "ZATPUZZL/puzzle/code.h"
 #include "ZATPUZZL/puzzle/daily.h"
 
@@ -7,74 +10,114 @@ namespace zatpuzzl {
 
 namespace {
 
-// "--name=value" or "--name value"; false when `arg` is not this option.
-bool Valued(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
-            std::string& value, bool& missing) {
-    const std::string& arg = args[i];
-    if (arg.compare(0, name.size() + 1, name + "=") == 0) {
-        value = arg.substr(name.size() + 1);
-        return true;
-    }
-    if (arg != name) return false;
-    missing = i + 1 >= args.size();
-    if (!missing) value = args[++i];
-    return true;
-}
+constexpr std::string_view kUsage =
+    "usage: zatpuzzle [OPTION]... [FILE]...\n"
+    "A picture puzzle whose pictures move.\n"
+    "\n"
+    "Each FILE is added to the game's animations as a file dropped on its window is: an\n"
+    "animation container (.zat) is copied, any other video or picture is imported with\n"
+    "zat import. A name already in use is never replaced.\n"
+    "\n"
+    "An installed game plays in ${XDG_DATA_HOME:-~/.local/share}/zatpuzzle, set up with\n"
+    "the title and the demo animations on its first start.\n"
+    "\n"
+    "  --puzzle CODE       open the board this puzzle code names, as\n"
+    "                      1-ORBITS-3A0B41927856 (type, animation, arrangement)\n"
+    "  --daily             open today's daily puzzle (the UTC date)\n"
+    "  --daily=YYYY-MM-DD  open the daily puzzle of that date\n"
+    "  --help              show this text and end\n"
+    "  --version           show the version and end\n"
+    "\n"
+    "On a board: F1 help, F2 the puzzle code (copied to the clipboard), H a hint,\n"
+    "P pause, Esc give up.\n";
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& args, StartOptions& options,
-                             std::string& message) {
+Parsed ParseCommandLine(const std::vector<std::string>& words, StartOptions& options,
+                        std::vector<std::string>& files, std::string& message) {
     StartOptions read;
+    std::vector<std::string> named;
     bool board = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        std::string value;
-        bool missing = false;
-        if (arg == "--help" || arg == "-h") return CommandLine::Help;
-        if (Valued(args, i, "--puzzle", value, missing)) {
-            if (missing) {
-                message = "--puzzle needs a puzzle code, as 1-ORBITS-3A0B41927856";
-                return CommandLine::Wrong;
+    bool optionsEnd = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (optionsEnd || word.size() < 2 || word[0] != '-') {
+            named.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        if (word == "--help") return Parsed::Help;
+        if (word == "--version") return Parsed::Version;
+        if (word == "--puzzle" || word.rfind("--puzzle=", 0) == 0) {
+            std::string value;
+            if (word == "--puzzle") {
+                if (i + 1 >= words.size()) {
+                    message = "--puzzle needs a puzzle code, as 1-ORBITS-3A0B41927856";
+                    return Parsed::WrongBoard;
+                }
+                value = words[++i];
+            } else {
+                value = word.substr(9);
             }
             PuzzleCode code;
-            if (!ParseCode(value, code, message)) return CommandLine::Wrong;
+            if (!ParseCode(value, code, message)) return Parsed::WrongBoard;
             read.puzzle = FormatCode(code);
-        } else if (arg == "--daily") {
+        } else if (word == "--daily") {
             read.daily = true;
-        } else if (arg.compare(0, 8, "--daily=") == 0) {
+        } else if (word.rfind("--daily=", 0) == 0) {
             read.daily = true;
-            read.date = arg.substr(8);
+            read.date = word.substr(8);
             if (!DateValid(read.date)) {
                 message = "--daily=" + read.date + " names no date; write it as 2026-12-21";
-                return CommandLine::Wrong;
+                return Parsed::WrongBoard;
             }
         } else {
-            message = "Unknown option " + arg + "; zatpuzzle --help lists the options";
-            return CommandLine::Wrong;
+            message = "unknown option " + word + " (zatpuzzle --help lists them)";
+            return Parsed::UnknownOption;
         }
         if (board) {
             message = "Only one board can be opened: give --puzzle or --daily once";
-            return CommandLine::Wrong;
+            return Parsed::WrongBoard;
         }
         board = true;
     }
     options = read;
-    return CommandLine::Run;
+    files = named;
+    return Parsed::Run;
+}
+
+CommandLine ReadCommandLine(int argc, const char* const* argv) {
+    CommandLine line;
+    std::string message;
+    switch (ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), line.start,
+                             line.files, message)) {
+        case Parsed::Help:
+            std::fputs(kUsage.data(), stdout);
+            line.exitCode = 0;
+            break;
+        case Parsed::Version:
+            std::printf("zatpuzzle %s\n", ZAT_VERSION);
+            line.exitCode = 0;
+            break;
+        case Parsed::UnknownOption:
+            std::fprintf(stderr, "zatpuzzle: %s\n", message.c_str());
+            line.exitCode = 2;
+            break;
+        case Parsed::WrongBoard:
+            std::fprintf(stderr, "zatpuzzle: %s\n", message.c_str());
+            line.exitCode = 1;
+            break;
+        case Parsed::Run:
+            break;
+    }
+    return line;
 }
 
 std::string CommandLineHelp() {
-    return "Usage: zatpuzzle [OPTION]\n"
-           "A picture puzzle whose pictures move, played in the current directory.\n"
-           "\n"
-           "  --puzzle CODE       open the board this puzzle code names, as\n"
-           "                      1-ORBITS-3A0B41927856 (type, animation, arrangement)\n"
-           "  --daily             open today's daily puzzle (the UTC date)\n"
-           "  --daily=YYYY-MM-DD  open the daily puzzle of that date\n"
-           "  -h, --help          show this and end\n"
-           "\n"
-           "On a board: F1 help, F2 the puzzle code (copied to the clipboard), H a hint,\n"
-           "P pause, Esc give up.\n";
+    return std::string(kUsage);
 }
 
 }  // namespace zatpuzzl

@@ -54,14 +54,18 @@ void ShowTitle() {
     blackPalette.fill(0);
     graphics::SetPalette(blackPalette, 0, 255);
     graphics::ShowPcx(graphics::kDrawSet, 0, 0, "title.img");
+    // Keys pressed before the picture was drawn must not end it; a key pressed while it
+    // fades in is the player's answer to it and ends the title once the picture is up.
+    platform::DropTypedKeys();
     graphics::FadePalette(blackPalette, titlePalette, 0, 255, kFadeSpeed);
-    // Keys pressed before the picture was up must not end it.
-    platform::DiscardKeys();
     platform::WaitKey();
     graphics::FadePalette(titlePalette, blackPalette, 0, 255, kFadeSpeed);
 }
 
 void ShowMenu() {
+    // Keys typed while the title faded out or the game ended were meant for those screens,
+    // not as the menu's answer (a second Enter would quit the game).
+    platform::DropTypedKeys();
     platform::ConsoleMenuScreen();
     platform::ConsoleColour(15);
     platform::ConsoleClear();

@@ -8,6 +8,9 @@ set(ZAT_NATIVE_FONTGEN ${ZAT_NATIVE_DIR}/platform/fontgen)
 set(ZAT_NATIVE_MAKE_TITLE ${ZAT_NATIVE_DIR}/tools/demo/make-title)
 set(ZAT_NATIVE_MAKE_DEMO ${ZAT_NATIVE_DIR}/tools/demo/make-demo)
 set(ZAT_NATIVE_MAKE_ICONS ${ZAT_NATIVE_DIR}/tools/demo/make-icons)
+# The desktop's screenshot, drawn natively from a game part way through; the site carries it
+# for the metainfo to point at.
+set(ZAT_NATIVE_SCREENSHOT ${ZAT_NATIVE_DIR}/desktop-art/screenshot.png)
 
 ExternalProject_Add(zat_native_tools
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
@@ -15,10 +18,11 @@ ExternalProject_Add(zat_native_tools
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DZAT_TESTS=OFF -DZAT_WEB=OFF
                -DZAT_CONSOLE_FONTS=${ZAT_CONSOLE_FONTS}
     BUILD_COMMAND ${CMAKE_COMMAND} --build ${ZAT_NATIVE_DIR} --target fontgen make-title make-demo make-icons
+                  shipped_data
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS ${ZAT_NATIVE_FONTGEN} ${ZAT_NATIVE_MAKE_TITLE} ${ZAT_NATIVE_MAKE_DEMO}
-                     ${ZAT_NATIVE_MAKE_ICONS})
+                     ${ZAT_NATIVE_MAKE_ICONS} ${ZAT_NATIVE_SCREENSHOT})
 
 add_executable(fontgen IMPORTED GLOBAL)
 set_target_properties(fontgen PROPERTIES IMPORTED_LOCATION ${ZAT_NATIVE_FONTGEN})

@@ -97,6 +97,12 @@ struct Placement {
     int outX = 0, outY = 0, outW = 0, outH = 0;
 };
 
+// A source taller than wide, cropped: the crop keeps its top.
+bool KeepsTop(int sw, int sh, AVRational sar, const Settings& s) {
+    const double pixelAspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
+    return s.fit == Fit::Crop && sw * pixelAspect < sh;
+}
+
 Placement Place(int sw, int sh, AVRational sar, const Settings& s) {
     Placement p{0, 0, sw, sh, 0, 0, s.width, s.height};
     const double pixelAspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
@@ -107,7 +113,8 @@ Placement Place(int sw, int sh, AVRational sar, const Settings& s) {
             p.srcX = (sw - p.srcW) / 2;
         } else {
             p.srcH = std::clamp(int(std::lround(sw * pixelAspect / kShownAspect)), 1, sh);
-            p.srcY = (sh - p.srcH) / 2;
+            // A picture taller than wide has the heads and faces at its top, not its middle.
+            p.srcY = KeepsTop(sw, sh, sar, s) ? 0 : (sh - p.srcH) / 2;
         }
     } else if (s.fit == Fit::Pad) {
         if (aspect > kShownAspect) {
@@ -479,9 +486,11 @@ int DecodingThreadsFor(std::int64_t pixels) {
     return int(std::clamp<std::int64_t>(fit, 0, wanted));
 }
 
-// One input, decoded onto the timeline from `offset` seconds; `offset` moves to its end.
-std::string DecodeOne(const std::string& input, const Settings& s, Picker& picker, double& offset,
-                      Frames& frames) {
+// One input, decoded onto the timeline from `offset` seconds; `offset` moves to its end. A
+// still picture stays `stillSeconds` on screen; `still` tells whether the input was one.
+std::string DecodeOne(const std::string& input, const Settings& s, double stillSeconds,
+                      Picker& picker, double& offset, Frames& frames, bool& still) {
+    still = false;
     if (std::string e = CheckPath(input); !e.empty()) return e;
     {
         const std::lock_guard<std::mutex> hold(logLock);
@@ -536,6 +545,9 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
         return input + ": its pictures are " + std::to_string(par->width) + " x " +
                std::to_string(par->height) + " pixels; at most " +
                std::to_string(kLargestSourcePixels / 1'000'000) + " million are taken";
+    if (KeepsTop(par->width, par->height, av_guess_sample_aspect_ratio(fmt.get(), stream, nullptr),
+                 s))
+        frames.topKept = true;
     const int threads = DecodingThreadsFor(std::int64_t(par->width) * par->height);
     if (threads == 0)
         return input + ": its pictures are " + std::to_string(par->width) + " x " +
@@ -630,10 +642,11 @@ std::string DecodeOne(const std::string& input, const Settings& s, Picker& picke
         if (std::string e = receive(); !e.empty()) return e;
     }
     if (decoded == 0) return input + ": no picture in it could be decoded" + Said();
+    still = decoded == 1;
     if (damaged || invalid > 0) frames.damaged = input;
     if (ended) return {};
-    // A still picture is one frame of the output, whatever rate its format claims.
-    const double end = offset + last + (decoded == 1 ? 1 / s.fps : lastLength);
+    // A still picture stays its own time, whatever rate its format claims.
+    const double end = offset + last + (still ? stillSeconds : lastLength);
     if (std::string e = picker.Finish(end); !e.empty()) return e;
     offset = end;
     return {};
@@ -753,12 +766,17 @@ std::string DecodeFrames(const std::vector<std::string>& inputs, const Settings&
     Picker picker(settings, frames, progress);
     double offset = 0;
     std::string problem;
+    // One still alone is one frame; among several inputs each is a slide of the show.
+    const double stillSeconds = inputs.size() > 1 ? settings.hold : 1 / settings.fps;
+    frames.stills = true;
     for (const std::string& input : inputs) {
+        bool still = false;
         try {
-            problem = DecodeOne(input, settings, picker, offset, frames);
+            problem = DecodeOne(input, settings, stillSeconds, picker, offset, frames, still);
         } catch (const std::bad_alloc&) {
             problem = "out of memory";
         }
+        frames.stills = frames.stills && still;
         if (!problem.empty() || picker.Full()) break;
     }
     if (std::string e = picker.Close(frames); problem.empty()) problem = e;

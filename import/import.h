@@ -1,7 +1,8 @@
 // Video, animated pictures and picture sequences into animation containers: frames decoded
 // and picked on the output's time grid, cropped and scaled while decoding, one palette for
-// the whole animation (black at entry 0, white at 255, so the grid and the cursor always
-// read), and the container written through the project's own PCX encoder and packer.
+// the whole animation (entries 0 and 255 kept for the grid and the cursor, in colours
+// that stand out, so they always read), and the container written through the project's
+// own PCX encoder and packer.
 #pragma once
 
 #include <array>
@@ -11,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "import/board_colours.h"
 
 namespace zatimport {
 
@@ -26,6 +29,10 @@ inline constexpr int kLargestWidth = 640;
 inline constexpr int kLargestHeight = 480;
 inline constexpr double kDefaultFps = 10;
 inline constexpr int kDefaultFrameCap = 600;
+inline constexpr double kDefaultHold = 3;
+// Stills and slideshows are dithered unless told otherwise: a gradient that does not move
+// bands badly in 256 colours, and dithering only shimmers where frames change.
+inline constexpr double kStillDither = 1;
 // Sources larger than this are refused before anything is decoded: their frames alone
 // would take hundreds of megabytes.
 inline constexpr std::int64_t kLargestSourcePixels = 36'000'000;
@@ -49,6 +56,8 @@ struct Settings {
     double duration = -1;  // seconds; below 0: to the end
     int frameCap = kDefaultFrameCap;
     double dither = 0;  // 0 (none) to 1
+    // How long a still picture among several inputs stays on screen: a slideshow.
+    double hold = kDefaultHold;
     // Asked between packets: true ends the decoding with a message (an interrupt, say).
     std::function<bool()> stopped;
 };
@@ -68,6 +77,8 @@ class Frames {
     int height = 0;
     bool capped = false;        // the source went on past the frame cap
     double sourceSeconds = -1;  // how long the inputs say they are, when they say
+    bool stills = false;        // every input was one still picture
+    bool topKept = false;       // a source taller than wide was cropped to its top 4:3
     std::string damaged;        // an input whose decoding stopped at damage, its frames kept
 
     // A colour as kept: six bits of red, then of green, then of blue, from the top.
@@ -107,7 +118,9 @@ using Progress = std::function<void(int frames, int expected)>;
 // Decodes the inputs one after another as one timeline: output frame k is the source frame
 // on screen at start + k / fps. An input is a file any FFmpeg demuxer reads, or a numbered
 // picture sequence given as a printf pattern (shot%04d.png), whose pictures are taken one
-// per output frame. Returns the empty text when done, else one message naming the input.
+// per output frame. A still picture is one output frame when it is the only input, and
+// is held settings.hold seconds among several. Returns the empty text when done, else one
+// message naming the input.
 std::string DecodeFrames(const std::vector<std::string>& inputs, const Settings& settings,
                          Frames& frames, const Progress& progress = {});
 
@@ -117,10 +130,12 @@ struct Indexed {
     std::vector<std::vector<std::uint8_t>> pixels;
 };
 
-// Quantizes all frames to 256 colours from one histogram of them all: black is entry 0 and
-// white entry 255. `dither` 0 maps every pixel to its nearest colour. Each true-colour
-// frame is released once it is mapped.
-std::string Quantize(Frames& frames, double dither, Indexed& indexed);
+// Quantizes all frames to the 254 colours of entries 1 to 254 from one histogram of them
+// all; entries 0 and 255 are the board's, in the colours `board` asks for or else ones that
+// stand out against the frames (see board_colours.h). `dither` 0 maps every pixel to its
+// nearest colour. Each true-colour frame is released once it is mapped.
+std::string Quantize(Frames& frames, double dither, Indexed& indexed,
+                     const BoardChoice& board = {});
 
 // Writes the frames as a container at `target`: through a scratch directory beside it, put
 // in place only when complete. The current platform backend must be headless.

@@ -1,6 +1,7 @@
-// One palette for the whole animation, from a histogram of every output frame. Entry 0 is
-// black (the board's grid and background) and entry 255 white (the cursor), whatever the
-// pictures hold, so the board always reads.
+// One palette for the whole animation, from a histogram of every output frame. The frames
+// take entries 1 to 254; entry 0 (the board's grid and background) and entry 255 (the
+// cursor) are the board's alone, in colours that stand out against the pictures, so the
+// board always reads.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "import/board_colours.h"
 #include "import/import.h"
 #include "platform/display.h"
 
@@ -38,11 +40,9 @@ struct ImageFreer {
 };
 
 constexpr liq_color kBlack{0, 0, 0, 255};
-constexpr liq_color kWhite{255, 255, 255, 255};
-
-bool Same(const liq_color& a, const liq_color& b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b;
-}
+// The entries the frames' colours take.
+constexpr int kFirstFrameEntry = kGridEntry + 1;
+constexpr int kFrameEntries = kCursorEntry - kFirstFrameEntry;
 
 // A frame as the quantizer reads it: red-green-blue-alpha, fully opaque.
 void ToRgba(const std::vector<std::uint8_t>& rgb, std::vector<liq_color>& rgba) {
@@ -59,9 +59,9 @@ liq_color ColourOf(std::uint32_t value) {
                      platform::Widen(value & 63), 255};
 }
 
-// For every colour value that occurs (a count above 0), the palette entry nearest to it by
-// the squared distance of its red, green and blue; the first of equals. The colours are
-// shared out between threads.
+// For every colour value that occurs (a count above 0), the frame entry nearest to it by
+// the squared distance of its red, green and blue; the first of equals. The board's two
+// entries are never taken. The colours are shared out between threads.
 std::vector<std::uint8_t> NearestEntries(const std::vector<std::uint32_t>& counts,
                                          const std::array<liq_color, 256>& palette) {
     std::vector<std::uint32_t> present;
@@ -77,8 +77,8 @@ std::vector<std::uint8_t> NearestEntries(const std::vector<std::uint32_t>& count
     auto fill = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const liq_color c = ColourOf(present[i]);
-            int best = 0, bestDistance = INT32_MAX;
-            for (int e = 0; e < 256; ++e) {
+            int best = kFirstFrameEntry, bestDistance = INT32_MAX;
+            for (int e = kFirstFrameEntry; e < kCursorEntry; ++e) {
                 const int dr = c.r - red[std::size_t(e)], dg = c.g - green[std::size_t(e)],
                           db = c.b - blue[std::size_t(e)];
                 const int d = dr * dr + dg * dg + db * db;
@@ -111,17 +111,15 @@ std::vector<std::uint8_t> NearestEntries(const std::vector<std::uint32_t>& count
 
 }  // namespace
 
-std::string Quantize(Frames& frames, double dither, Indexed& indexed) {
+std::string Quantize(Frames& frames, double dither, Indexed& indexed, const BoardChoice& board) {
     if (omp_set_num_threads) omp_set_num_threads(1);
     std::unique_ptr<liq_attr, AttrFreer> attr(liq_attr_create());
     if (!attr) return "the quantizer could not start";
-    liq_set_max_colors(attr.get(), 256);
+    liq_set_max_colors(attr.get(), kFrameEntries);
     // The game's colour table keeps six bits a component: the palette is made for those.
     liq_set_min_posterization(attr.get(), 2);
     std::unique_ptr<liq_histogram, HistogramFreer> histogram(liq_histogram_create(attr.get()));
     if (!histogram) return "out of memory";
-    liq_histogram_add_fixed_color(histogram.get(), kBlack, 0);
-    liq_histogram_add_fixed_color(histogram.get(), kWhite, 0);
 
     // The frames' own histogram, in slices: the quantizer sizes its table from the square of
     // a slice's length, which must stay within an int.
@@ -151,29 +149,18 @@ std::string Quantize(Frames& frames, double dither, Indexed& indexed) {
     // The palette as the quantizer ordered it, before any frame is mapped: every frame is
     // mapped against these colours.
     const liq_palette* found = liq_get_palette(result.get());
-    const int count = int(found->count);
-    int black = -1, white = -1;
-    for (int i = 0; i < count; ++i) {
-        if (black < 0 && Same(found->entries[i], kBlack)) black = i;
-        if (white < 0 && Same(found->entries[i], kWhite)) white = i;
-    }
-    if (black < 0 || white < 0) return "the quantizer lost black or white";
-    // Quantizer index -> entry: black to 0, white to 255, the others in order between.
+    const int count = std::min(int(found->count), kFrameEntries);
+    // Quantizer index i is entry i + 1; the entries past the colours found stay black.
     std::array<std::uint8_t, 256> entry{};
     std::array<liq_color, 256> colours{};
     colours.fill(kBlack);
-    int next = 1;
     for (int i = 0; i < count; ++i) {
-        if (i == black) {
-            entry[std::size_t(i)] = 0;
-        } else if (i == white) {
-            entry[std::size_t(i)] = 255;
-        } else {
-            entry[std::size_t(i)] = std::uint8_t(next);
-            colours[std::size_t(next++)] = found->entries[i];
-        }
+        entry[std::size_t(i)] = std::uint8_t(kFirstFrameEntry + i);
+        colours[std::size_t(kFirstFrameEntry + i)] = found->entries[i];
     }
-    colours[255] = kWhite;
+    const BoardColours chosen = ChooseBoardColours(counts, board);
+    colours[kGridEntry] = {chosen.grid[0], chosen.grid[1], chosen.grid[2], 255};
+    colours[kCursorEntry] = {chosen.cursor[0], chosen.cursor[1], chosen.cursor[2], 255};
     for (std::size_t i = 0; i < 256; ++i) {
         indexed.palette[3 * i] = colours[i].r;
         indexed.palette[3 * i + 1] = colours[i].g;

@@ -236,10 +236,6 @@ void NoteDisplayChanged() {
     ++TheAdapter().generation;
 }
 
-void SetWindowTitle(const std::string& utf8) {
-    CurrentBackend().SetTitle(utf8);
-}
-
 void CopyToClipboard(const std::string& utf8) {
     CurrentBackend().SetClipboard(utf8);
 }

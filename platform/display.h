@@ -67,8 +67,17 @@ void WaitVerticalRetrace();
 void SetBlanked(bool blanked);
 bool IsBlanked();
 
-// The title of the window the display is shown in, in UTF-8.
+// The title of the window the display is shown in, in UTF-8. While a report holds the
+// title, the newest title asked for waits and goes up when the report's time is over.
 void SetWindowTitle(const std::string& utf8);
+// A report of something done beside the game (a dropped file added, say): it stays in
+// the title at least kReportSeconds, the next report after it, then the waiting title.
+inline constexpr double kReportSeconds = 4;
+void ShowWindowReport(const std::string& utf8);
+// Puts up what waits once its time has come; every key poll calls it.
+void ServeWindowTitle();
+// Forgets every report and waiting title (for tests).
+void ForgetWindowReports();
 // The window is minimised, so nobody sees what the display shows.
 bool WindowMinimised();
 

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "platform/backend.h"
+#include "platform/display.h"
 #include "platform/drop.h"
 #include "platform/mouse.h"
 
@@ -39,6 +40,7 @@ void ClearKeyBuffer() {
 std::string PollKey() {
     CurrentBackend().PollInput();
     ServeDrops();
+    ServeWindowTitle();
     if (Buffer().empty()) return {};
     std::string key = std::move(Buffer().front());
     Buffer().pop_front();
@@ -49,6 +51,11 @@ void DiscardKeys() {
     while (!PollKey().empty()) {
     }
     // Clicks made meanwhile are as stale as the keys.
+    DiscardMouse();
+}
+
+void DropTypedKeys() {
+    ClearKeyBuffer();
     DiscardMouse();
 }
 

@@ -29,6 +29,9 @@ inline constexpr int kScanF12 = 134;
 std::string PollKey();
 // Removes every key already waiting, and every mouse event.
 void DiscardKeys();
+// Forgets the keys and mouse events gathered so far, without asking the host for more:
+// what was typed before a screen was drawn does not answer it.
+void DropTypedKeys();
 // Waits for a key and returns it. A click or tap answers the wait as well: WaitKey then
 // returns Enter.
 std::string WaitKey();

@@ -4,6 +4,7 @@
 #   scripts/setup.sh test   that, and what the tests need (a virtual display and key tool)
 #   scripts/setup.sh bench  that, and what the benchmarks compare against
 #   scripts/setup.sh web    what building and serving the web version needs
+#   scripts/setup.sh package  what building the Debian package needs
 set -euo pipefail
 
 purpose="${1:-play}"
@@ -11,6 +12,8 @@ packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev con
 # zat import decodes with FFmpeg's libraries, quantizes with libimagequant and keeps its
 # frames compressed with zstd.
 packages+=(libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libimagequant-dev libzstd-dev)
+# The installed game's checks: its launcher, metainfo and file type, and its package.
+desktop=(desktop-file-utils appstream lintian shared-mime-info xdg-utils dpkg-dev file)
 # The web version: emscripten, Node to serve it, and for its test Chromium and npm.
 web=(emscripten)
 command -v node >/dev/null 2>&1 || web+=(nodejs)
@@ -19,11 +22,12 @@ browser=(chromium)
 command -v npm >/dev/null 2>&1 || browser+=(npm)
 case "$purpose" in
     play) ;;
-    test) packages+=(libgtest-dev xvfb xdotool imagemagick ffmpeg "${web[@]}" "${browser[@]}") ;;
+    test) packages+=(libgtest-dev xvfb xdotool imagemagick ffmpeg "${desktop[@]}" "${web[@]}" "${browser[@]}") ;;
     bench) packages+=(libgtest-dev libbenchmark-dev libsdl2-image-dev ffmpeg time "${web[@]}" "${browser[@]}") ;;
     fuzz) packages+=(libgtest-dev clang libclang-rt-14-dev) ;;
     web) packages+=("${web[@]}") ;;
-    *) echo "usage: $0 play|test|bench|fuzz|web" >&2; exit 2 ;;
+    package) packages+=(dpkg-dev file) ;;
+    *) echo "usage: $0 play|test|bench|fuzz|web|package" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

@@ -1,5 +1,7 @@
 // The completion sequence: the full animation takes over from the solved tiles one frame
 // further on, plays until a key and fades to black while it keeps playing.
+#include <algorithm>
+
 #include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/puzzle/games.h"
 #include "ZATPUZZL/puzzle/pass.h"
@@ -19,11 +21,20 @@ constexpr int kFullSlot = 0;
 constexpr int kFadeStep = 25;
 constexpr int kLastFadeWeight = 250;
 
+// The banner's text cells: the 8 x 14 font on an 8-pixel pitch, a line of blank cells
+// above and below, the bottom one clear of the picture's last row.
+constexpr int kCellWidth = 8;
+constexpr int kCellHeight = 14;
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 200;
+constexpr int kBannerBottomGap = 6;
+
 int FrameAfter(int frame, int frameCount);
+void DrawBanner(const std::vector<std::string>& lines);
 
 }  // namespace
 
-void PlayFinale(const std::string& container) {
+void PlayFinale(const std::string& container, const std::vector<std::string>& banner) {
     // All tiles share one frame number, and every tile has as many frames as the whole.
     const int target = FrameAfter(zat2::PlayerFrame(kFullSlot), zat2::PlayerFrameCount(kFullSlot));
     CloseTiles();
@@ -42,9 +53,14 @@ void PlayFinale(const std::string& container) {
     // Keys typed during the last passes of the game must not end the playback; the key
     // that does end it (or the click) is used up here and never reaches the menu.
     platform::DiscardKeys();
+    const double bannerEnd = platform::Now() + kBannerSeconds;
+    if (!banner.empty()) DrawBanner(banner);
     while (platform::PollKey().empty() && !platform::TakeClick()) {
         const double passStart = platform::Now();
         zat2::PlayerNext(kFullSlot);
+        // Each frame covers the whole picture: the banner is drawn again over it while its
+        // time lasts, and the frames alone show after.
+        if (!banner.empty() && passStart < bannerEnd) DrawBanner(banner);
         FinishPass(passStart);
     }
 
@@ -62,6 +78,27 @@ void PlayFinale(const std::string& container) {
 }
 
 namespace {
+
+// Centred lines in the cursor's colour on the grid's, the two entries that stand out
+// against the picture, in a band of blank cells a cell wider than the longest line.
+void DrawBanner(const std::vector<std::string>& lines) {
+    std::size_t longest = 0;
+    for (const std::string& line : lines) longest = std::max(longest, line.size());
+    const int columns = std::min<int>(int(longest) + 2, kScreenWidth / kCellWidth);
+    const int rows = int(lines.size()) + 2;
+    const int x = (kScreenWidth - columns * kCellWidth) / 2;
+    int y = kScreenHeight - kBannerBottomGap - rows * kCellHeight;
+    const std::string blank(std::size_t(columns), ' ');
+    graphics::DrawText(graphics::kDrawSet, kCursorColour, kGridColour, blank, x, y);
+    for (const std::string& line : lines) {
+        y += kCellHeight;
+        std::string cells = blank;
+        const std::string shown = line.substr(0, std::size_t(columns));
+        cells.replace((cells.size() - shown.size()) / 2, shown.size(), shown);
+        graphics::DrawText(graphics::kDrawSet, kCursorColour, kGridColour, cells, x, y);
+    }
+    graphics::DrawText(graphics::kDrawSet, kCursorColour, kGridColour, blank, x, y + kCellHeight);
+}
 
 // The frame after `frame`, counted from 1, the last one followed by the first. A tile that
 // could not be opened counts no frames; the animation then starts at its first.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ZATPUZZL/animation.h"
 #include "ZATPUZZL/puzzle/board.h"
@@ -29,7 +30,9 @@ void PlaySliderGame(Board& board, const Animation& animation);
 void PlaySwapGame(Board& board, const Animation& animation, const Deal& deal);
 void PlaySliderGame(Board& board, const Animation& animation, const Deal& deal);
 // The full animation, the container `container`, takes over from the tiles' frame, plays
-// until a key and fades out.
-void PlayFinale(const std::string& container);
+// until a key and fades out. The lines of `banner` (code page 437) stand over the picture
+// for its first kBannerSeconds, so that a full screen without a title bar tells the solve.
+inline constexpr double kBannerSeconds = 3;
+void PlayFinale(const std::string& container, const std::vector<std::string>& banner = {});
 
 }  // namespace zatpuzzl

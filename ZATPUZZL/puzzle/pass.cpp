@@ -44,10 +44,10 @@ void TakeMouse(GameRules& rules, Moves& moves) {
         if (rules.TakeMouse(event, moves)) return;
 }
 
-// The records with this solve counted in, in the window title. A solve helped by hints is
-// shown but not kept as a best.
-void ShowSolved(const std::string& key, const std::string& title, int type, int moves, int seconds,
-                const BoardFacts& facts) {
+// The records with this solve counted in, in the window title; the banner the finale
+// shows the same with. A solve helped by hints is shown but not kept as a best.
+std::vector<std::string> ShowSolved(const std::string& key, const std::string& title, int type,
+                                    int moves, int seconds, const BoardFacts& facts) {
     bool writable = true;
     Records records = ReadRecords(writable);
     // A board the shuffle left solved took no move: nothing to keep.
@@ -56,9 +56,10 @@ void ShowSolved(const std::string& key, const std::string& title, int type, int 
         NoteSolve(records, key, type, moves, seconds);
         kept = writable && WriteRecords(records);
     }
-    const auto best = records.find({key, type});
-    platform::SetWindowTitle(SolvedTitle(
-        title, type, moves, seconds, best == records.end() ? nullptr : &best->second, kept, facts));
+    const auto found = records.find({key, type});
+    const Record* best = found == records.end() ? nullptr : &found->second;
+    platform::SetWindowTitle(SolvedTitle(title, type, moves, seconds, best, kept, facts));
+    return SolvedBanner(moves, seconds, best, kept);
 }
 
 // The lines F2 shows: the code, and the link where there is one, cut to the width.
@@ -171,7 +172,10 @@ void PlayPasses(Board& board, GameRules& rules, const Animation& animation, cons
     try {
         for (;;) {
             const double passStart = platform::Now();
-            if (view == View::Board) AdvanceTiles(board);
+            if (view == View::Board) {
+                AdvanceTiles(board);
+                rules.DrawOverTiles();
+            }
             if (view == View::Goal) goal.Pass();
             FinishPass(passStart);
 
@@ -233,9 +237,10 @@ void PlayPasses(Board& board, GameRules& rules, const Animation& animation, cons
 
             if (AllTilesHome(board)) {
                 DiscardSavedGame(dealt.base, type);
-                ShowSolved(recordKey, utf8Title, type, moves.count(), clock.seconds(), facts);
+                const std::vector<std::string> banner =
+                    ShowSolved(recordKey, utf8Title, type, moves.count(), clock.seconds(), facts);
                 platform::ShowingPuzzle("");
-                PlayFinale(animation.Container());
+                PlayFinale(animation.Container(), banner);
                 platform::SetWindowTitle(kPlainTitle);
                 return;
             }
@@ -312,6 +317,23 @@ bool CellAtPoint(int x, int y, int& col, int& row) {
 void DrawCellOutline(graphics::DrawMode mode, int colour, int col, int row) {
     graphics::DrawRect(mode, colour, col * kCellWidth, row * kCellHeight, (col + 1) * kCellWidth,
                        (row + 1) * kCellHeight);
+}
+
+void DrawMarkCorners(int col, int row) {
+    const int left = TileX(col), top = TileY(row);
+    const int right = left + kTileWidth - 1, bottom = top + kTileHeight - 1;
+    constexpr int k = kMarkCorner - 1;
+    auto line = [](int x1, int y1, int x2, int y2) {
+        graphics::DrawRect(graphics::kDrawSet, kCursorColour, x1, y1, x2, y2);
+    };
+    line(left, top, left + k, top);
+    line(left, top, left, top + k);
+    line(right - k, top, right, top);
+    line(right, top, right, top + k);
+    line(left, bottom, left + k, bottom);
+    line(left, bottom - k, left, bottom);
+    line(right - k, bottom, right, bottom);
+    line(right, bottom - k, right, bottom);
 }
 
 void BlackenGrid() {

@@ -76,6 +76,8 @@ class GameRules {
     virtual bool TakeMouse(const platform::MouseEvent& event, Moves& moves) = 0;
     // Shows on the grid lines what the input changed, and makes any move it completed.
     virtual void Draw(Moves& moves) = 0;
+    // Draws over the tiles' frames just drawn, before the pass is shown; nothing by default.
+    virtual void DrawOverTiles() {}
 };
 
 // The pass loop of both games: step the tiles, wait out the pass, take at most one key
@@ -87,6 +89,11 @@ void PlayPasses(Board& board, GameRules& rules, const Animation& animation, cons
 
 // The four grid lines around cell (col, row); neighbouring outlines share a line.
 void DrawCellOutline(graphics::DrawMode mode, int colour, int col, int row);
+// The look of a marked tile beside its outline, so that it is not taken for the cursor:
+// a bracket of kMarkCorner pixels each way in every corner, inside the tile, in the
+// cursor's colour, drawn over every frame of the tile while it is marked.
+inline constexpr int kMarkCorner = 6;
+void DrawMarkCorners(int col, int row);
 // Returns every grid line to the grid colour, and nothing else.
 void BlackenGrid();
 

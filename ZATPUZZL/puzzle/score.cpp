@@ -57,6 +57,15 @@ std::string SolvedTitle(const std::string& title, int type, int moves, int secon
     return text;
 }
 
+
+std::vector<std::string> SolvedBanner(int moves, int seconds, const Record* best,
+                                      bool recordsKept) {
+    std::vector<std::string> lines = {"Solved in " + MovesText(moves) + ", " + ClockText(seconds)};
+    if (best) lines.push_back("Best: " + MovesText(best->moves) + ", " + ClockText(best->seconds));
+    if (!recordsKept) lines.push_back("records.txt could not be written");
+    return lines;
+}
+
 void GameClock::Pass(bool started, bool paused) {
     const double now = platform::Now();
     if (counting_ && !paused && !platform::WindowMinimised()) elapsed_ += now - last_;

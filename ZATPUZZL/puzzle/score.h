@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ZATPUZZL/puzzle/records.h"
 
@@ -40,6 +41,11 @@ std::string SolvedTitle(const std::string& title, int type, int moves, int secon
                         const Record* best, bool recordsKept, const BoardFacts& facts = {});
 // "with 1 hint", "with 3 hints"; empty for none.
 std::string HintsText(int hints);
+
+// The solve as the finale's banner shows it, in code page 437 and 40 columns at most:
+// "Solved in M moves, m:ss", then "Best: B moves, m:ss" when there is a best, and a word
+// when the records could not be kept.
+std::vector<std::string> SolvedBanner(int moves, int seconds, const Record* best, bool recordsKept);
 
 // The time a game has been played: it starts with the first move and stops while the
 // window is minimised.

@@ -42,6 +42,7 @@ class SwapRules : public GameRules {
     void TakeKey(GameKey key, Moves& moves) override;
     bool TakeMouse(const platform::MouseEvent& event, Moves& moves) override;
     void Draw(Moves& moves) override;
+    void DrawOverTiles() override;
 
   private:
     void MoveCursor(GameKey key);
@@ -101,13 +102,20 @@ void SwapRules::Draw(Moves& moves) {
         last_ = cursor_;
     }
     // The mark is set again on every pass, so a cursor that crosses it leaves it whole.
-    if (chosenCount_ == 1)
+    if (chosenCount_ == 1) {
         DrawCellOutline(graphics::kDrawSet, kCursorColour, chosen_[1].col, chosen_[1].row);
+        DrawMarkCorners(chosen_[1].col, chosen_[1].row);
+    }
     if (chosenCount_ == 2) {
         DrawCellOutline(graphics::kDrawSet, kGridColour, chosen_[1].col, chosen_[1].row);
         moves.Make({{chosen_[1].col, chosen_[1].row, chosen_[2].col, chosen_[2].row}});
         chosenCount_ = 0;
     }
+}
+
+// The tiles' frames cover the marked tile's corners: they are set again over each one.
+void SwapRules::DrawOverTiles() {
+    if (chosenCount_ == 1) DrawMarkCorners(chosen_[1].col, chosen_[1].row);
 }
 
 void SwapRules::Choose() {

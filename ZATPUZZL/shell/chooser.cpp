@@ -71,8 +71,40 @@ struct Page {
     bool more = false;
 };
 
-void Report(const std::string& text) {
-    ShowMessageLine(kReportRow, text.substr(0, kInteriorWidth));
+// A report's lines keep a blank from the frame on either side when centred.
+constexpr std::size_t kReportWidth = kInteriorWidth - 2;
+constexpr int kLastInteriorRow = kPanelHeight + 2;
+
+// Rows a report may take: its own row, then those below it no entry of the page stands on.
+std::vector<int> ReportRows(int entries) {
+    std::vector<int> rows{kReportRow};
+    for (int row = kReportRow + 1; row <= kLastInteriorRow; ++row) {
+        const int entry = 2 * kColumnLength + row - kBelowMessagesRow + 1;
+        if (row >= kBelowMessagesRow + 2 || entry > entries) rows.push_back(row);
+    }
+    return rows;
+}
+
+// The rows the last report wrote beyond its own, cleared before the next one.
+std::vector<int> reportOverflow;
+
+// Shows the report wrapped inside the panel, on the rows free of entries; what does not
+// fit ends in "...".
+void Report(const Page& page, const std::string& text) {
+    for (int row : reportOverflow) ShowMessageLine(row, "");
+    reportOverflow.clear();
+    const std::vector<int> rows = ReportRows(page.count);
+    std::vector<std::string> lines = WrapText(text, kReportWidth);
+    if (lines.size() > rows.size()) {
+        lines.resize(rows.size());
+        std::string& last = lines.back();
+        last = last.substr(0, kReportWidth - 3) + "...";
+    }
+    if (lines.empty()) lines.emplace_back();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ShowMessageLine(rows[i], lines[i]);
+        if (i > 0) reportOverflow.push_back(rows[i]);
+    }
 }
 
 // Containers that lie in the directory of their own base without a set file beside it, as
@@ -204,10 +236,17 @@ enum class Choice {
 
 // Registers a loose container, the title asked on the panel's message rows.
 Choice Register(const std::string& file, Chosen& chosen, std::string& report) {
-    Registration done = RegisterContainer(file, [] {
+    const std::string base = file.substr(0, file.find('.'));
+    Registration done = RegisterContainer(file, [&base] {
         ShowMessageLine(kQuestionRow, "This animation has not been set..");
         ShowMessageLine(kAnswerRow, "what would you like to call it?");
-        return ReadLine(kTitleRow, kTitleLength);
+        // Two animations of one title could not be told apart in the list.
+        for (;;) {
+            const std::string title = ReadLine(kTitleRow, kTitleLength);
+            if (TitleInUse(title, base).empty()) return title;
+            platform::Beep();
+            ShowMessageLine(kQuestionRow, "\"" + title + "\" is taken; another title?");
+        }
     });
     report = std::move(done.report);
     switch (done.outcome) {
@@ -261,7 +300,7 @@ enum class Asked {
     More,
     Nothing,
     Chosen,
-    Again,  // a dropped file was added or refused: list again
+    Again,  // a file was dropped or an animation renamed: list again
 };
 
 // Reads the number while a dropped file may be imported; a finished import ends the
@@ -277,11 +316,45 @@ std::string ReadNumber(const Page& page, std::string& dropReport) {
     return answer;
 }
 
+bool IsRename(const std::string& answer) {
+    return !answer.empty() && (answer[0] == 'r' || answer[0] == 'R');
+}
+
+// "R" and an entry's number (typed after it, or asked for) give a registered animation a
+// new title, asked on the message rows. The report tells how it went; Esc at either
+// question renames nothing.
+std::string Rename(const Page& page, const std::string& answer) {
+    std::string number = answer.substr(1);
+    if (number.empty()) {
+        ShowMessageLine(kQuestionRow, "Rename which animation? Its number:");
+        ShowMessageLine(kAnswerRow, "");
+        number = ReadLine(kAnswerRow, kAnswerLength,
+                          [&page](int row, int column) { return EntryAt(page, row, column); });
+        if (number == kNoResponse) return "Nothing renamed";
+    }
+    const int n = RoundToInteger(DecimalValue(number));
+    if (n < 1 || n > page.count) return "No animation " + number + " to rename";
+    if (page.loose[size_t(n)])
+        return Shortened(page.file[size_t(n)]) + " gets its title when it is first chosen";
+    ShowMessageLine(kQuestionRow, "What would you like to call " +
+                                      page.shown[size_t(n)].substr(0, kShownTitle) + "?");
+    ShowMessageLine(kAnswerRow, "");
+    const std::string title = ReadLine(kTitleRow, kTitleLength);
+    if (title == kNoResponse) return "Nothing renamed";
+    const std::string problem = RetitleAnimation(page.base[size_t(n)], title);
+    return problem.empty() ? "Renamed to \"" + title + "\"" : problem;
+}
+
 // Reads the player's number until it names an entry of the page, "m" or nothing.
 Asked Ask(const Page& page, Chosen& chosen, std::string& dropReport) {
     for (;;) {
         const std::string answer = ReadNumber(page, dropReport);
         if (!dropReport.empty()) return Asked::Again;
+        // The page is listed again with the new title, the report under it.
+        if (IsRename(answer)) {
+            dropReport = Rename(page, answer);
+            return Asked::Again;
+        }
         if (answer == "m" || answer == "M") return Asked::More;
         const double value = DecimalValue(answer);
         if (value == 0) return Asked::Nothing;
@@ -298,7 +371,7 @@ Asked Ask(const Page& page, Chosen& chosen, std::string& dropReport) {
         // The title question wrote over the page.
         if (result == Choice::RefusedLater) ShowPage(page);
         ClearAnswer(page);
-        Report(report);
+        Report(page, report);
     }
 }
 
@@ -342,7 +415,8 @@ std::optional<Animation> ChooseAnimation() {
         const std::size_t pageStart = next;
         const Page page = ReadPage(names, next);
         ShowPage(page);
-        if (!dropReport.empty()) Report(dropReport);
+        reportOverflow.clear();  // the page was drawn afresh
+        if (!dropReport.empty()) Report(page, dropReport);
         dropReport.clear();
         Chosen chosen;
         switch (Ask(page, chosen, dropReport)) {

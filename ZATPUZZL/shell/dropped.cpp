@@ -37,7 +37,7 @@ void Finish(const std::string& report) {
     if (listening)
         reports.push_back(report);
     else
-        platform::SetWindowTitle(report);
+        platform::ShowWindowReport(report);
 }
 
 std::string Leaf(const std::string& path) {
@@ -183,7 +183,7 @@ void AcceptDrops() {
 void ListenForDrops(bool on) {
     listening = on;
     if (on) return;
-    for (; !reports.empty(); reports.pop_front()) platform::SetWindowTitle(reports.front());
+    for (; !reports.empty(); reports.pop_front()) platform::ShowWindowReport(reports.front());
 }
 
 bool DropReportWaiting() {

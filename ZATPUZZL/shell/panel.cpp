@@ -118,6 +118,27 @@ void ShowMessageLine(int row, std::string_view text) {
     Print(kDarkGrey, text.substr(0, size_t(kScreenColumns - column + 1)), true);
 }
 
+std::vector<std::string> WrapText(std::string_view text, std::size_t width) {
+    std::vector<std::string> lines;
+    if (width == 0) return lines;
+    while (!text.empty()) {
+        if (text.size() <= width) {
+            lines.emplace_back(text);
+            break;
+        }
+        // The last blank that lets the line end within the width; none: cut the word.
+        std::size_t cut = text.rfind(' ', width);
+        const bool atBlank = cut != std::string_view::npos && cut > 0;
+        if (!atBlank) cut = width;
+        std::string_view line = text.substr(0, cut);
+        while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+        lines.emplace_back(line);
+        text.remove_prefix(cut);
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    }
+    return lines;
+}
+
 std::string ReadLine(int row, int maxLength, const ClickAnswer& clicks, const StopWhen& stopWhen) {
     const platform::LineWait waiting(maxLength);
     std::string text;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zatpuzzl {
 
@@ -29,6 +30,10 @@ void BlankPanel(int h);
 // Blanks columns 5 to 76 of the row and prints the text centred on column 40 in colour 8.
 // Leaves the foreground colour at 8.
 void ShowMessageLine(int row, std::string_view text);
+
+// The text cut into lines of at most `width` characters, at blanks where it has them (a
+// word longer than a line is cut where the line ends); the blanks at the cuts go.
+std::vector<std::string> WrapText(std::string_view text, std::size_t width);
 
 // What a left click on the text cell (row, column) answers, or "" where a click means
 // nothing.

@@ -9,6 +9,7 @@
 #include "ZATPUZZL/puzzle/geometry.h"
 #include "ZATPUZZL/puzzle/tiles.h"
 #include "ZATPUZZL/shell/names.h"
+#include "ZATPUZZL/shell/panel.h"
 #include "ZATPUZZL/shell/set_file.h"
 #include "graphics/graphics.h"
 #include "platform/console.h"
@@ -163,6 +164,31 @@ std::string TitleProblem(std::string_view title) {
     return {};
 }
 
+std::string TitleInUse(std::string_view title, std::string_view except) {
+    if (title.empty() || title == kNoResponse) return {};
+    const std::string wanted = Upper(title);
+    for (const std::string& name : platform::ListFiles("*.set")) {
+        std::string shown, base;
+        if (ReadSetFile(name, shown, base) != kSetFileRead) continue;
+        if (Upper(shown) == wanted && Upper(base) != Upper(except)) return base;
+    }
+    return {};
+}
+
+std::string RetitleAnimation(const std::string& base, const std::string& title) {
+    std::string old, named;
+    if (!BaseAllowed(base) || ReadSetFile(base + ".set", old, named) != kSetFileRead ||
+        Upper(named) != Upper(base))
+        return Shortened(base) + " is no registered animation";
+    if (std::string problem = TitleProblem(title); !problem.empty()) return problem;
+    if (const std::string other = TitleInUse(title, named); !other.empty())
+        return "\"" + title + "\" is the title of " + Shortened(other) + " already";
+    // The set file names the base as it was written, whatever case it was asked by.
+    if (const std::error_code error = WriteSetFile(named, title))
+        return "Cannot write " + Shortened(named) + ".set: " + error.message();
+    return {};
+}
+
 std::string RegistrationProblem(const std::string& file) {
     std::string report;
     if (NameAllowed(file, report)) PlaceFree(file, BaseOf(file), false, report);
@@ -176,8 +202,9 @@ Registration RegisterContainer(const std::string& file, const TitleQuestion& ask
     const std::string base = BaseOf(file);
     const std::string moved = base + "\\" + file;
     const bool inPlace = !platform::FileExists(file) && platform::FileExists(moved);
-    if (!zat2::ContainerSound(inPlace ? moved : file)) {
-        report = Shortened(file) + " is no animation container";
+    if (const std::string refusal = zat2::ContainerRefusal(inPlace ? moved : file);
+        !refusal.empty()) {
+        report = Shortened(file) + " " + refusal;
         return result;
     }
     if (!PlaceFree(file, base, inPlace, report)) return result;

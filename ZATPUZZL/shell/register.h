@@ -19,6 +19,17 @@ inline constexpr std::size_t kLongestTitle = 35;
 // ASCII characters, no dot), or the empty text.
 std::string TitleProblem(std::string_view title);
 
+// The base of a registered animation (other than `except`) whose title is `title` in any
+// letter case, or the empty text when the title is free. The empty title and Esc's answer
+// "No Responce" are never in use: they are what the title question gives when the player
+// names nothing, and they can be given again.
+std::string TitleInUse(std::string_view title, std::string_view except = {});
+
+// Gives the registered animation `base` the title `title` in its set file: the empty text
+// when done, else why not (no such animation, a title the line editor would refuse or
+// one in use, the set file not written; nothing changes then).
+std::string RetitleAnimation(const std::string& base, const std::string& title);
+
 // Why the loose container `file` (such as "CLIP.zat") could not be registered as things
 // stand, or the empty text: its name, the set file of its base and the directory of its
 // base are looked at, not the container itself, so that a tool can ask before it makes it.

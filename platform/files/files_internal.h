@@ -79,11 +79,11 @@ std::error_code PlaceAnonymous(int fd, const fs::path& path);
 
 // Failures made to order (faults.cpp), armed by the test seam (platform/testing/): the n-th
 // operation of a kind, counted from 1 after it was armed, fails with "No space left on
-// device".
-enum class FaultKind { Create, Write, Rename, MakeDirectory };
+// device"; a Read (opening an existing file to read its bytes) with "Permission denied".
+enum class FaultKind { Create, Write, Rename, MakeDirectory, Read };
 struct FaultPlan {
-    std::array<int, 4> countdown{};  // 0: disarmed
-    std::array<int, 4> made{};       // operations of each kind since the plan was cleared
+    std::array<int, 5> countdown{};  // 0: disarmed
+    std::array<int, 5> made{};       // operations of each kind since the plan was cleared
     bool namedTemporaries = false;   // output files are written under a temporary name
 };
 FaultPlan& Faults();

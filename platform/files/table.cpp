@@ -153,7 +153,11 @@ std::error_code Open(int number, std::string_view name, OpenMode mode) {
     const bool exists = resolved->exists;
     switch (mode) {
         case OpenMode::Input:
+            f = OpenExisting(*path, O_RDONLY, "rb", ec);
+            break;
         case OpenMode::BinaryRead:
+            if (FaultNow(FaultKind::Read))
+                return std::make_error_code(std::errc::permission_denied);
             f = OpenExisting(*path, O_RDONLY, "rb", ec);
             break;
         case OpenMode::BinaryExisting:

@@ -133,7 +133,12 @@ class SdlBackend : public Backend {
     bool dropNextText_ = false;
     bool textRepeats_ = false;
     int displayFd_ = -1;  // the display connection, when the window can watch it
-    // The window's size before it went to full screen.
+    // Full screen made by hand, without a window manager to make it: the window borderless
+    // over the whole display.
+    bool ownFullScreen_ = false;
+    // Where the window stood and how large it was before it went to full screen.
+    int windowedX_ = 0;
+    int windowedY_ = 0;
     int windowedWidth_ = 0;
     int windowedHeight_ = 0;
 

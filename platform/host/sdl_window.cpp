@@ -22,6 +22,10 @@
 
 // Last: the window system's own headers define short macros (None, Status, ...).
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#endif
 
 namespace platform {
 
@@ -52,6 +56,60 @@ int EndWhenTheDisplayGoes(SDL_Window* window, std::atomic<bool>* lost) {
 #else
     (void)window, (void)lost;
     return -1;
+#endif
+}
+
+// The host library writes WM_NAME as UTF8_STRING, a type that clients reading the name the
+// old way (XFetchName, window lists, xdotool's name search) do not take. WM_NAME goes out
+// again as STRING, or as COMPOUND_TEXT where Latin-1 cannot hold the title; _NET_WM_NAME
+// keeps the UTF-8 for window managers that read it.
+void WriteWindowNameForEveryClient(SDL_Window* window, const std::string& utf8) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    std::string text = utf8;
+    char* list[] = {text.data()};
+    XTextProperty name{};
+    if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &name) < Success) return;
+    XSetWMName(display, info.info.x11.window, &name);
+    XSetWMIconName(display, info.info.x11.window, &name);
+    XFree(name.value);
+    XFlush(display);
+#else
+    (void)window, (void)utf8;
+#endif
+}
+
+// Whether a window manager looks after the window's screen: one that follows the desktop
+// conventions names its check window on the root window, and that window names it back.
+// Without X11 (another video driver) the host library's full screen is taken as it is.
+bool WindowManagerRuns(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    Display* display = info.info.x11.display;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    auto checkWindow = [&](Window on, Window& found) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool read = XGetWindowProperty(display, on, check, 0, 1, False, XA_WINDOW, &type,
+                                             &format, &count, &after, &data) == Success &&
+                          type == XA_WINDOW && format == 32 && count == 1 && data;
+        if (read) found = *reinterpret_cast<Window*>(data);
+        if (data) XFree(data);
+        return read;
+    };
+    Window named = 0, back = 0;
+    return checkWindow(DefaultRootWindow(display), named) && checkWindow(named, back) &&
+           back == named;
+#else
+    (void)window;
+    return true;
 #endif
 }
 
@@ -95,6 +153,7 @@ bool SdlBackend::OpenWindow(const std::string& title) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
+    WriteWindowNameForEveryClient(window_, title);
     displayFd_ = EndWhenTheDisplayGoes(window_, &displayLost_);
     SDL_StartTextInput();
     return true;
@@ -138,7 +197,10 @@ void SdlBackend::WindowMain(std::string title) {
         if (displayLost_) break;
         minimised_ =
             (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
-        if (newTitle) SDL_SetWindowTitle(window_, newTitle->c_str());
+        if (newTitle) {
+            SDL_SetWindowTitle(window_, newTitle->c_str());
+            WriteWindowNameForEveryClient(window_, *newTitle);
+        }
         if (newClipboard) SDL_SetClipboardText(newClipboard->c_str());
         if (repaint) {
             // A picture handed over meanwhile serves as well as the last one again.
@@ -300,16 +362,38 @@ void SdlBackend::Gather(HostInput in) {
 }
 
 void SdlBackend::ToggleFullScreen() {
+    if (ownFullScreen_) {
+        ownFullScreen_ = false;
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+        SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+        return;
+    }
     const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (full) {
         SDL_SetWindowFullscreen(window_, 0);
         // Without a window manager nobody gives the window its old size back: it would
         // stay as large as the screen, the picture cut off at its edges.
         SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
-    } else {
-        SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
-        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
     }
+    SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+    SDL_Rect bounds{};
+    if (!WindowManagerRuns(window_) &&
+        SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds) == 0) {
+        // The host library's full screen asks the window manager for it, and with none it
+        // takes the window for the screen's size while the window keeps its own: only a
+        // corner of a picture drawn for the screen would show. The window covers the
+        // screen itself instead, and the picture is scaled into it as into any window.
+        ownFullScreen_ = true;
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        SDL_RaiseWindow(window_);
+        return;
+    }
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void SdlBackend::Show(bool fresh) {

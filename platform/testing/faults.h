@@ -5,9 +5,10 @@
 namespace platform {
 
 // The n-th operation of a kind (counted from 1 after the call) fails with "No space left
-// on device". n = 0 disarms it.
+// on device"; a Read (opening an existing file to read its bytes) fails with "Permission
+// denied". n = 0 disarms it.
 // (The file layer lists the same kinds in the same order.)
-enum class FaultKind { Create, Write, Rename, MakeDirectory };
+enum class FaultKind { Create, Write, Rename, MakeDirectory, Read };
 void InjectFault(FaultKind kind, int n);
 void ClearFaults();
 // How many operations of a kind (each one a fault of that kind could fail) were made since

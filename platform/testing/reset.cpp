@@ -29,6 +29,7 @@ void ResetForTesting(const std::filesystem::path& workingDirectory) {
     ClearDroppedFiles();
     SetDropHandler({});
     UnfixRandomSeed();
+    ForgetWindowReports();
 }
 
 }  // namespace platform

@@ -150,6 +150,97 @@ TEST_F(RegistrationTest, TheTitleQuestion) {
     }
 }
 
+// Two animations of one title could not be told apart in the list: a title in use, in any
+// letter case, is refused and asked again. Esc's answer and the empty title can recur.
+TEST_F(RegistrationTest, ATitleInUseIsAskedAgain) {
+    const struct {
+        const char* what;
+        std::vector<std::string> answers;  // after the number
+        std::string title;
+        int beeps;
+    } cases[] = {
+        {"the same title", {"Astro 640\r", "Astro 320\r"}, "Astro 320", 1},
+        {"in other letters", {"ASTRO 640\r", "astro 640\r", "Astro too\r"}, "Astro too", 2},
+        {"a free title", {"Astro\r"}, "Astro", 0},
+        {"Esc again", {kEsc}, "No Responce", 0},
+        {"nothing again", {"\r"}, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(dir())) fs::remove_all(e.path());
+        MakeRegistered("ASTRO", "Astro 640");
+        WriteText("ESC.set", "No Responce\r\nESC\r\n");
+        WriteText("EMPTY.set", "\r\nEMPTY\r\n");
+        MakeAnimation("Anim.ZAT", 1);
+        std::vector<std::string> answers = {"4\r"};
+        answers.insert(answers.end(), c.answers.begin(), c.answers.end());
+        Answer(answers);
+        const int beepsBefore = backend().beeps();
+        EXPECT_EQ(Choose(), "Anim.ZAT");
+        EXPECT_EQ(unplanned(), 0);
+        EXPECT_EQ(backend().beeps() - beepsBefore, c.beeps);
+        EXPECT_EQ(ReadText("Anim.set"), c.title + "\r\nAnim\r\n");
+        EXPECT_EQ(ReadText("ASTRO.set"), "Astro 640\r\nASTRO\r\n");
+        if (c.beeps > 0) {
+            EXPECT_NE(screens().back()[20].find("is taken; another title?"), std::string::npos)
+                << screens().back()[20];
+        }
+    }
+}
+
+// "R" and an entry's number rename a registered animation; the page is listed again with
+// the new title and a report.
+TEST_F(RegistrationTest, RAndANumberRenameARegisteredAnimation) {
+    const struct {
+        const char* what;
+        std::vector<std::string> answers;
+        std::string astro;  // ASTRO.set's title afterwards
+        std::string report;
+    } cases[] = {
+        {"R, then the number",
+         {"r\r", "1\r", "Space rocks\r"},
+         "Space rocks",
+         "Renamed to \"Space rocks\""},
+        {"R and the number at once",
+         {"R1\r", "Space rocks\r"},
+         "Space rocks",
+         "Renamed to \"Space rocks\""},
+        {"a title in use",
+         {"R1\r", "TIDES\r"},
+         "No Responce",
+         "\"TIDES\" is the title of TIDES already"},
+        {"its own title in other letters",
+         {"R1\r", "no responce\r"},
+         "no responce",
+         "Renamed to \"no responce\""},
+        {"Esc at the title", {"R1\r", kEsc}, "No Responce", "Nothing renamed"},
+        {"Esc at the number", {"R\r", kEsc}, "No Responce", "Nothing renamed"},
+        {"no such entry", {"R9\r"}, "No Responce", "No animation 9 to rename"},
+        {"a loose container",
+         {"R3\r"},
+         "No Responce",
+         "Anim.ZAT gets its title when it is first chosen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(dir())) fs::remove_all(e.path());
+        MakeRegistered("ASTRO", "No Responce");
+        MakeRegistered("TIDES", "Tides");
+        MakeAnimation("Anim.ZAT", 1);
+        std::vector<std::string> answers = c.answers;
+        answers.push_back("0\r");
+        Answer(answers);
+        EXPECT_EQ(Choose(), "");
+        EXPECT_EQ(unplanned(), 0);
+        EXPECT_EQ(ReadText("ASTRO.set"), c.astro + "\r\nASTRO\r\n");
+        EXPECT_EQ(ReadText("TIDES.set"), "Tides\r\nTIDES\r\n");
+        // The last question: the page listed again, the report under it.
+        const TextScreen& last = screens().back();
+        EXPECT_EQ(last[2].substr(4, 5 + c.astro.size()), " 1) " + c.astro + " ");
+        EXPECT_NE(last[22].find(c.report), std::string::npos) << last[22];
+    }
+}
+
 TEST_F(RegistrationTest, ADirectoryOfTheBaseNameIsUsedAsItIs) {
     fs::create_directory(dir() / "bar");
     WriteText("bar/notes.txt", "mine");
@@ -311,6 +402,12 @@ TEST_F(RegistrationTest, RefusedRegistrationsLeaveTheContainerWhereItWas) {
          [&] { WriteText("FOO.ZAT", "DLZATS but nothing more"); },
          {"1\r", "0\r"},
          "FOO.ZAT is no animation container",
+         {"FOO.ZAT", "temp.txt"}},
+        {"a container that cannot be read",
+         "FOO.ZAT",
+         [] { platform::InjectFault(platform::FaultKind::Read, 1); },
+         {"1\r", "0\r"},
+         "FOO.ZAT cannot be read: Permission denied",
          {"FOO.ZAT", "temp.txt"}},
         {"an empty file",
          "FOO.ZAT",

@@ -116,6 +116,8 @@ const char* KindName(platform::FaultKind kind) {
             return "rename";
         case platform::FaultKind::MakeDirectory:
             return "make directory";
+        case platform::FaultKind::Read:
+            return "read";
     }
     return "?";
 }

@@ -10,6 +10,7 @@
 #include "ZATPUZZL/main.h"
 #include "ZATPUZZL/puzzle/board.h"
 #include "ZATPUZZL/puzzle/geometry.h"
+#include "ZATPUZZL/puzzle/pass.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/fatal.h"
@@ -80,21 +81,46 @@ std::array<std::uint8_t, 768> Faded(const graphics::Palette768& saved, int k) {
 TileView TileIn(const std::vector<std::uint8_t>& pixels, int cell) {
     const int left = zatpuzzl::TileX(cell % kColumns);
     const int top = zatpuzzl::TileY(cell / kColumns);
-    const std::uint8_t v = At(pixels, left, top);
-    for (int y = top; y < top + zatpuzzl::kTileHeight; ++y)
-        for (int x = left; x < left + zatpuzzl::kTileWidth; ++x)
-            if (At(pixels, x, y) != v) return {};
+    const int right = left + zatpuzzl::kTileWidth - 1, bottom = top + zatpuzzl::kTileHeight - 1;
+    constexpr int k = zatpuzzl::kMarkCorner;
+    auto corner = [&](int x, int y) {
+        return ((y == top || y == bottom) && (x - left < k || right - x < k)) ||
+               ((x == left || x == right) && (y - top < k || bottom - y < k));
+    };
+    const std::uint8_t v =
+        At(pixels, left + zatpuzzl::kTileWidth / 2, top + zatpuzzl::kTileHeight / 2);
+    int corners = 0, marks = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const std::uint8_t p = At(pixels, x, y);
+            if (corner(x, y)) {
+                ++corners;
+                if (p == zatpuzzl::kCursorColour) {
+                    ++marks;
+                    continue;
+                }
+            }
+            if (p != v) return {};
+        }
+    if (marks != 0 && marks != corners) return {};
     if (v < 1 || v > kCells * 16) return {};
-    return {(v - 1) % kCells, (v - 1) / kCells + 1};
+    return {(v - 1) % kCells, (v - 1) / kCells + 1, marks != 0};
 }
 
-int FullFrameShown(const std::vector<std::uint8_t>& pixels, int frames) {
+int FullFrameShown(const std::vector<std::uint8_t>& pixels, int frames, bool* banner) {
+    if (banner) *banner = false;
     if (pixels.size() != std::size_t(kWidth * kHeight)) return 0;
     const int f = pixels[0] - kGridLineColour;
     if (f < 1 || f > frames) return 0;
+    bool covered = false;
     for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            if (At(pixels, x, y) != FullPixel(f, x, y)) return 0;
+        for (int x = 0; x < kWidth; ++x) {
+            const std::uint8_t v = At(pixels, x, y);
+            if (v == FullPixel(f, x, y)) continue;
+            if (y < kBannerTop || (v != 0 && v != 255)) return 0;
+            covered = true;
+        }
+    if (banner) *banner = covered;
     return f;
 }
 
@@ -372,7 +398,7 @@ Moment GamesTest::Look(bool withPixels) const {
     m.blanked = platform::IsBlanked();
     m.openFiles = platform::OpenFileCount();
     if (platform::CurrentVideoMode() == platform::VideoMode::Graphics320x200) {
-        m.fullFrame = FullFrameShown(pixels, frames_);
+        m.fullFrame = FullFrameShown(pixels, frames_, &m.banner);
         m.tileFrame = TileIn(pixels, 0).frame;
         for (int c = 0; c < kCells; ++c) {
             const TileView view = TileIn(pixels, c);

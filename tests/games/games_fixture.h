@@ -43,15 +43,18 @@ graphics::Palette768 AnimationPalette();
 std::array<std::uint8_t, 768> Faded(const graphics::Palette768& saved, int k);
 
 // What one cell of the screen shows: the tile and its frame, or tile -1 when the cell
-// holds no whole tile.
+// holds no whole tile. The Type 1 mark's corners, whole, may stand over it.
 struct TileView {
     int tile = -1;
     int frame = 0;
+    bool marked = false;  // the Type 1 mark's corners stand over it, whole
 };
 TileView TileIn(const std::vector<std::uint8_t>& pixels, int cell);
 
-// The frame of the full animation that fills the whole screen, or 0.
-int FullFrameShown(const std::vector<std::uint8_t>& pixels, int frames);
+// The frame of the full animation that fills the whole screen, or 0. The finale's banner
+// (colours 0 and 255 in the lower half) may stand over it; `banner` tells whether it did.
+int FullFrameShown(const std::vector<std::uint8_t>& pixels, int frames, bool* banner = nullptr);
+inline constexpr int kBannerTop = 100;
 
 // The grid as a test expects it: every grid line in colour 0, with outlines painted over
 // it in order as if drawn in set mode.
@@ -92,6 +95,7 @@ struct Moment {
     bool blanked = false;
     int openFiles = 0;
     int fullFrame = 0;  // the full animation frame on screen, 0 while the tiles play
+    bool banner = false;  // the finale's banner stands over it
     // The frame every cell shows when each shows the tile the board names, all at one
     // frame; else 0.
     int tileFrame = 0;

@@ -252,6 +252,62 @@ TEST_F(RecordsTest, TwoSolvesKeepTheFewestMovesAndTheShortestTime) {
                              std::to_string(quickSeconds) + "\tPIC\r\n");
 }
 
+// Where the text `line` stands in the picture, drawn as the 8 x 14 font draws it in colour
+// 255 on 0; false when it is nowhere.
+bool ShowsLine(const std::vector<std::uint8_t>& pixels, const std::string& line) {
+    graphics::SetMode320x200();
+    graphics::DrawText(graphics::kDrawSet, 255, 0, line, 0, 0);
+    const auto live = platform::Pixels();
+    const int w = int(line.size()) * 8, h = 14;
+    std::vector<std::uint8_t> glyphs;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) glyphs.push_back(live[std::size_t(y * 320 + x)]);
+    for (int top = 0; top + h <= 200; ++top)
+        for (int left = 0; left + w <= 320; ++left) {
+            bool same = true;
+            for (int y = 0; y < h && same; ++y)
+                for (int x = 0; x < w && same; ++x)
+                    same = pixels[std::size_t((top + y) * 320 + left + x)] ==
+                           glyphs[std::size_t(y * w + x)];
+            if (same) return true;
+        }
+    return false;
+}
+
+// Full screen has no title bar: the finale's first seconds tell the solve over the picture,
+// and the animation then plays alone.
+TEST_F(RecordsTest, TheSolveStandsOverTheFinaleForItsFirstSeconds) {
+    testsupport::WriteText(dir() / "records.txt", "ZAT puzzle records\r\n1\t1\t0\tPIC\r\n");
+    SetUpShuffledBoard(kSeed);
+    SolveBoardDirectly();
+    zatpuzzl::SwapCells(board, 0, 0, 1, 0);
+    dealt = board;
+    backend().Script({kSpace, kRight, kSpace});
+    PressDuringFinale(50);
+    zatpuzzl::PlaySwapGame(board, kAnimation);
+
+    std::vector<Moment> finale;
+    std::copy_if(passes.begin(), passes.end(), std::back_inserter(finale),
+                 [](const Moment& m) { return m.fullFrame > 0 && !m.blanked; });
+    ASSERT_GE(finale.size(), 45u);
+    const double begun = finale.front().time;
+    int bannered = 0;
+    for (const Moment& m : finale) {
+        SCOPED_TRACE(m.time - begun);
+        if (m.time - begun < zatpuzzl::kBannerSeconds - 0.15) {
+            ASSERT_TRUE(m.banner);
+            ++bannered;
+        } else if (m.time - begun > zatpuzzl::kBannerSeconds + 0.15) {
+            EXPECT_FALSE(m.banner);
+        }
+    }
+    EXPECT_GE(bannered, 25);
+    EXPECT_TRUE(ShowsLine(finale.front().pixels, "Solved in 1 move, 0:00"));
+    EXPECT_TRUE(ShowsLine(finale.front().pixels, "Best: 1 move, 0:00"));
+    // The window title says the same, as before.
+    EXPECT_EQ(solvedTitle, Solved(1, "1 move, 0:00", "1 move, 0:00", dealt));
+}
+
 TEST_F(RecordsTest, OtherAnimationsAndTypesKeepTheirRecords) {
     testsupport::WriteText(dir() / "records.txt",
                            "ZAT puzzle records\r\n1\t9\t70\tPIC\r\n2\t5\t10\tMy Film\r\n"

@@ -20,6 +20,7 @@ struct CursorCase {
     std::vector<std::string> keys;
     GridPicture grid;                          // after the last key
     std::vector<std::pair<int, int>> swapped;  // cells exchanged, in order
+    int marked = -1;  // the cell whose tile carries the mark's corners, if any
 };
 
 const std::vector<CursorCase>& CursorCases() {
@@ -41,7 +42,13 @@ const std::vector<CursorCase>& CursorCases() {
          {kRight, kDown, "K"},
          GridPicture().Cell(1, 1, 255),
          {}},
-        {"one Space marks the cell", {kRight, kSpace}, GridPicture().Cell(1, 0, 255), {}},
+        // The mark has corners over the tile as well, so it is not taken for the cursor.
+        {"one Space marks the cell", {kRight, kSpace}, GridPicture().Cell(1, 0, 255), {}, 1},
+        {"the mark stays as the cursor moves on",
+         {kRight, kSpace, kDown, kRight},
+         GridPicture().Cell(1, 0, 255).Cell(2, 1, 255),
+         {},
+         1},
         // The second Space wipes the first cell's outline, which is the cursor's own.
         {"the same cell twice exchanges nothing and hides the cursor",
          {kSpace, kSpace},
@@ -68,7 +75,8 @@ const std::vector<CursorCase>& CursorCases() {
         {"the mark survives the cursor crossing it",
          {kRight, kSpace, kRight, kLeft, kLeft},
          GridPicture().Cell(0, 0, 255).Cell(1, 0, 255),
-         {}},
+         {},
+         1},
         {"the marked cell can be chosen after the cursor left it",
          {kRight, kSpace, kRight, kLeft, kLeft, kSpace},
          GridPicture().Cell(0, 0, 255).Cell(1, 0, 0),
@@ -104,6 +112,8 @@ TEST_F(SwapGameTest, CursorMarkAndExchangeOnTheGridLines) {
             std::swap(expected[std::size_t(a)], expected[std::size_t(b)]);
         EXPECT_EQ(seen.board, expected);
         EXPECT_GT(seen.tileFrame, 0) << "a cell shows another tile than the board names";
+        for (int cell = 0; cell < zatpuzzl::kCells; ++cell)
+            EXPECT_EQ(TileIn(seen.pixels, cell).marked, cell == c.marked) << "cell " << cell;
         EXPECT_EQ(platform::OpenFileCount(), 0);
     }
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "ZATPUZZL/shell/dropped.h"
+#include "platform/display.h"
 #include "platform/drop.h"
 #include "platform/keyboard.h"
 #include "tests/chooser/chooser_fixture.h"
@@ -94,6 +95,52 @@ TEST_F(DropTest, AFileThatCannotBeImportedGetsTheImportersMessage) {
     EXPECT_EQ(importtest::Listing(dir()), (std::vector<std::string>{"A.ZAT", "temp.txt"}));
 }
 
+// A message longer than the panel is wide is wrapped inside the frame, whole.
+TEST_F(DropTest, ALongMessageIsWrappedInsideThePanel) {
+    const struct {
+        const char* what;
+        int entries;
+        std::vector<int> rows;  // where the lines may stand
+    } cases[] = {
+        {"a short page", 2, {23, 24, 25}},
+        {"a full page", 40, {23, 26, 27}},
+    };
+    const testsupport::TempDir clips;
+    const fs::path clip = clips / "a clip with a rather long name of words.mp4";
+    testsupport::WriteText(clip, "words, not pictures\n");
+    // The message the importer gives, as the report must show it.
+    const importtest::Outcome o =
+        importtest::Zat({"import", "-q", "-o", clips.path().string() + "/", "--", clip.string()});
+    std::string message = o.err.substr(0, o.err.find('\n'));
+    ASSERT_EQ(message.rfind("zat: ", 0), 0u) << o.err;
+    message.erase(0, 5);
+    ASSERT_GT(message.size(), 72u) << "the message must not fit one row";
+    ASSERT_LE(message.size(), 200u) << "the message must fit three rows";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& p : fs::directory_iterator(dir())) fs::remove_all(p);
+        for (int n = 1; n <= c.entries; ++n)
+            MakeAnimation("Z" + std::to_string(100 + n) + ".ZAT", 1);
+        const auto screen = ChooseWithDrop(clip);
+        ASSERT_FALSE(screen.empty());
+        std::string shown;
+        for (int row : c.rows) {
+            const std::string line = Trimmed(screen[std::size_t(row - 1)].substr(4, 72));
+            if (!line.empty()) shown += (shown.empty() ? "" : " ") + line;
+        }
+        EXPECT_EQ(shown, message);
+        // The frame stands whole on every interior row, and the entries stay.
+        for (int row = 3; row <= 27; ++row) {
+            EXPECT_EQ(screen[std::size_t(row - 1)][3], char(186)) << "row " << row;
+            EXPECT_EQ(screen[std::size_t(row - 1)][76], char(186)) << "row " << row;
+        }
+        if (c.entries == 40) {
+            EXPECT_EQ(screen[23].substr(39, 8), " 39) Z13");
+            EXPECT_EQ(screen[24].substr(39, 8), " 40) Z14");
+        }
+    }
+}
+
 TEST_F(DropTest, AContainerIsCopiedAndElsewhereTheTitleSaysSo) {
     MakeAnimation("A.ZAT", 2);
     const testsupport::TempDir other;
@@ -113,6 +160,8 @@ TEST_F(DropTest, AContainerIsCopiedAndElsewhereTheTitleSaysSo) {
         platform::SetWindowTitle("");
         backend().DropFile((other / c.file).string());
         EXPECT_EQ(NextTitle(), c.title);
+        // Each report stays up its four seconds before the next one replaces it.
+        backend().WaitUntil(backend().Now() + platform::kReportSeconds, false);
     }
     EXPECT_EQ(testsupport::ReadBytes(dir() / "B.ZAT"), testsupport::ReadBytes(dir() / "A.ZAT"));
     EXPECT_EQ(importtest::Listing(dir()), (std::vector<std::string>{"A.ZAT", "B.ZAT"}));
@@ -209,8 +258,11 @@ TEST_F(DropTest, TwentyFilesDroppedAtOnceAreAllTaken) {
         expected.push_back(name);
     }
     const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (backend().title() != "Added C120.ZAT" && Clock::now() < deadline)
+    // Each report stays up its four seconds before the next one.
+    while (backend().title() != "Added C120.ZAT" && Clock::now() < deadline) {
         NextTitle(std::chrono::seconds(1));
+        backend().WaitUntil(backend().Now() + platform::kReportSeconds, false);
+    }
     EXPECT_EQ(importtest::Listing(dir()), expected);
     EXPECT_EQ(backend().title(), "Added C120.ZAT");
 }

@@ -187,22 +187,198 @@ TEST_F(ImportTest, AWidePictureIsCroppedCentredPaddedOrStretched) {
     }
 }
 
-TEST_F(ImportTest, PicturesGivenOneByOneKeepTheirOrder) {
+// A 360 x 640 picture (9:16): red in rows 0 to 184, green to row 269 (where a 4:3 window
+// from the top ends), blue below.
+bool MakeTallPicture(const fs::path& path) {
+    const fs::path raw = path.string() + ".rgb";
+    std::vector<std::uint8_t> rgb(360 * 640 * 3);
+    for (int y = 0; y < 640; ++y)
+        for (int x = 0; x < 360; ++x) {
+            std::uint8_t* p = &rgb[std::size_t(y * 360 + x) * 3];
+            p[0] = y < 185 ? 255 : 0;
+            p[1] = y >= 185 && y < 270 ? 255 : 0;
+            p[2] = y >= 270 ? 255 : 0;
+        }
+    testsupport::WriteBytes(raw, rgb);
+    return Ffmpeg({"-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "360x640", "-i", raw.string(),
+                   path.string()});
+}
+
+TEST_F(ImportTest, ATallPictureKeepsItsTopAndSaysSo) {
+    const testsupport::TempDir d;
+    ASSERT_TRUE(MakeTallPicture(d / "tall.png"));
+    ASSERT_TRUE(MakeMarkedPicture(d / "wide.png"));
+    const std::string note = "tall picture: kept its top 4:3; --fit pad keeps it whole";
+    struct Case {
+        const char* what;
+        std::string input;
+        Words options;
+        bool noted;
+        std::vector<std::tuple<int, int, Colour>> expected;
+    };
+    const std::vector<Case> cases = {
+        {"tall, cropped",
+         "tall.png",
+         {},
+         true,
+         {{160, 5, kRed}, {160, 130, kRed}, {160, 195, kGreen}}},
+        // Padded, the whole height is there: blue at the bottom, black bars at the sides.
+        {"tall, padded",
+         "tall.png",
+         {"--fit", "pad"},
+         false,
+         {{160, 195, kBlue}, {5, 100, kBlack}}},
+        {"wide, cropped", "wide.png", {}, false, {{100, 100, kRed}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Words args = {"import", "-q", (d / c.input).string(), "-o", (d / "o.zat").string(),
+                      "--force"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome o = Zat(args);
+        ASSERT_EQ(o.code, 0) << o.err;
+        EXPECT_EQ(o.err.find(note) != std::string::npos, c.noted) << o.err;
+        const Container got = ReadContainer(d / "o.zat");
+        ASSERT_TRUE(got.sound) << got.problem;
+        for (const auto& [x, y, colour] : c.expected)
+            EXPECT_EQ(ColourAt(got, x, y), colour) << "at " << x << ", " << y;
+        if (c.noted) {
+            for (int y = 0; y < 200; ++y) EXPECT_NE(ColourAt(got, 160, y), kBlue) << y;
+        }
+    }
+}
+
+// Entries 0 (grid) and 255 (cursor) are the board's alone, in colours that stand out
+// against the animation or the ones asked for.
+TEST_F(ImportTest, TheGridAndCursorEntriesStandOutAndNoPixelTakesThem) {
+    const testsupport::TempDir d;
+    struct Case {
+        const char* what;
+        std::string source;  // a lavfi source
+        Words options;
+        zatimport::Rgb grid, cursor;
+    };
+    const std::vector<Case> cases = {
+        {"a dark animation", "color=0x080808:size=64x48", {}, {128, 128, 128}, {255, 255, 255}},
+        {"a white animation", "color=white:size=64x48", {}, {0, 0, 0}, {255, 255, 0}},
+        {"a lively one", "testsrc2=size=160x120", {}, {0, 0, 0}, {255, 255, 255}},
+        {"asked for",
+         "color=white:size=64x48",
+         {"--grid", "#336699", "--cursor", "Red"},
+         {0x33, 0x66, 0x99},
+         {255, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Ffmpeg({"-y", "-f", "lavfi", "-i", c.source + ":rate=10", "-frames:v", "3",
+                            "-pix_fmt", "yuv420p", (d / "clip.mp4").string()}));
+        Words args = {"import", "-q", (d / "clip.mp4").string(), "-o", (d / "o.zat").string(),
+                      "--force"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome o = Zat(args);
+        ASSERT_EQ(o.code, 0) << o.err;
+        const Container got = ReadContainer(d / "o.zat");
+        ASSERT_TRUE(got.sound) << got.problem;
+        EXPECT_EQ((zatimport::Rgb{got.palette[0], got.palette[1], got.palette[2]}), c.grid);
+        EXPECT_EQ((zatimport::Rgb{got.palette[765], got.palette[766], got.palette[767]}), c.cursor);
+        for (const Frame& f : got.frames)
+            for (std::uint8_t p : f.pixels) ASSERT_TRUE(p != 0 && p != 255) << int(p);
+    }
+    for (const char* bad : {"purple", "#12345", "12345g"}) {
+        const Outcome o = Zat({"import", "-q", (d / "clip.mp4").string(), "--grid", bad});
+        EXPECT_EQ(o.code, 2) << bad;
+        EXPECT_NE(o.err.find("--grid must be a colour"), std::string::npos) << o.err;
+    }
+}
+
+// Pictures given one by one are a slideshow: each stays on screen for the hold, in the
+// order given, on the output's time grid.
+TEST_F(ImportTest, PicturesGivenOneByOneAreASlideshowInTheirOrder) {
     const testsupport::TempDir d;
     const Words colours = {"red", "lime", "blue"};
     for (const std::string& c : colours)
         ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "color=" + c + ":size=64x48", "-frames:v", "1",
                             (d / (c + ".png")).string()}));
+    struct Case {
+        const char* what;
+        Words options;
+        std::size_t slide;  // frames each picture is shown
+    };
+    const std::vector<Case> cases = {
+        {"three seconds each by default", {}, 30},
+        {"--hold 0.5", {"--hold", "0.5"}, 5},
+        {"--fps 4 --hold 2", {"--fps", "4", "--hold", "2"}, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Words args = {"import",
+                      "-q",
+                      (d / "blue.png").string(),
+                      (d / "red.png").string(),
+                      (d / "lime.png").string(),
+                      "-o",
+                      (d / "o.zat").string(),
+                      "--force"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome o = Zat(args);
+        ASSERT_EQ(o.code, 0) << o.err;
+        Container got = ReadContainer(d / "o.zat");
+        ASSERT_EQ(got.frames.size(), 3 * c.slide);
+        const Colour expected[] = {kBlue, kRed, kGreen};
+        for (std::size_t f = 0; f < got.frames.size(); ++f) {
+            std::swap(got.frames[0], got.frames[f]);
+            EXPECT_EQ(ColourAt(got, 160, 100), expected[f / c.slide]) << "frame " << f + 1;
+            std::swap(got.frames[0], got.frames[f]);
+        }
+    }
+    // --duration cuts the show on the same grid.
     const Outcome o = Zat({"import", "-q", (d / "blue.png").string(), (d / "red.png").string(),
-                           (d / "lime.png").string(), "-o", (d / "o.zat").string()});
+                           "--duration", "4", "-o", (d / "cut.zat").string()});
     ASSERT_EQ(o.code, 0) << o.err;
-    Container got = ReadContainer(d / "o.zat");
-    ASSERT_EQ(got.frames.size(), 3u);
-    const Colour expected[] = {kBlue, kRed, kGreen};
-    for (std::size_t f = 0; f < 3; ++f) {
-        std::swap(got.frames[0], got.frames[f]);
-        EXPECT_EQ(ColourAt(got, 160, 100), expected[f]) << "frame " << f + 1;
-        std::swap(got.frames[0], got.frames[f]);
+    EXPECT_EQ(ReadContainer(d / "cut.zat").frames.size(), 40u);
+}
+
+// Stills and slideshows are dithered unless --dither says otherwise; videos are not.
+TEST_F(ImportTest, StillsAreDitheredByDefaultAndVideosAreNot) {
+    const testsupport::TempDir d;
+    // Far more colours than a palette holds: red across, green down, blue along the diagonal.
+    std::vector<std::uint8_t> rgb(320 * 240 * 3);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            std::uint8_t* p = &rgb[std::size_t(y * 320 + x) * 3];
+            p[0] = std::uint8_t(x * 255 / 319);
+            p[1] = std::uint8_t(y * 255 / 239);
+            p[2] = std::uint8_t((x + y) * 255 / 558);
+        }
+    testsupport::WriteBytes(d / "still.rgb", rgb);
+    ASSERT_TRUE(Ffmpeg({"-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "320x240", "-i",
+                        (d / "still.rgb").string(), (d / "still.png").string()}));
+    ASSERT_TRUE(Ffmpeg({"-loop", "1", "-framerate", "10", "-i", (d / "still.png").string(), "-t",
+                        "0.3", "-pix_fmt", "yuv444p", (d / "clip.mp4").string()}));
+    struct Case {
+        const char* what;
+        Words inputs;
+        const char* same;  // the --dither level the default must equal
+        const char* other;
+    };
+    const std::vector<Case> cases = {
+        {"a still", {"still.png"}, "1", "0"},
+        {"a slideshow", {"still.png", "still.png"}, "1", "0"},
+        {"a video", {"clip.mp4"}, "0", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto import = [&](const Words& options) {
+            Words args = {"import", "-q", "--hold", "0.2", "-o", (d / "o.zat").string(), "--force"};
+            for (const std::string& i : c.inputs) args.push_back((d / i).string());
+            args.insert(args.end(), options.begin(), options.end());
+            const Outcome o = Zat(args);
+            EXPECT_EQ(o.code, 0) << o.err;
+            return testsupport::ReadBytes(d / "o.zat");
+        };
+        const auto byDefault = import({});
+        EXPECT_TRUE(byDefault == import({"--dither", c.same}));
+        EXPECT_TRUE(byDefault != import({"--dither", c.other}));
     }
 }
 
@@ -226,7 +402,8 @@ TEST_F(ImportTest, The256ColourFramesStayCloseToTheTrueColourOnes) {
             EXPECT_TRUE(BlackAndWhite(c));
             EXPECT_GT(Psnr(c, truth), 30.0);
             if (dither > 0) continue;
-            // Without dithering every pixel gets an entry no farther from its colour than any.
+            // Without dithering every pixel gets a frame entry (1 to 254; the other two are the
+            // board's) no farther from its colour than any other.
             auto distance = [&](const std::uint8_t* rgb, std::size_t e) {
                 int sum = 0;
                 for (std::size_t k = 0; k < 3; ++k) {
@@ -240,7 +417,7 @@ TEST_F(ImportTest, The256ColourFramesStayCloseToTheTrueColourOnes) {
                 for (std::size_t i = 0; i < indexed.pixels[f].size(); ++i) {
                     const std::uint8_t* rgb = truth[f].data() + 3 * i;
                     const int got = distance(rgb, indexed.pixels[f][i]);
-                    for (std::size_t e = 0; e < 256; ++e)
+                    for (std::size_t e = 1; e < 255; ++e)
                         if (distance(rgb, e) < got) {
                             ++farther;
                             break;

@@ -103,6 +103,12 @@ TEST_F(InstallTest, ATitleIsRefusedBeforeAnythingIsImported) {
          {"--title", "Red again", "-o", "red.zat"},
          1,
          "red is registered in"},
+        // The game would play the top-left quarter of a bigger board.
+        {"another size", {"--size", "640x480"}, 2, "--install makes the game's 320x200"},
+        {"a title in use, in other letters",
+         {"--title", "RED"},
+         1,
+         "--title: \"RED\" is the title of red in"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,6 +155,61 @@ TEST_F(InstallTest, APlayersFileOfAGamesNameIsNeverReplaced) {
         EXPECT_EQ(importtest::Listing(home.Game()), std::vector<std::string>{"red"});
         EXPECT_EQ(importtest::Listing(home.Game() / "red"), std::vector<std::string>{c.name});
         if (!c.directory) EXPECT_EQ(testsupport::ReadText(mine), "the player's own");
+    }
+}
+
+// zat retitle gives a registered animation another title, refusing what the game's title
+// question refuses; nothing changes when it refuses.
+TEST_F(InstallTest, RetitleRenamesARegisteredAnimation) {
+    const DataHome home;
+    fs::create_directories(home.Game());
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        int code;
+        std::string message;  // on standard output when done, else on standard error
+        std::string red;      // red.set's title afterwards
+    } cases[] = {
+        {"a new title",
+         {"--install", "red", "Crimson tide"},
+         0,
+         "red is now called \"Crimson tide\"",
+         "Crimson tide"},
+        {"by its path, in other letters",
+         {(home.Game() / "RED").string(), "Scarlet"},
+         0,
+         "is now called \"Scarlet\"",
+         "Scarlet"},
+        {"a dot", {"--install", "red", "Mr. Red"}, 1, "a title holds no dot", "No Responce"},
+        {"too long",
+         {"--install", "red", std::string(36, 'a')},
+         1,
+         "at most 35 characters",
+         "No Responce"},
+        {"another's title",
+         {"--install", "red", "BLUE SKY"},
+         1,
+         "\"BLUE SKY\" is the title of blue already",
+         "No Responce"},
+        {"no such animation",
+         {"--install", "green", "Green"},
+         1,
+         "green is no registered animation",
+         "No Responce"},
+        {"one operand", {"--install", "red"}, 2, "retitle takes BASE and TITLE", "No Responce"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::WriteText(home.Game() / "red.set", "No Responce\r\nred\r\n");
+        testsupport::WriteText(home.Game() / "blue.set", "Blue sky\r\nblue\r\n");
+        std::vector<std::string> args = {"retitle"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome o = Zat(args);
+        EXPECT_EQ(o.code, c.code) << o.err;
+        EXPECT_NE((c.code == 0 ? o.out : o.err).find(c.message), std::string::npos)
+            << o.out << o.err;
+        EXPECT_EQ(testsupport::ReadText(home.Game() / "red.set"), c.red + "\r\nred\r\n");
+        EXPECT_EQ(testsupport::ReadText(home.Game() / "blue.set"), "Blue sky\r\nblue\r\n");
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/host/render.h"
+#include "platform/keyboard.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -201,6 +202,41 @@ TEST_F(DisplayTest, BlankingShowsBlackUntilTheScreenComesBack) {
 // The window's scaling: every output pixel is the picture pixel under it (x * w / width,
 // y * h / height), whether rows and columns repeat a whole number of times, unevenly, or
 // shrink; rows past the output's width in a wider pitch stay as they were.
+// A report stays in the window title at least four seconds: the game's titles asked for
+// meanwhile wait, and the newest goes up at the first key poll after.
+TEST_F(DisplayTest, AReportStaysInTheWindowTitleForFourSeconds) {
+    struct Step {
+        double at;  // virtual seconds from the start
+        std::vector<std::string> reports;
+        std::string title;  // asked for by the game, if any
+        std::string shown;
+    };
+    const std::vector<Step> steps = {
+        {0.0, {}, "Playing 0:00", "Playing 0:00"},
+        {0.5, {"Added CLIP.zat"}, "", "Added CLIP.zat"},
+        {1.0, {}, "Playing 0:01", "Added CLIP.zat"},
+        {2.0, {}, "Playing 0:02", "Added CLIP.zat"},
+        {4.4, {}, "", "Added CLIP.zat"},
+        {4.6, {}, "", "Playing 0:02"},
+        {5.0, {"Added A.zat", "B.zat is already there"}, "Playing 0:05", "Added A.zat"},
+        {9.1, {}, "", "B.zat is already there"},
+        {13.2, {}, "", "Playing 0:05"},
+        {13.3, {}, "Playing 0:13", "Playing 0:13"},
+        // With no title asked for, the report stays up.
+        {14.0, {"Added C.zat"}, "", "Added C.zat"},
+        {30.0, {}, "", "Added C.zat"},
+    };
+    const double start = backend().Now();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.at);
+        backend().WaitUntil(start + s.at, false);
+        for (const std::string& r : s.reports) platform::ShowWindowReport(r);
+        if (!s.title.empty()) platform::SetWindowTitle(s.title);
+        platform::PollKey();
+        EXPECT_EQ(backend().title(), s.shown);
+    }
+}
+
 TEST(ScalePicture, EveryPixelIsThePicturePixelUnderIt) {
     const struct {
         int w, h, width, height, pitch;

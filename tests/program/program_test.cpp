@@ -91,6 +91,7 @@ struct GameRun {
     // Given.
     std::string titleKey = "x";           // pressed half a second after the title is up
     std::vector<std::string> fadeInKeys;  // pressed while the title fades in
+    std::vector<std::string> lateKeys;    // pressed 0.1 s after the title key, as it fades out
     std::vector<std::string> answer;      // typed at the menu
     std::string exitKey;                  // pressed at the exit screen, if any
     double exitKeyDelay = 1.0;
@@ -109,6 +110,7 @@ struct GameRun {
     double exitAt = -1;
     std::vector<Row> exitScreen;  // rows 1 to 5
     bool exitKeyPushed = false;
+    bool lateKeysPushed = false;
     double endAt = -1;
     platform::VideoMode finalMode{};
     int graphicsMaxX = -1;               // the graphics layer's mode at the end: 0 in text
@@ -125,6 +127,10 @@ class ProgramTest : public testsupport::HeadlessTest {
             if (run.blackAt < 0 && run.titleAt < 0 && AllZero(platform::DacTable())) {
                 run.blackAt = b.Now();
                 for (const std::string& k : run.fadeInKeys) platform::PushKey(k);
+            }
+            if (run.keyAt >= 0 && !run.lateKeysPushed && b.Now() >= run.keyAt + 0.1) {
+                run.lateKeysPushed = true;
+                for (const std::string& k : run.lateKeys) platform::PushKey(k);
             }
             const int bright = platform::DacTable()[255 * 3];
             if (run.keyAt >= 0 && retrace && bright > 0 && bright < run.titleDac[255 * 3])
@@ -207,8 +213,7 @@ class ProgramTest : public testsupport::HeadlessTest {
 TEST_F(ProgramTest, TheTitleFadesInAndOutAroundOneKeyThatIsNotTheAnswer) {
     WriteTitleFiles();
     GameRun run;
-    run.fadeInKeys = {"7", kEnter};  // discarded: they would lead to the exit screen
-    run.titleKey = "5";              // consumed: as the answer it would lead there too
+    run.titleKey = "5";  // consumed: as the answer it would lead to the exit screen
     run.answer = {"1", kEnter};
     Run(run);
 
@@ -226,6 +231,40 @@ TEST_F(ProgramTest, TheTitleFadesInAndOutAroundOneKeyThatIsNotTheAnswer) {
     EXPECT_LT(run.exitAt, 0);
     EXPECT_TRUE(StartsWith(run.finalRows[0], "Welcome to ZAT puzzle!"));
     EXPECT_TRUE(backend().ScriptDone());
+}
+
+TEST_F(ProgramTest, KeysAtTheTitleNeverAnswerTheMenu) {
+    const double fade = 104 / 70.0;
+    struct Case {
+        const char* what;
+        std::vector<std::string> fadeInKeys;
+        std::vector<std::string> lateKeys;
+        double menuAfterTitle;  // from the picture being up to the menu
+    };
+    const std::vector<Case> cases = {
+        // The first key ends the title as soon as the picture is up; the second one, pressed
+        // before the menu was drawn, is not the menu's (empty) answer.
+        {"a key while it fades in", {kEnter, kEnter}, {}, fade},
+        {"two quick Enters", {}, {kEnter}, 0.5 + fade},
+        {"a digit typed ahead", {}, {"3", kEnter}, 0.5 + fade},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteTitleFiles();
+        GameRun run;
+        run.fadeInKeys = c.fadeInKeys;
+        run.lateKeys = c.lateKeys;
+        run.titleKey = kEnter;
+        run.answer = {"1", kEnter};
+        Run(run);
+        EXPECT_EQ(run.exitCode, 0);
+        ASSERT_GE(run.titleAt, 0);
+        ASSERT_GE(run.menuAt, 0);
+        EXPECT_NEAR(run.menuAt - run.titleAt, c.menuAfterTitle, 0.05);
+        EXPECT_LT(run.exitAt, 0) << "a title key answered the menu";
+        EXPECT_TRUE(backend().ScriptDone());
+        EXPECT_EQ(run.finalMode, platform::VideoMode::Menu640x480x16);
+    }
 }
 
 TEST_F(ProgramTest, TheMenuStandsInItsRowsAndColours) {

@@ -45,53 +45,38 @@ TEST(DailyPuzzle, DatesAreCheckedAsCalendarDays) {
     EXPECT_TRUE(DateValid(TodayUtc()));
 }
 
-TEST(CommandLineOptions, ReadAsTheyAreWritten) {
+TEST(CommandLineOptions, BoardsReadAsTheyAreWritten) {
     struct Case {
         std::vector<std::string> args;
-        CommandLine result;
+        Parsed result;
         std::string puzzle;
         bool daily;
         std::string date;
-        std::string said;  // part of the message when Wrong
+        std::string said;  // part of the message when wrong
     } cases[] = {
-        {{}, CommandLine::Run, "", false, "", ""},
-        {{"--help"}, CommandLine::Help, "", false, "", ""},
-        {{"--puzzle", "1-orbits-3a0b41927856"},
-         CommandLine::Run,
-         "1-ORBITS-3A0B41927856",
-         false,
-         "",
-         ""},
-        {{"--puzzle=2-TIDES-0123456789BA"},
-         CommandLine::Run,
-         "2-TIDES-0123456789BA",
-         false,
-         "",
-         ""},
-        {{"--daily"}, CommandLine::Run, "", true, "", ""},
-        {{"--daily=2026-12-21"}, CommandLine::Run, "", true, "2026-12-21", ""},
-        {{"--puzzle"}, CommandLine::Wrong, "", false, "", "needs a puzzle code"},
-        {{"--puzzle", "1-ORBITS-3A0B4192785"},
-         CommandLine::Wrong,
-         "",
-         false,
-         "",
-         "ends after 11 cells"},
-        {{"--daily=2026-02-30"}, CommandLine::Wrong, "", false, "", "names no date"},
-        {{"--daily", "--daily"}, CommandLine::Wrong, "", false, "", "Only one board"},
-        {{"--fast"}, CommandLine::Wrong, "", false, "", "Unknown option --fast"},
+        {{}, Parsed::Run, "", false, "", ""},
+        {{"--help"}, Parsed::Help, "", false, "", ""},
+        {{"--puzzle", "1-orbits-3a0b41927856"}, Parsed::Run, "1-ORBITS-3A0B41927856", false, "", ""},
+        {{"--puzzle=2-TIDES-0123456789BA"}, Parsed::Run, "2-TIDES-0123456789BA", false, "", ""},
+        {{"--daily"}, Parsed::Run, "", true, "", ""},
+        {{"--daily=2026-12-21"}, Parsed::Run, "", true, "2026-12-21", ""},
+        {{"--puzzle"}, Parsed::WrongBoard, "", false, "", "needs a puzzle code"},
+        {{"--puzzle", "1-ORBITS-3A0B4192785"}, Parsed::WrongBoard, "", false, "", "ends after 11 cells"},
+        {{"--daily=2026-02-30"}, Parsed::WrongBoard, "", false, "", "names no date"},
+        {{"--daily", "--daily"}, Parsed::WrongBoard, "", false, "", "Only one board"},
+        {{"--fast"}, Parsed::UnknownOption, "", false, "", "unknown option --fast"},
     };
     for (const Case& c : cases) {
         StartOptions options;
+        std::vector<std::string> files;
         std::string message;
-        const CommandLine result = ParseCommandLine(c.args, options, message);
+        const Parsed result = ParseCommandLine(c.args, options, files, message);
         EXPECT_EQ(result, c.result) << c.args.size();
-        if (result == CommandLine::Run) {
+        if (result == Parsed::Run) {
             EXPECT_EQ(options.puzzle, c.puzzle);
             EXPECT_EQ(options.daily, c.daily);
             EXPECT_EQ(options.date, c.date);
-        }
-        if (result == CommandLine::Wrong) {
+        } else if (result != Parsed::Help) {
             EXPECT_NE(message.find(c.said), std::string::npos) << message;
         }
     }

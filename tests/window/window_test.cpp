@@ -17,6 +17,11 @@
 #include "tests/support/test_support.h"
 #include "tests/window/x11_session.h"
 
+// Last: Xlib defines short macros (None, Status, ...).
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace {
 
 bool Shows(const windowtest::Shot& shot, std::uint32_t rgb) {
@@ -39,10 +44,10 @@ unsigned long StartToMenu(windowtest::X11Session& x, const testsupport::TempDir&
         EXPECT_EQ(first->width * 3, first->height * 4) << "the window opens at 4:3";
     }
 
-    // Keys during the title's fade-in are dropped; once it has faded in, a key passes the
-    // title and the menu follows its fade-out. On a slow machine the fade may still be going
-    // on after the first wait: then a second key passes the title (or, if the first was
-    // taken, is the menu's answer, which still leads to the exit screen below).
+    // A key passes the title once it has faded in, and the menu follows its fade-out. On a
+    // slow machine the picture may not even be up after the first wait: then a second key
+    // passes the title (or, if the first was taken, is the menu's answer, which still leads
+    // to the exit screen below).
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     x.Key(window, "space");
     const auto start = std::chrono::steady_clock::now();
@@ -109,6 +114,88 @@ TEST_F(WindowTest, TheGameRunsFromTitleToExitInARealWindow) {
     auto code = x.WaitForExit(20);
     ASSERT_TRUE(code.has_value()) << "the program did not end";
     EXPECT_EQ(*code, 0) << testsupport::ReadText(err);
+}
+
+// How much of `picture`'s ink shows, scaled, in the largest centred 4:3 area of `screen`:
+// the share of its lit pixels found lit alike where they fall, give or take a pixel.
+double ShownScaled(const windowtest::Shot& screen, const windowtest::Shot& picture) {
+    int w = screen.width, h = screen.height, x0 = 0, y0 = 0;
+    if (w * 3 > h * 4) {
+        w = h * 4 / 3;
+        x0 = (screen.width - w) / 2;
+    } else {
+        h = w * 3 / 4;
+        y0 = (screen.height - h) / 2;
+    }
+    int same = 0, lit = 0;
+    for (int py = 0; py < picture.height; ++py)
+        for (int px = 0; px < picture.width; ++px) {
+            const std::uint32_t ink = picture.at(px, py);
+            if (ink == 0) continue;
+            ++lit;
+            // Either scaling may round a glyph's edge a pixel the other way.
+            const int sx = x0 + int((px + 0.5) * w / picture.width);
+            const int sy = y0 + int((py + 0.5) * h / picture.height);
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx) {
+                    const int x = sx + dx, y = sy + dy;
+                    found = x >= 0 && y >= 0 && x < screen.width && y < screen.height &&
+                            screen.at(x, y) == ink;
+                }
+            same += found;
+        }
+    return lit == 0 ? 0 : double(same) / lit;
+}
+
+// Without a window manager, Alt+Enter makes the window the whole screen and the picture is
+// scaled into it, as a window manager's full screen shows it.
+TEST_F(WindowTest, FullScreenWithoutAWindowManagerScalesThePictureIntoTheScreen) {
+    Display* d = XOpenDisplay(x.display().c_str());
+    ASSERT_NE(d, nullptr);
+    const unsigned long root = DefaultRootWindow(d);
+    ASSERT_TRUE(x.Key(window, "alt+Return"));
+    std::optional<windowtest::Shot> screen;
+    double shown = 0;
+    for (int tries = 0; tries < 50 && shown < 0.98; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        screen = x.Screenshot(root);
+        if (screen) shown = ShownScaled(*screen, *menu);
+    }
+    ASSERT_TRUE(screen.has_value());
+    EXPECT_GE(shown, 0.98) << "the screen does not show the whole menu scaled into it";
+    XWindowAttributes a;
+    ASSERT_NE(XGetWindowAttributes(d, window, &a), 0);
+    EXPECT_EQ(a.width, screen->width);
+    EXPECT_EQ(a.height, screen->height);
+    XCloseDisplay(d);
+}
+
+// Every client finds the window by its name: WM_NAME in a type the old calls read
+// (XFetchName takes STRING only), _NET_WM_NAME in UTF-8 for window managers.
+TEST_F(WindowTest, TheWindowsNameIsReadByEveryClient) {
+    Display* d = XOpenDisplay(x.display().c_str());
+    ASSERT_NE(d, nullptr);
+    char* name = nullptr;
+    ASSERT_NE(XFetchName(d, window, &name), 0) << "WM_NAME is of a type XFetchName refuses";
+    EXPECT_STREQ(name, "ZAT puzzle");
+    XFree(name);
+    const struct {
+        const char* property;
+        const char* type;
+    } cases[] = {
+        {"WM_NAME", "STRING"}, {"WM_ICON_NAME", "STRING"}, {"_NET_WM_NAME", "UTF8_STRING"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.property);
+        XTextProperty p{};
+        ASSERT_NE(XGetTextProperty(d, window, &p, XInternAtom(d, c.property, False)), 0);
+        char* type = XGetAtomName(d, p.encoding);
+        EXPECT_STREQ(type, c.type);
+        XFree(type);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(p.value), p.nitems), "ZAT puzzle");
+        XFree(p.value);
+    }
+    XCloseDisplay(d);
 }
 
 // A click on the menu's first game line answers it: with no animation to choose, the

@@ -155,9 +155,13 @@ void X11Session::StopServer() {
 }
 
 bool X11Session::Launch(const std::string& binary, const std::filesystem::path& workingDir,
-                        const std::filesystem::path& errFile, const std::vector<std::string>& args) {
-    std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+                        const std::filesystem::path& errFile,
+                        const std::vector<std::string>& args) {
+    // Made before the fork: the child only execs.
+    std::vector<std::string> words = {binary};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     program_ = ::fork();
     if (program_ == 0) {

@@ -36,7 +36,8 @@ class X11Session {
     // Ends the server, as a display that goes away does; the session's own connection is
     // closed first, so nothing but the program loses it.
     void StopServer();
-    // Starts the program in `workingDir` with `args`; its standard error goes to `errFile`.
+    // Starts the program in `workingDir` with `args`; its standard output and error go to
+    // `errFile`.
     bool Launch(const std::string& binary, const std::filesystem::path& workingDir,
                 const std::filesystem::path& errFile, const std::vector<std::string>& args = {});
     // Waits for a top-level window with this title; its id, or 0.

@@ -112,6 +112,38 @@ TEST_F(ZatToolTest, DamagedContainersAreReportedAndRefused) {
     }
 }
 
+// A header whose window ends before it begins: its fields are printed as they stand, not
+// as a size below zero.
+TEST_F(ZatToolTest, InfoPrintsALyingWindowAsItStands) {
+    struct Case {
+        const char* what;
+        std::size_t field;  // offset of the little-endian word in the PCX header
+        std::uint16_t value;
+        const char* window;
+    };
+    const std::vector<Case> cases = {
+        {"x min past x max", 4, 65535, "(65535, 0) to (77, 64)"},
+        {"y min past y max", 6, 65, "(0, 65) to (77, 64)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes b = PatternContainer(2, 78, 65, TestPalette(1));
+        // Frame 1's header follows its length field at offset 774.
+        const std::size_t header = 774 + zat2::kFieldSize;
+        b[header + c.field] = std::uint8_t(c.value & 0xFF);
+        b[header + c.field + 1] = std::uint8_t(c.value >> 8);
+        Write("w.zat", b);
+        const ToolRun r = Zat({"info", P("w.zat")});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out.find(" x -"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(std::string("frame 1: damaged, its window runs from ") + c.window),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("frame 2: 78 x 65"), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find("damaged: frame 1 has no pixels"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(ZatToolTest, InfoOnRandomDamageEndsWithAVerdict) {
     const Bytes sound = DamagedContainers().front().bytes;
     std::mt19937 random(7);

@@ -18,6 +18,7 @@
 #include "tools/zat/frame_check.h"
 #include "tools/zat/import_command.h"
 #include "tools/zat/inspect.h"
+#include "tools/zat/register.h"
 
 namespace fs = std::filesystem;
 
@@ -38,7 +39,12 @@ constexpr const char* kUsageHead =
     "  play FILE [--delay SECONDS] [--repeat N]\n"
     "                         play a container in a window, centred; each frame is held at\n"
     "                         least SECONDS (default 0.1); N passes (default 0: until Esc\n"
-    "                         or the window is closed)\n";
+    "                         or the window is closed)\n"
+    "  retitle [--install] BASE TITLE\n"
+    "                         give the animation registered as BASE (a path to it, or\n"
+    "                         with --install one in the game's directory) the title TITLE:\n"
+    "                         at most 35 printable characters, no dot, and no title\n"
+    "                         another animation there has\n";
 constexpr const char* kUsageTail =
     "\n"
     "Options:\n"
@@ -241,6 +247,42 @@ int Pack(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return kDone;
 }
 
+// ---- retitle ----------------------------------------------------------------------------
+
+int RetitleCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    bool install = false;
+    std::vector<std::string> operands;
+    bool options = true;
+    for (const std::string& a : args) {
+        if (options && a == "--") {
+            options = false;
+        } else if (options && a == "--install") {
+            install = true;
+        } else if (options && a.size() > 1 && a[0] == '-') {
+            return Usage(err, "retitle: unknown option '" + a + "'");
+        } else {
+            operands.push_back(a);
+        }
+    }
+    if (operands.size() != 2) return Usage(err, "retitle takes BASE and TITLE");
+    const fs::path named = operands[0];
+    fs::path directory = named.has_parent_path() ? named.parent_path() : fs::path(".");
+    if (install) {
+        if (named.has_parent_path())
+            return Usage(err, "with --install, BASE names the animation only");
+        if (!GameDirectory(directory))
+            return Failure(err, "neither XDG_DATA_HOME nor HOME says where the game lives");
+    }
+    std::error_code ec;
+    if (!fs::is_directory(directory, ec))
+        return Failure(err, directory.string() + ": no such directory");
+    const std::string base = named.filename().string();
+    if (const std::string problem = Retitle(directory, base, operands[1]); !problem.empty())
+        return Failure(err, problem);
+    out << base << " is now called \"" << operands[1] << "\"\n";
+    return kDone;
+}
+
 // ---- info -------------------------------------------------------------------------------
 
 int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -259,18 +301,28 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     std::string frameProblem;
     int firstWidth = 0, firstHeight = 0;
     Inspect(file.get(), [&](const FrameRecord& r) {
-        out << "  frame " << r.number << ": " << r.width << " x " << r.height << ", " << r.length
-            << " bytes at offset " << r.start << "\n";
+        const std::string frame = "frame " + std::to_string(r.number);
+        PcxHeader header{};
+        const bool whole = r.length >= std::int64_t(header.size()) &&
+                           zat2::ReadAt(file.get(), r.start + zat2::kFieldSize, header);
+        // A window whose far corner lies before its near one gives no size to print: the
+        // fields are shown as they stand.
+        const bool empty = whole && (HeaderWidth(header) <= 0 || HeaderHeight(header) <= 0);
+        out << "  " << frame << ": ";
+        if (empty)
+            out << "damaged, its window runs from " << HeaderWindow(header);
+        else
+            out << r.width << " x " << r.height;
+        out << ", " << r.length << " bytes at offset " << r.start << "\n";
         if (r.number == 1) {
             firstWidth = r.width;
             firstHeight = r.height;
         }
         if (!frameProblem.empty()) return;
-        const std::string frame = "frame " + std::to_string(r.number);
-        PcxHeader header{};
-        if (r.length < std::int64_t(header.size()) ||
-            !zat2::ReadAt(file.get(), r.start + zat2::kFieldSize, header))
+        if (!whole)
             frameProblem = frame + " is too short for a picture";
+        else if (empty)
+            frameProblem = frame + " has no pixels: its window runs from " + HeaderWindow(header);
         else if (std::string p = HeaderProblem(header); !p.empty())
             frameProblem = frame + " " + p;
         else if (r.width != firstWidth || r.height != firstHeight)
@@ -473,6 +525,7 @@ int RunZat(const std::vector<std::string>& args, std::ostream& out, std::ostream
     try {
         if (command == "play") return Play(rest, err, openWindow);
         if (command == "import") return Import(rest, out, err, ::isatty(2) == 1);
+        if (command == "retitle") return RetitleCommand(rest, out, err);
         std::vector<std::string> operands;
         int code = kDone;
         const bool known = command == "pack" || command == "info" || command == "unpack";

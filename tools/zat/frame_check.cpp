@@ -41,6 +41,11 @@ int HeaderHeight(const PcxHeader& h) {
     return Word(h, 10) - Word(h, 6) + 1;
 }
 
+std::string HeaderWindow(const PcxHeader& h) {
+    return "(" + std::to_string(Word(h, 4)) + ", " + std::to_string(Word(h, 6)) + ") to (" +
+           std::to_string(Word(h, 8)) + ", " + std::to_string(Word(h, 10)) + ")";
+}
+
 FrameFile ReadFrameFile(std::string_view name) {
     FrameFile f;
     zat2::FileNumber file(platform::TakeFreeFile(name));

@@ -19,6 +19,8 @@ std::string HeaderProblem(const PcxHeader& header);
 // Width and height a header gives.
 int HeaderWidth(const PcxHeader& header);
 int HeaderHeight(const PcxHeader& header);
+// The picture's window as the header's four fields give it: "(XMIN, YMIN) to (XMAX, YMAX)".
+std::string HeaderWindow(const PcxHeader& header);
 
 // A frame file as `zat pack` finds it.
 struct FrameFile {

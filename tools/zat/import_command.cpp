@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "import/import.h"
+#include "platform/installation.h"
 #include "results_internal.h"
 #include "tools/zat/register.h"
 
@@ -40,9 +41,18 @@ const char* const kImportUsage =
     "      --start SECONDS    where to begin in the source\n"
     "      --duration SECONDS how much to take\n"
     "      --max-frames N     at most N frames (default 600, one minute)\n"
-    "      --dither LEVEL     dithering from 0 (none, the default) to 1\n"
+    "      --hold SECONDS     how long each of several still pictures is shown, as a\n"
+    "                         slideshow (default 3)\n"
+    "      --dither LEVEL     dithering from 0 (none) to 1; stills and slideshows are\n"
+    "                         dithered fully by default, videos not at all\n"
+    "      --grid COLOUR      the grid's colour (black, grey, white, red, green, blue,\n"
+    "                         yellow, cyan, magenta or #RRGGBB); by default black, or\n"
+    "                         grey on a dark animation\n"
+    "      --cursor COLOUR    the cursor's colour; by default white, or a bright colour\n"
+    "                         that stands out on a light animation\n"
     "      --force            replace an existing container\n"
-    "      --install          write into the game's working directory\n"
+    "      --install          write into the game's working directory, always at the\n"
+    "                         game's 320x200\n"
     "                         (${XDG_DATA_HOME:-~/.local/share}/zatpuzzle)\n"
     "      --title TEXT       also register it there under TEXT, as the game does when it\n"
     "                         is first chosen, so that it is listed by its title at once\n"
@@ -100,18 +110,16 @@ class StopOnSignals {
     std::array<struct sigaction, 3> saved_{};
 };
 
-// The game's working directory.
+}  // namespace
+
 bool GameDirectory(fs::path& directory) {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && *data && fs::path(data).is_absolute()) {
-        directory = fs::path(data) / "zatpuzzle";
-        return true;
-    }
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) return false;
-    directory = fs::path(home) / ".local" / "share" / "zatpuzzle";
+    const auto player = platform::PlayerDirectory();
+    if (!player) return false;
+    directory = *player;
     return true;
 }
+
+namespace {
 
 // A bar on a terminal: frames, the time so far and an estimate of the time left.
 class Bar {
@@ -167,6 +175,8 @@ struct Request {
     bool install = false;
     bool titled = false;
     std::string title;
+    bool dithered = false;  // --dither was given
+    zatimport::BoardChoice board;
 };
 
 // Reads the command line; 0 when it is right, else the usage error's code (already said).
@@ -191,7 +201,8 @@ int Parse(const std::vector<std::string>& args, Request& r, std::ostream& err) {
         }
         const bool takesValue = a == "-o" || a == "--output" || a == "--size" || a == "--fit" ||
                                 a == "--fps" || a == "--start" || a == "--duration" ||
-                                a == "--max-frames" || a == "--dither" || a == "--title";
+                                a == "--max-frames" || a == "--dither" || a == "--title" ||
+                                a == "--hold" || a == "--grid" || a == "--cursor";
         if (takesValue && !hasValue) {
             if (i + 1 == args.size()) return Usage(err, a + " needs a value");
             value = args[++i];
@@ -233,6 +244,16 @@ int Parse(const std::vector<std::string>& args, Request& r, std::ostream& err) {
         } else if (a == "--dither") {
             if (!Number(value, 0, 1, s.dither))
                 return Usage(err, "--dither must be a number from 0 to 1, not '" + value + "'");
+            r.dithered = true;
+        } else if (a == "--grid" || a == "--cursor") {
+            zatimport::Rgb colour{};
+            if (!zatimport::ParseColour(value, colour))
+                return Usage(err, a + " must be a colour name or #RRGGBB, not '" + value + "'");
+            (a == "--grid" ? r.board.grid : r.board.cursor) = colour;
+        } else if (a == "--hold") {
+            if (!Number(value, 0.1, 3600, s.hold))
+                return Usage(err, "--hold must be a number of seconds from 0.1 to 3600, not '" +
+                                      value + "'");
         } else if (a == "--title") {
             if (const std::string problem = TitleProblem(value); !problem.empty())
                 return Usage(err, "--title: " + problem);
@@ -249,6 +270,14 @@ int Parse(const std::vector<std::string>& args, Request& r, std::ostream& err) {
         }
     }
     if (r.inputs.empty()) return Usage(err, "import takes at least one INPUT");
+    // The game cuts its tiles from a 320 x 200 board: anything else installed would be
+    // played as its top-left corner.
+    if (r.install && (r.settings.width != zatimport::kDefaultWidth ||
+                      r.settings.height != zatimport::kDefaultHeight))
+        return Usage(err, "--install makes the game's " + std::to_string(zatimport::kDefaultWidth) +
+                              "x" + std::to_string(zatimport::kDefaultHeight) + "; --size " +
+                              std::to_string(r.settings.width) + "x" +
+                              std::to_string(r.settings.height) + " is for other uses");
     return 0;
 }
 
@@ -345,6 +374,8 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
         if (const std::string problem = RegistrationProblem(target.parent_path(), leaf);
             !problem.empty())
             return Failure(err, problem);
+        if (const std::string problem = TitleTaken(target.parent_path(), r.title); !problem.empty())
+            return Failure(err, "--title: " + problem);
     }
 
     const StopOnSignals signals;
@@ -362,7 +393,10 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
     bar.Show("decoding", count, count);
     bar.Show("palette", 0, 0);
     zatimport::Indexed indexed;
-    problem = zatimport::Quantize(frames, r.settings.dither, indexed);
+    const double dither = r.dithered      ? r.settings.dither
+                          : frames.stills ? zatimport::kStillDither
+                                          : 0;
+    problem = zatimport::Quantize(frames, dither, indexed, r.board);
     if (!problem.empty()) {
         bar.Done();
         return Failure(err, problem);
@@ -412,6 +446,7 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (frames.capped)
         err << "zat: the source goes on: cut at " << count
             << " frames (--max-frames, --duration or --start take another part)\n";
+    if (frames.topKept) err << "zat: tall picture: kept its top 4:3; --fit pad keeps it whole\n";
     if (r.settings.width != zatimport::kDefaultWidth ||
         r.settings.height != zatimport::kDefaultHeight)
         err << "zat: note: the game cuts its tiles from the top-left 317 x 199 pixels only\n";

@@ -56,6 +56,18 @@ std::string RegistrationProblem(const fs::path& directory, const std::string& fi
     return {};
 }
 
+std::string TitleTaken(const fs::path& directory, const std::string& title) {
+    const InDirectory inside(directory);
+    const std::string other = zatpuzzl::TitleInUse(title);
+    if (other.empty()) return {};
+    return "\"" + title + "\" is the title of " + other + " in " + directory.string() + " already";
+}
+
+std::string Retitle(const fs::path& directory, const std::string& base, const std::string& title) {
+    const InDirectory inside(directory);
+    return zatpuzzl::RetitleAnimation(base, title);
+}
+
 std::string RegisterContainer(const fs::path& directory, const std::string& file,
                               const std::string& title) {
     if (std::string problem = RegistrationProblem(directory, file); !problem.empty())

@@ -18,6 +18,16 @@ std::string TitleProblem(const std::string& title);
 // all. Asked before the container is made, so that a refusal costs nothing.
 std::string RegistrationProblem(const std::filesystem::path& directory, const std::string& file);
 
+// Why `title` cannot be given to a new animation in `directory` because another one has it
+// (in any letter case), or the empty text.
+std::string TitleTaken(const std::filesystem::path& directory, const std::string& title);
+
+// Gives the animation registered as `base` in `directory` the title `title`; the empty text
+// when done, else why not. The title is refused as the game's line editor and title
+// question refuse it.
+std::string Retitle(const std::filesystem::path& directory, const std::string& base,
+                    const std::string& title);
+
 // Registers `file` in `directory` under `title`; the empty text when done, else why not.
 // Whatever cannot be done leaves the container where it was. Runs on the headless backend.
 std::string RegisterContainer(const std::filesystem::path& directory, const std::string& file,

@@ -2,6 +2,7 @@
 // output's time grid as they come, each picked frame cropped (or padded) and scaled at
 // once, so that memory grows with the output frames only.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <condition_variable>
 #include <cstdarg>
@@ -675,6 +676,23 @@ constexpr int kCompression = 1;
 
 }  // namespace
 
+// For every 8-bit component, the six-bit level whose widened value lies nearest to it (the
+// lower of two as near): what the game can show closest to it, where dropping the two low
+// bits would be up to 3 off, and always on the dark side.
+constexpr std::array<std::uint8_t, 256> kNearestLevel = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int v = 0; v < 256; ++v) {
+        int best = 0;
+        for (int level = 1; level < 64; ++level) {
+            const int d = platform::Widen(unsigned(level)) - v;
+            const int bestD = platform::Widen(unsigned(best)) - v;
+            if (d * d < bestD * bestD) best = level;
+        }
+        table[std::size_t(v)] = std::uint8_t(best);
+    }
+    return table;
+}();
+
 // Six bits of red and green and the top four of blue in a 16-bit word, the two low bits of
 // blue four to a byte after the words.
 void Frames::Add(const std::vector<std::uint8_t>& rgb) {
@@ -683,7 +701,8 @@ void Frames::Add(const std::vector<std::uint8_t>& rgb) {
     std::vector<std::uint8_t>& p = packing_;
     p.assign(PackedSize(n), 0);
     for (std::size_t i = 0; i < n; ++i) {
-        const unsigned r = rgb[3 * i] >> 2, g = rgb[3 * i + 1] >> 2, b = rgb[3 * i + 2] >> 2;
+        const unsigned r = kNearestLevel[rgb[3 * i]], g = kNearestLevel[rgb[3 * i + 1]],
+                       b = kNearestLevel[rgb[3 * i + 2]];
         const unsigned word = (r << 10) | (g << 4) | (b >> 2);
         p[2 * i] = std::uint8_t(word);
         p[2 * i + 1] = std::uint8_t(word >> 8);

@@ -23,7 +23,7 @@ command -v npm >/dev/null 2>&1 || browser+=(npm)
 case "$purpose" in
     play) ;;
     test) packages+=(libgtest-dev xvfb xdotool imagemagick ffmpeg "${desktop[@]}" "${web[@]}" "${browser[@]}") ;;
-    bench) packages+=(libgtest-dev libbenchmark-dev libsdl2-image-dev ffmpeg time "${web[@]}" "${browser[@]}") ;;
+    bench) packages+=(libgtest-dev libbenchmark-dev libsdl2-image-dev libxdamage-dev ffmpeg time "${web[@]}" "${browser[@]}") ;;
     fuzz) packages+=(libgtest-dev clang libclang-rt-14-dev) ;;
     web) packages+=("${web[@]}") ;;
     package) packages+=(dpkg-dev file) ;;

@@ -522,6 +522,23 @@ document.addEventListener("drop", function (event) {
   addFiles(Array.from(event.dataTransfer.files));
 });
 
+// The board on show: the Share button gives its address (copied, and shown in the status
+// line).
+const shareButton = document.getElementById("share");
+let shareLink = "";
+Module.zatShowingCode = function (code, link) {
+  shareLink = link;
+  shareButton.hidden = !link;
+};
+shareButton.addEventListener("click", function () {
+  showStatus(shareLink);
+  if (navigator.clipboard && navigator.clipboard.writeText)
+    navigator.clipboard.writeText(shareLink).then(function () { showStatus("Copied: " + shareLink); }, function () {});
+  document.getElementById("screen").focus();
+});
+// A new address names another board: the page starts again on it.
+window.addEventListener("hashchange", function () { location.reload(); });
+
 // ---- Offline -------------------------------------------------------------------------------
 
 // The service worker keeps the whole site for the next visit. It is set going once the

@@ -80,6 +80,18 @@ void PlaySliderGame(Board& board, const Animation& animation) {
     PlayPasses(board, rules, animation);
 }
 
+void PlaySliderGame(Board& board, const Animation& animation, const Deal& deal) {
+    SliderRules rules;
+    PlayPasses(board, rules, animation, deal);
+}
+
+void PlayGame(int type, Board& board, const Animation& animation, const Deal& deal) {
+    if (type == 1)
+        PlaySwapGame(board, animation, deal);
+    else
+        PlaySliderGame(board, animation, deal);
+}
+
 namespace {
 
 void SliderRules::TakeKey(GameKey key, Moves& moves) {

@@ -63,6 +63,11 @@ void PlaySwapGame(Board& board, const Animation& animation) {
     PlayPasses(board, rules, animation);
 }
 
+void PlaySwapGame(Board& board, const Animation& animation, const Deal& deal) {
+    SwapRules rules;
+    PlayPasses(board, rules, animation, deal);
+}
+
 namespace {
 
 // Shift+Space is no different from Space here.

@@ -28,8 +28,8 @@ constexpr std::string_view kUsage =
     "  --help              show this text and end\n"
     "  --version           show the version and end\n"
     "\n"
-    "On a board: F1 help, F2 the puzzle code (copied to the clipboard), H a hint,\n"
-    "P pause, Esc give up.\n";
+    "On a board: F1 help, F2 the puzzle code (copied to the clipboard), h a hint,\n"
+    "p pause, Esc give up.\n";
 
 }  // namespace
 

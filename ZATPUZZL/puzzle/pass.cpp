@@ -301,8 +301,10 @@ GameKey ReadGameKey() {
     if (key == "\x1a" || key == "\b") return GameKey::Undo;
     if (key == "\x19") return GameKey::Redo;
     if (key == "\t") return GameKey::Goal;
-    if (key == "h" || key == "H") return GameKey::Hint;
-    if (key == "p" || key == "P") return GameKey::Pause;
+    // Lower case only: the capitals "H" and "P" share their codes with the Up and Down
+    // arrows' scan codes and stay keys that do nothing.
+    if (key == "h") return GameKey::Hint;
+    if (key == "p") return GameKey::Pause;
     return GameKey::Other;
 }
 

@@ -34,7 +34,7 @@ void CloseTiles();
 bool AllTilesHome(const Board& board);
 
 // The keys a game acts on. Arrows are extended keys only: the plain characters with the
-// same codes ("K", "M") are Other, and "H" and "P" (either case) are Hint and Pause. Undo is
+// same codes ("K", "M", "H", "P") are Other, and "h" and "p" are Hint and Pause. Undo is
 // Ctrl+Z or Backspace, Redo Ctrl+Y; F1 is Help, F2 Code.
 enum class GameKey {
     None,

@@ -34,6 +34,7 @@ const std::vector<std::string> kHelp = {
     "Ctrl+Z, Backspace undo; Ctrl+Y redo",
     "Tab           the whole picture",
     "Esc           give up",
+    "h hint, p pause, F2 the code",
     "F1 or any key: back to the game",
 };
 

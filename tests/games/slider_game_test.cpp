@@ -49,15 +49,14 @@ const std::vector<HighlightCase>& HighlightCases() {
          GridPicture().Column(0, 255),
          {}},
         {"Up and Down leave the column", {kRight, kDown, kUp, kUp}, GridPicture().Row(0, 255), {}},
-        // As an arrow, "M" would select column 1, which Space would then shift. Plain "H"
-        // and "P" are the hint and the pause.
-        {"plain M is no arrow",
-         {"M", kSpace},
+        // As arrows, "M" then "P" would select row 1, which Space would then shift.
+        {"plain M and P are no arrows",
+         {"M", "P", kSpace},
          GridPicture().Column(0, 255),
          {{true, 0}}},
-        // As an arrow, "K" would select column 1.
-        {"plain K is no arrow",
-         {kRight, kRight, kDown, "K", kSpace},
+        // As arrows, "K" would select column 1 and "H" row 0.
+        {"plain K and H are no arrows",
+         {kRight, kRight, kDown, "K", "H", kSpace},
          GridPicture().Row(1, 255),
          {{false, 1}}},
         {"Space before the first highlight does nothing",

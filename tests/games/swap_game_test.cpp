@@ -35,11 +35,10 @@ const std::vector<CursorCase>& CursorCases() {
          {kRight, kRight, kRight, kDown, kDown, kRight, kDown, kRight},
          GridPicture().Cell(3, 2, 255),
          {}},
-        // As arrows, "M" "M" would end on (2, 0), and "K" from (1, 1) on (0, 1). Plain "H"
-        // and "P" are the hint and the pause.
-        {"plain M is no arrow", {"M", "M"}, GridPicture().Cell(0, 0, 255), {}},
-        {"plain K is no arrow",
-         {kRight, kDown, "K"},
+        // As arrows, "M" "P" "M" would end on (2, 1), and "K" "H" from (1, 1) on (0, 0).
+        {"plain M and P are no arrows", {"M", "P", "M"}, GridPicture().Cell(0, 0, 255), {}},
+        {"plain K and H are no arrows",
+         {kRight, kDown, "K", "H"},
          GridPicture().Cell(1, 1, 255),
          {}},
         // The mark has corners over the tile as well, so it is not taken for the cursor.

@@ -437,6 +437,8 @@ function existsWithoutCase(name) {
 const importHooks = {
   status: showStatus,
   taken: (names) => names.some(existsWithoutCase),
+  // The base of the animation that has this title already, or "".
+  titleInUse: (title) => withText(title, (t) => UTF8ToString(Module._zat_page_title_in_use(t))),
   install: function (made) {
     if (Module.zatExitCode !== null || !Module.calledRun) return "The game is not running: reload the page, then import again.";
     const names = made.files.filter((f) => !f.path.includes("/")).map((f) => f.path);

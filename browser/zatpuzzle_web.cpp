@@ -94,6 +94,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* zat_page_refusal(const char* name,
     return refusal.c_str();
 }
 
+// For the page's import, before it starts: the base of the registered animation that has
+// this title already (in any letter case), or the empty text when the title is free.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* zat_page_title_in_use(const char* title) {
+    static std::string base;
+    const platform::PageCall call;
+    base = zatpuzzl::TitleInUse(title);
+    return base.c_str();
+}
+
 int main() {
     const int code = Play();
     platform::TellPageProgramEnded(code);

@@ -529,6 +529,8 @@ const ZatImport = (function () {
     try {
       const problem = (await mine.worker.call({call: "titleProblem", title})).problem;
       if (problem) throw new Refusal("The title cannot be taken: " + problem);
+      const other = hooks.titleInUse(title);
+      if (other) throw new Refusal("\u201c" + title + "\u201d is the title of " + other + " already: give the puzzle another title.");
       const made = await mine.run(title);
       if (mine.cancelled) return;
       const report = hooks.install(made);

@@ -139,9 +139,14 @@ try {
   // The registered result: the container, its set file and its tiles.
   async function registered(added, title) {
     const containers = added.filter((e) => /\/zat\/[^/]+\/[^/]+\.zat /i.test(e));
-    const set = added.find((e) => /\/zat\/[^/]+\.set /i.test(e));
-    if (containers.length === 0 || !set) return null;
-    const base = set.match(/\/zat\/([^/]+)\.set/i)[1];
+    // The demos may arrive while an import runs: the set file made is the one of this title.
+    const sets = added.filter((e) => /\/zat\/[^/]+\.set /i.test(e)).map((e) => e.match(/\/zat\/([^/]+)\.set/i)[1]);
+    const titled = await page.evaluate((bases, t) => bases.filter((b) => {
+      const d = FS.readFile("/zat/" + b + ".set");
+      return String.fromCharCode.apply(null, d).includes(t);
+    }), sets, title);
+    if (containers.length === 0 || titled.length === 0) return null;
+    const base = titled[0];
     const files = await page.evaluate((b) => {
       const read = (p) => {
         const d = FS.readFile(p);
@@ -203,8 +208,8 @@ try {
     { what: "three pictures together", files: [1, 2, 3].map((i) => clip(`picture${i}.png`)), frames: 90,
       colours: [QUARTERS[0], QUARTERS[2], QUARTERS[3]] },
   ];
-  for (const c of table) {
-    const title = "Test " + c.frames;
+  for (const [i, c] of table.entries()) {
+    const title = "Test " + (i + 1);
     const r = await importFiles(c.files, title);
     const made = await registered(r.added, title);
     check(made !== null, `${c.what} is registered (${r.status})`);
@@ -219,6 +224,12 @@ try {
       const distinct = new Set(made.frames.map((f) => Buffer.from(f.indices).toString("base64")));
       check(distinct.size === c.frames, `${c.what}: every frame its own picture (${distinct.size})`);
     }
+  }
+
+  // A title in use, in any letter case, is refused before anything is made.
+  {
+    const r = await importFiles([clip("still.png")], "TEST 1");
+    check(r.added.length === 0 && /is the title of/.test(r.status), `a title in use is refused, nothing added (${r.status})`);
   }
 
   // Where the browser has no ImageDecoder the GIF is decoded by the page's own GIF decoder,

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "platform/files/files.h"
+#include "platform/installation.h"
 
 extern char** environ;
 
@@ -66,12 +67,12 @@ std::string ScratchName(const std::string& kind, const std::string& tail) {
 }
 
 std::string ProgramBeside(const std::string& name, const std::string& fallback) {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const fs::path beside = self.parent_path() / name;
+#if !defined(__EMSCRIPTEN__)
+    if (const auto self = ProgramDirectory()) {
+        const fs::path beside = *self / name;
         if (::access(beside.c_str(), X_OK) == 0) return beside.string();
     }
+#endif
     if (!fallback.empty() && ::access(fallback.c_str(), X_OK) == 0) return fallback;
     return {};
 }

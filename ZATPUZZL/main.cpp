@@ -1,16 +1,21 @@
 // The program: start-up, title, main loop and exit screen.
 #include "ZATPUZZL/main.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "ZAT2/ZAT2.h"
 #include "ZATPUZZL/animation.h"
+#include "ZATPUZZL/command_line.h"
 #include "ZATPUZZL/numbers.h"
 #include "ZATPUZZL/palette/palette.h"
 #include "ZATPUZZL/puzzle/board.h"
+#include "ZATPUZZL/puzzle/code.h"
+#include "ZATPUZZL/puzzle/daily.h"
 #include "ZATPUZZL/puzzle/games.h"
+#include "ZATPUZZL/puzzle/saved_game.h"
 #include "ZATPUZZL/shell/chooser.h"
 #include "ZATPUZZL/shell/panel.h"
 #include "ZATPUZZL/shell/set_file.h"
@@ -36,6 +41,9 @@ constexpr std::string_view kLicenceLine = "Free software under the GNU GPL, vers
 graphics::Palette768 titlePalette{};
 graphics::Palette768 blackPalette{};
 int menuChoice = 0;
+StartOptions startOptions;
+constexpr double kProblemPause = 10.0;
+constexpr int kProblemColour = 12;
 
 // The title picture fades in from black, stays until a key and fades out again. A missing
 // palette file leaves the picture in the colours of the fresh mode, a missing picture
@@ -81,6 +89,66 @@ std::string MenuClick(int row, int) {
     return {};
 }
 
+// In the 320 x 200 mode, plays one board: the tiles set up as `arrangement` names, or shuffled when
+// there is none, and the game of `type`; the graphics layer's text mode after it.
+void PlayBoard(int type, const Animation& animation, const Board* arrangement, Deal deal) {
+    Board board{};
+    if (arrangement)
+        SetUpBoardAs(board, animation.animDir, *arrangement);
+    else
+        SetUpBoard(board, animation.animDir);
+    PlayGame(type, board, animation, deal);
+    graphics::SetTextMode();
+}
+
+// The animation with its title, from its set file.
+Animation WithTitle(Animation animation) {
+    std::string base;
+    ReadSetFile(animation.animDir + ".set", animation.title, base);
+    return animation;
+}
+
+// A board that cannot be opened: said on the screen and on standard error.
+void ShowProblem(const std::string& message) {
+    std::fprintf(stderr, "zatpuzzle: %s\n", message.c_str());
+    platform::ConsoleMenuScreen();
+    platform::ConsoleClear();
+    Print(kProblemColour, message, true);
+    platform::ConsolePrint("", true);
+    Print(7, "Press a key.", true);
+    platform::DiscardKeys();
+    platform::Pause(kProblemPause);
+    if (startOptions.endOnProblem) platform::EndProgram(1);
+}
+
+// The board the command line or the page's address names: the code's, or the day's.
+// A game kept of that very board comes back instead. False when it could not be opened.
+bool PlayStartBoard() {
+    PuzzleCode code;
+    std::string error;
+    if (startOptions.daily) {
+        if (startOptions.date.empty()) startOptions.date = TodayUtc();
+        code = DailyPuzzle(startOptions.date);
+    } else if (!ParseCode(startOptions.puzzle, code, error)) {
+        ShowProblem(error);
+        return false;
+    }
+    std::string report;
+    const std::optional<Animation> named = ChooseAnimationNamed(code.base, report);
+    if (!named) {
+        ShowProblem(report);
+        return false;
+    }
+    graphics::SetMode320x200();
+    const Animation animation = WithTitle(*named);
+    Deal deal{code, startOptions.daily ? startOptions.date : std::string(), nullptr};
+    SavedGame saved;
+    if (ReadSavedGame(animation.animDir, code.type, saved) && saved.dealt.board == code.board)
+        deal.resumed = &saved;
+    PlayBoard(code.type, animation, &code.board, deal);
+    return true;
+}
+
 }  // namespace
 
 void InitVideo() {
@@ -93,7 +161,12 @@ void ProgramMain() {
     platform::ConsoleMenuScreen();
     InitVideo();
     graphics::SetMode320x200();
-    ShowTitle();
+    // A board named at the start goes before the title and the menu.
+    const bool named = !startOptions.puzzle.empty() || startOptions.daily;
+    if (!named || !PlayStartBoard()) {
+        graphics::SetMode320x200();
+        ShowTitle();
+    }
 
     for (;;) {
         ShowMenu();
@@ -109,16 +182,15 @@ void ProgramMain() {
 
         graphics::SetMode320x200();
         // The window title names the animation by the title its set file gives it.
-        std::string base;
-        ReadSetFile(animation.animDir + ".set", animation.title, base);
-        Board board{};
-        SetUpBoard(board, animation.animDir);
+        animation = WithTitle(animation);
+        // A game left unsolved on this animation and type comes back instead of a shuffle.
         // Either game ends solved or on Esc; both lead back to the menu.
-        if (menuChoice == 1)
-            PlaySwapGame(board, animation);
+        SavedGame saved;
+        if (ReadSavedGame(animation.animDir, menuChoice, saved))
+            PlayBoard(menuChoice, animation, &saved.dealt.board,
+                      Deal{saved.dealt, saved.daily, &saved});
         else
-            PlaySliderGame(board, animation);
-        graphics::SetTextMode();
+            PlayBoard(menuChoice, animation, nullptr, Deal{});
     }
 }
 
@@ -136,7 +208,8 @@ void ShowExitScreen() {
     platform::EndProgram(0);
 }
 
-int RunGame() {
+int RunGame(const StartOptions& options) {
+    startOptions = options;
     return platform::RunProgram(ProgramMain);
 }
 

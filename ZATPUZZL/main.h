@@ -1,6 +1,8 @@
 // The program's entry, for the executable and for tests that run the whole program.
 #pragma once
 
+#include "ZATPUZZL/command_line.h"
+
 namespace zatpuzzl {
 
 // Switches to 320 x 200 x 256 through the console, detects the adapter and sets the graphics
@@ -15,7 +17,8 @@ void InitVideo();
 [[noreturn]] void ShowExitScreen();
 
 // Runs ProgramMain on the installed backend in the working directory; returns the exit code.
-int RunGame();
+// With `options`, a board named on the command line (or by the page's address) comes first.
+int RunGame(const StartOptions& options = {});
 
 // For tests: the game's own state, and that of the container library below it, put back as
 // a new process finds it (no animation chosen, every slot closed).

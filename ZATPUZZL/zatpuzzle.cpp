@@ -32,7 +32,9 @@ int main(int argc, char** argv) {
             ~EndDropsOnExit() { zatpuzzl::EndDrops(); }
         } endDrops;
         for (const std::string& file : files) platform::PushDroppedFile(file);
-        return zatpuzzl::RunGame();
+        zatpuzzl::StartOptions start = line.start;
+        start.endOnProblem = true;
+        return zatpuzzl::RunGame(start);
     } catch (const platform::FatalError& error) {
         std::fprintf(stderr, "zatpuzzle: %s\n", error.message.c_str());
         return 1;

@@ -27,19 +27,22 @@ gbench() {
         --benchmark_out_format=json "${args[@]}" >&2 || echo "$name failed" >&2
 }
 
-# value NAME BENCHMARK FIELD: one field of one benchmark's results in $BENCH_OUT/NAME.json
-# (empty when missing); times in ms. BENCHMARK also matches BENCHMARK/ARGS.
+# value NAME BENCHMARK FIELD [AGGREGATE]: one field of one benchmark's results in
+# $BENCH_OUT/NAME.json (empty when missing); times in ms. BENCHMARK also matches
+# BENCHMARK/ARGS. With AGGREGATE (median, mean, ...) the field of that aggregate over the
+# repetitions (--benchmark_repetitions), else of a single run.
 value() {
     local file="$BENCH_OUT/$1.json"
     [ -f "$file" ] || { echo ""; return; }
-    awk -v want="$2" -v field="$3" '
+    awk -v want="$2" -v field="$3" -v aggregate="${4:-}" '
         function val(line) { sub(/^[^:]*: */, "", line); sub(/,$/, "", line); gsub(/"/, "", line); return line }
-        /"name": / { name = val($0); inside = (name == want || index(name, want "/") == 1) && !done; unit = ""; v = "" }
+        /"name": / { name = val($0); inside = (name == want || index(name, want "/") == 1) && !done; unit = ""; v = ""; agg = "" }
+        inside && /"aggregate_name": / { agg = val($0) }
         inside && /"error_occurred": true/ { inside = 0 }
         inside && $0 ~ "\"" field "\": " { v = val($0) }
         inside && /"time_unit": / { unit = val($0) }
         inside && /^ *}/ {
-            if (v != "") {
+            if (v != "" && agg == aggregate) {
                 if (field == "real_time" || field == "cpu_time") {
                     if (unit == "ns") v /= 1e6; else if (unit == "us") v /= 1e3; else if (unit == "s") v *= 1e3
                 }
@@ -71,3 +74,11 @@ fmt() { [ -n "$1" ] && printf "%.${2:-2}f" "$1" || echo "n/a"; }
 ratio() { [ -n "$1" ] && [ -n "$2" ] && awk "BEGIN { if ($2 != 0) printf \"%.2f\", $1 / $2 }" || echo ""; }
 # joined VALUE...: the values with " / " between them.
 joined() { local IFS=/; echo "$*" | sed 's#/# / #g'; }
+# median VALUE...: the median of the values given (empty ones left out), or empty when
+# there are none.
+median() {
+    printf '%s\n' "$@" | awk 'NF { v[n++] = $1 } END {
+        if (n == 0) exit
+        for (i = 1; i < n; ++i) for (j = i; j > 0 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+        printf "%.6g\n", n % 2 ? v[(n - 1) / 2] : (v[n / 2 - 1] + v[n / 2]) / 2 }'
+}

@@ -9,7 +9,7 @@
 //   title line: what the window title says, under the picture;
 //   sound: opened on the first gesture;
 //   adding files: .zat files the player adds, checked as the game's chooser checks them,
-//     and removed again on request;
+//     and removed again on request; videos and pictures handed to the page's import;
 //   offline: the service worker that keeps the site for the next visit.
 "use strict";
 
@@ -428,11 +428,36 @@ function refusal(name, bytes) {
   }
 }
 
+// Videos and pictures are made into a puzzle by the page's import (import/import.js), which
+// copies what it made into the folder only once all of it is there.
+function existsWithoutCase(name) {
+  const lower = name.toLowerCase();
+  return FS.readdir("/zat").some((entry) => entry.toLowerCase() === lower);
+}
+const importHooks = {
+  status: showStatus,
+  taken: (names) => names.some(existsWithoutCase),
+  install: function (made) {
+    if (Module.zatExitCode !== null || !Module.calledRun) return "The game is not running: reload the page, then import again.";
+    const names = made.files.filter((f) => !f.path.includes("/")).map((f) => f.path);
+    if (names.some(existsWithoutCase)) return names.join(", ") + " appeared in the game's folder meanwhile: import again.";
+    ZatImport.install(FS, "/zat", made);
+    folderChanged();
+    return "";
+  },
+};
+
 async function addFiles(files) {
   const done = [], refused = [];
+  const media = files.filter((file) => !/\.zat$/i.test(file.name));
+  if (media.length) {
+    if (Module.zatExitCode !== null || !Module.calledRun) refused.push("The game is not running: reload the page, then add " + media[0].name + ".");
+    else ZatImport.open(media, importHooks);
+  }
   for (const file of files) {
+    if (media.includes(file)) continue;
     if (!acceptableName(file.name)) {
-      refused.push(file.name + " is not an animation (.zat); importing videos stays on the desktop.");
+      refused.push(file.name + " cannot be added: its name is not one the game can use.");
       continue;
     }
     if (Module.zatExitCode !== null || !Module.calledRun) {
@@ -464,7 +489,7 @@ async function addFiles(files) {
   }
   const said = done.length ? ["Added " + done.join(", ") + ": choose it in the game's list."] : [];
   if (refused.length || said.length) showStatus(said.concat(refused).join(" "));
-  lineField.refocus();
+  if (!ZatImport.busy() && !media.length) lineField.refocus();
 }
 
 function removeFile(name) {
@@ -496,6 +521,23 @@ document.addEventListener("drop", function (event) {
   screenArea.classList.remove("dropping");
   addFiles(Array.from(event.dataTransfer.files));
 });
+
+// The board on show: the Share button gives its address (copied, and shown in the status
+// line).
+const shareButton = document.getElementById("share");
+let shareLink = "";
+Module.zatShowingCode = function (code, link) {
+  shareLink = link;
+  shareButton.hidden = !link;
+};
+shareButton.addEventListener("click", function () {
+  showStatus(shareLink);
+  if (navigator.clipboard && navigator.clipboard.writeText)
+    navigator.clipboard.writeText(shareLink).then(function () { showStatus("Copied: " + shareLink); }, function () {});
+  document.getElementById("screen").focus();
+});
+// A new address names another board: the page starts again on it.
+window.addEventListener("hashchange", function () { location.reload(); });
 
 // ---- Offline -------------------------------------------------------------------------------
 

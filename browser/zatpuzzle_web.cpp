@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ZAT2/ZAT2.h"
+#include "ZATPUZZL/command_line.h"
 #include "ZATPUZZL/main.h"
 #include "ZATPUZZL/shell/register.h"
 #include "platform/fatal.h"
@@ -67,7 +68,15 @@ int Play() {
             return 1;
         }
         platform::SetWorkingDirectory("/zat");
-        return zatpuzzl::RunGame();
+        // The address names a board: "#daily", or a puzzle code. Anything else there is
+        // said on the screen, and the title and menu follow.
+        zatpuzzl::StartOptions options;
+        const std::string hash = platform::WebBackend::AddressHash();
+        if (hash == "daily")
+            options.daily = true;
+        else
+            options.puzzle = hash;
+        return zatpuzzl::RunGame(options);
     } catch (const platform::FatalError& error) {
         std::fprintf(stderr, "zatpuzzle: %s\n", error.message.c_str());
         return 1;

@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets: valid files made by the program's own code.
 //
-//   make-fuzz-seeds DIR     writes DIR/pcx, DIR/container, DIR/palette, DIR/setfile, DIR/chooser
+//   make-fuzz-seeds DIR     writes DIR/pcx, DIR/container, DIR/palette, DIR/setfile, DIR/chooser,
+//                           DIR/savedgame
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "ZAT2/ZAT2.h"
+#include "ZATPUZZL/puzzle/saved_game.h"
 #include "ZATPUZZL/shell/set_file.h"
 #include "graphics/graphics.h"
 #include "platform/display.h"
@@ -35,6 +37,11 @@ std::string ReadAll(const fs::path& path) {
     return std::string{std::istreambuf_iterator<char>(in), {}};
 }
 
+void WriteAll(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
 void Copy(const fs::path& from, const fs::path& to) {
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
@@ -48,7 +55,7 @@ int main(int argc, char** argv) {
     }
     const fs::path out = fs::absolute(argv[1]);
     const fs::path work = out / "work";
-    for (const char* sub : {"pcx", "container", "palette", "setfile", "chooser", "work"})
+    for (const char* sub : {"pcx", "container", "palette", "setfile", "chooser", "savedgame", "work"})
         fs::create_directories(out / sub);
 
     platform::HeadlessBackend backend;
@@ -102,6 +109,21 @@ int main(int argc, char** argv) {
             Copy(work / (std::string(base) + ".set"),
                  out / "setfile" / (std::string(base) + ".set"));
         }
+    }
+    // Saved games: one just begun, one with moves made and undone.
+    {
+        zatpuzzl::SavedGame game;
+        game.dealt = {2, "PIC", {1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
+        std::string text;
+        for (const std::string& line : zatpuzzl::SavedGameLines(game)) text += line + "\r\n";
+        WriteAll(out / "savedgame" / "begun.txt", text);
+        game.done = {{{0, 0, 1, 0}}, {{2, 1, 3, 1}, {1, 1, 2, 1}, {0, 1, 1, 1}}};
+        game.undone = {{{3, 0, 3, 1}, {3, 1, 3, 2}}};
+        game.seconds = 75;
+        game.hints = 1;
+        text.clear();
+        for (const std::string& line : zatpuzzl::SavedGameLines(game)) text += line + "\r\n";
+        WriteAll(out / "savedgame" / "moves.txt", text);
     }
     // Working directories for the chooser: a registered animation and a loose container,
     // each as the chooser's input format (answer byte, then name 0x01 bytes, 0x00 between).

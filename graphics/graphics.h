@@ -86,4 +86,21 @@ int ReadPcxInfo(const PcxBytes& picture, int& width, int& height, int& colours,
 // rectangle (nothing appended).
 int EncodePcx(int x1, int y1, int x2, int y2, std::vector<std::uint8_t>& out);
 
+// A copy of a rectangle of the screen, so that parts of it can be encoded away from the
+// screen, on other threads, while the screen goes on changing.
+struct ScreenCopy {
+    std::vector<std::uint8_t> pixels;  // width x height, row after row
+    int left = 0, top = 0, width = 0, height = 0;
+    int screenWidth = 0, screenHeight = 0;  // the mode's size, which the PCX header records
+};
+// Copies the rectangle from the screen into `copy` (reusing its storage): false, and the
+// copy left empty, for a rectangle EncodePcx would refuse.
+bool CopyScreen(int x1, int y1, int x2, int y2, ScreenCopy& copy);
+// Appends to `out` what EncodePcx would give for the rectangle (screen coordinates, inside
+// the copy) up to and including the colour table's marker, but not the colour table: the
+// header and the encoded rows. Reads nothing but `copy`, so it may run on any thread.
+// -1 (nothing appended) for a rectangle not inside the copy.
+int EncodePcxFrame(const ScreenCopy& copy, int x1, int y1, int x2, int y2,
+                   std::vector<std::uint8_t>& out);
+
 }  // namespace graphics

@@ -301,6 +301,54 @@ int EncodePcx(int x1, int y1, int x2, int y2, std::vector<std::uint8_t>& out) {
     return 1;
 }
 
+bool CopyScreen(int x1, int y1, int x2, int y2, ScreenCopy& copy) {
+    const Canvas canvas = CurrentCanvas();
+    const std::optional<SavedRect> rect = CheckSaved(canvas, x1, y1, x2, y2);
+    copy.pixels.clear();
+    copy.width = copy.height = 0;
+    if (!rect) return false;
+    const ScreenState& screen = Screen();
+    copy.left = rect->x1;
+    copy.top = rect->y1;
+    copy.width = rect->width;
+    copy.height = rect->height;
+    copy.screenWidth = screen.width;
+    copy.screenHeight = screen.height;
+    copy.pixels.resize(std::size_t(rect->width) * std::size_t(rect->height));
+    for (int y = 0; y < rect->height; ++y)
+        std::copy_n(canvas.pixels.data() +
+                        std::size_t(rect->y1 + y) * std::size_t(canvas.bytesPerRow) + rect->x1,
+                    rect->width, copy.pixels.data() + std::size_t(y) * std::size_t(rect->width));
+    return true;
+}
+
+int EncodePcxFrame(const ScreenCopy& copy, int x1, int y1, int x2, int y2,
+                   std::vector<std::uint8_t>& out) {
+    if (x1 < copy.left || x1 >= x2 || x2 >= copy.left + copy.width || y1 < copy.top ||
+        y1 >= y2 || y2 >= copy.top + copy.height)
+        return -1;
+    const int width = x2 - x1 + 1, height = y2 - y1 + 1;
+    if (std::size_t(pcx::BytesPerRowFor(width)) > kWidestSavedRow) return -1;
+    const pcx::Header header = pcx::MakeHeader(width, height, copy.screenWidth, copy.screenHeight);
+    out.insert(out.end(), header.begin(), header.end());
+
+    // The row with its pad byte, as EncodeSaved makes it.
+    const auto bytesPerRow = std::size_t(pcx::BytesPerRowFor(width));
+    std::array<std::uint8_t, kWidestSavedRow> row{};
+    std::array<std::uint8_t, pcx::MaxEncodedSize(kWidestSavedRow)> encoded;
+    for (int y = y1; y <= y2; ++y) {
+        const std::uint8_t* source =
+            copy.pixels.data() + std::size_t(y - copy.top) * std::size_t(copy.width) + (x1 - copy.left);
+        // An even width needs no pad byte: the copy's row is encoded where it lies.
+        if (width & 1) std::copy_n(source, width, row.begin());
+        const std::size_t n = pcx::EncodeRow(
+            std::span<const std::uint8_t>((width & 1) ? row.data() : source, bytesPerRow), encoded);
+        out.insert(out.end(), encoded.begin(), encoded.begin() + std::ptrdiff_t(n));
+    }
+    out.push_back(pcx::kPaletteMarker);
+    return 1;
+}
+
 int ShowPcx(DrawMode mode, int x, int y, std::string_view fileName) {
     OpenFile file(fileName, platform::OpenMode::BinaryRead);
     if (!file.IsOpen()) return 0;

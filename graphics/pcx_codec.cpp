@@ -109,8 +109,18 @@ DecodeStep DecodeRow(std::span<const std::uint8_t> in, std::span<std::uint8_t> r
             continue;
         }
         if (end - p < 2) break;  // the value byte comes with the next piece
-        const std::size_t count = std::min<std::size_t>(b & kRunMask, std::size_t(rowEnd - out));
-        std::memset(out, p[1], count);
+        const std::size_t room = std::size_t(rowEnd - out);
+        const std::size_t count = std::min<std::size_t>(b & kRunMask, room);
+        if (count <= 16 && room >= 16) {
+            // Short runs are most runs of busy pictures: two fixed 8-byte stores beat a call
+            // to memset. The bytes past the run are inside the row and are overwritten by
+            // what follows it (or lie past what the row is filled to).
+            const std::uint64_t pattern = 0x0101010101010101ull * p[1];
+            std::memcpy(out, &pattern, 8);
+            std::memcpy(out + 8, &pattern, 8);
+        } else {
+            std::memset(out, p[1], count);
+        }
         out += count;
         p += 2;
     }

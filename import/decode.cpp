@@ -2,6 +2,7 @@
 // output's time grid as they come, each picked frame cropped (or padded) and scaled at
 // once, so that memory grows with the output frames only.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <condition_variable>
 #include <cstdarg>
@@ -17,7 +18,7 @@
 #include <thread>
 
 #include "import/import.h"
-#include "platform/display.h"
+#include "import/timeline.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -26,7 +27,6 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
-#include <zstd.h>
 
 namespace fs = std::filesystem;
 
@@ -90,44 +90,6 @@ constexpr unsigned kDecodingThreads = 6;
 // Threads scaling the picked frames, when there are cores enough.
 constexpr unsigned kScalingThreads = 2;
 
-// Where the source picture goes: the part of the source taken (x, y, w, h in source pixels)
-// and the rectangle of the output it fills.
-struct Placement {
-    int srcX = 0, srcY = 0, srcW = 0, srcH = 0;
-    int outX = 0, outY = 0, outW = 0, outH = 0;
-};
-
-// A source taller than wide, cropped: the crop keeps its top.
-bool KeepsTop(int sw, int sh, AVRational sar, const Settings& s) {
-    const double pixelAspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
-    return s.fit == Fit::Crop && sw * pixelAspect < sh;
-}
-
-Placement Place(int sw, int sh, AVRational sar, const Settings& s) {
-    Placement p{0, 0, sw, sh, 0, 0, s.width, s.height};
-    const double pixelAspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
-    const double aspect = sw * pixelAspect / sh;
-    if (s.fit == Fit::Crop) {
-        if (aspect > kShownAspect) {
-            p.srcW = std::clamp(int(std::lround(sh * kShownAspect / pixelAspect)), 1, sw);
-            p.srcX = (sw - p.srcW) / 2;
-        } else {
-            p.srcH = std::clamp(int(std::lround(sw * pixelAspect / kShownAspect)), 1, sh);
-            // A picture taller than wide has the heads and faces at its top, not its middle.
-            p.srcY = KeepsTop(sw, sh, sar, s) ? 0 : (sh - p.srcH) / 2;
-        }
-    } else if (s.fit == Fit::Pad) {
-        if (aspect > kShownAspect) {
-            p.outH = std::clamp(int(std::lround(s.height * kShownAspect / aspect)), 1, s.height);
-            p.outY = (s.height - p.outH) / 2;
-        } else {
-            p.outW = std::clamp(int(std::lround(s.width * aspect / kShownAspect)), 1, s.width);
-            p.outX = (s.width - p.outW) / 2;
-        }
-    }
-    return p;
-}
-
 // Turns picked source frames into output frames.
 class Scaler {
   public:
@@ -135,7 +97,8 @@ class Scaler {
 
     // The output frame for `frame`, in red-green-blue; transparent parts come out black.
     std::string Scale(const AVFrame* frame, AVRational sar, std::vector<std::uint8_t>& rgb) {
-        const Placement p = Place(frame->width, frame->height, sar, settings_);
+        const Placement p = Place(frame->width, frame->height,
+                                  sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0, settings_);
         FramePtr cropped(av_frame_clone(frame));
         if (!cropped) return "out of memory";
         cropped->crop_left = std::size_t(p.srcX);
@@ -325,31 +288,19 @@ std::string TooManyFrames(const Settings& s) {
            " MB; take fewer (--max-frames, --duration) or a smaller --size";
 }
 
-// The output time grid and the frames picked on it. The frames themselves are kept by the
+// The frames picked on the output's time grid. The frames themselves are kept by the
 // keeper: `frames` is not touched here until Close.
 class Picker {
   public:
     Picker(const Settings& s, Frames& frames, const Progress& progress)
-        : s_(s), progress_(progress), keeper_(s, frames) {
-        if (s.duration >= 0) {
-            const double wanted = std::ceil(s.duration * s.fps - 1e-9);
-            limit_ = int(std::min<double>(wanted, s.frameCap));
-        } else {
-            limit_ = s.frameCap;
-        }
-    }
+        : s_(s), grid_(s), progress_(progress), keeper_(s, frames) {}
 
-    bool Full() const { return picked_ >= limit_; }
-    int Limit() const { return limit_; }
-    int Expected(double sourceSeconds) const {
-        if (sourceSeconds <= 0) return 0;
-        const double left = std::max(0.0, sourceSeconds - s_.start);
-        return std::min(limit_, std::max(1, int(std::ceil(left * s_.fps - 1e-9))));
-    }
+    bool Full() const { return grid_.Full(); }
+    int Expected(double sourceSeconds) const { return grid_.Expected(sourceSeconds); }
 
     // A source frame that comes on screen at `time` (seconds on the whole timeline).
     std::string Offer(const AVFrame* frame, double time, AVRational sar) {
-        if (held_ && time > NextTime()) {
+        if (held_ && time > grid_.NextTime()) {
             if (std::string e = EmitHeldUntil(time); !e.empty()) return e;
         }
         if (Full()) return {};
@@ -365,32 +316,25 @@ class Picker {
         return EmitHeldUntil(end);
     }
 
-    // A source frame the grid has no room for is left: the source went on past the cap.
-    void NoteBeyond() {
-        if (Full() && limit_ == s_.frameCap) capped_ = true;
-    }
+    void NoteBeyond() { grid_.NoteBeyond(); }
 
     // Waits for the frames picked to be kept; the first failure.
     std::string Close(Frames& frames) {
         held_.reset();
         std::string e = keeper_.Close();
-        frames.capped = capped_;
+        frames.capped = grid_.Capped();
         return e;
     }
 
   private:
-    double NextTime() const { return s_.start + double(picked_) / s_.fps; }
-
     // Each held frame is shown on one run of grid times, before the next frame replaces it.
     std::string EmitHeldUntil(double end) {
-        int count = 0;
-        while (picked_ + count < limit_ && s_.start + double(picked_ + count) / s_.fps < end - 1e-9)
-            ++count;
+        const int before = grid_.Picked();
+        const int count = grid_.TakeUntil(end);
         if (count == 0) return {};
-        if (picked_ + count > MostFramesKept(s_.width, s_.height)) return TooManyFrames(s_);
-        picked_ += count;
+        if (before + count > MostFramesKept(s_.width, s_.height)) return TooManyFrames(s_);
         if (std::string e = keeper_.Keep(std::move(held_), heldSar_, count); !e.empty()) return e;
-        if (progress_) progress_(picked_, expected);
+        if (progress_) progress_(grid_.Picked(), expected);
         return {};
     }
 
@@ -399,10 +343,8 @@ class Picker {
 
   private:
     Settings s_;
+    Grid grid_;
     const Progress& progress_;
-    int limit_ = 0;
-    int picked_ = 0;
-    bool capped_ = false;
     FramePtr held_;
     AVRational heldSar_{1, 1};
     Keeper keeper_;
@@ -545,8 +487,9 @@ std::string DecodeOne(const std::string& input, const Settings& s, double stillS
         return input + ": its pictures are " + std::to_string(par->width) + " x " +
                std::to_string(par->height) + " pixels; at most " +
                std::to_string(kLargestSourcePixels / 1'000'000) + " million are taken";
-    if (KeepsTop(par->width, par->height, av_guess_sample_aspect_ratio(fmt.get(), stream, nullptr),
-                 s))
+    const AVRational streamSar = av_guess_sample_aspect_ratio(fmt.get(), stream, nullptr);
+    if (KeepsTop(par->width, par->height,
+                 streamSar.num > 0 && streamSar.den > 0 ? av_q2d(streamSar) : 1.0, s))
         frames.topKept = true;
     const int threads = DecodingThreadsFor(std::int64_t(par->width) * par->height);
     if (threads == 0)
@@ -654,97 +597,6 @@ std::string DecodeOne(const std::string& input, const Settings& s, double stillS
 
 }  // namespace
 
-struct Frames::Compressor {
-    ZSTD_CCtx* context = ZSTD_createCCtx();
-    ~Compressor() { ZSTD_freeCCtx(context); }
-};
-
-Frames::Frames() = default;
-Frames::~Frames() = default;
-Frames::Frames(Frames&&) noexcept = default;
-Frames& Frames::operator=(Frames&&) noexcept = default;
-
-namespace {
-
-std::size_t PackedSize(std::size_t pixels) {
-    return 2 * pixels + (pixels + 3) / 4;
-}
-
-// The fastest level: most of what can be gained, at a small part of the decoding's time.
-constexpr int kCompression = 1;
-
-}  // namespace
-
-// Six bits of red and green and the top four of blue in a 16-bit word, the two low bits of
-// blue four to a byte after the words.
-void Frames::Add(const std::vector<std::uint8_t>& rgb) {
-    const std::size_t n = rgb.size() / 3;
-    if (histogram_.empty()) histogram_.assign(kColours, 0);
-    std::vector<std::uint8_t>& p = packing_;
-    p.assign(PackedSize(n), 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned r = rgb[3 * i] >> 2, g = rgb[3 * i + 1] >> 2, b = rgb[3 * i + 2] >> 2;
-        const unsigned word = (r << 10) | (g << 4) | (b >> 2);
-        p[2 * i] = std::uint8_t(word);
-        p[2 * i + 1] = std::uint8_t(word >> 8);
-        p[2 * n + i / 4] = std::uint8_t(p[2 * n + i / 4] | ((b & 3) << (2 * (i % 4))));
-        std::uint32_t& count = histogram_[(word << 2) | (b & 3)];
-        if (count != UINT32_MAX) ++count;
-    }
-    if (!compressor_) compressor_ = std::make_unique<Compressor>();
-    compressing_.resize(ZSTD_compressBound(p.size()));
-    const std::size_t size =
-        compressor_->context
-            ? ZSTD_compressCCtx(compressor_->context, compressing_.data(), compressing_.size(),
-                                p.data(), p.size(), kCompression)
-            : p.size();
-    if (ZSTD_isError(size) || size >= p.size())
-        stored_.push_back(p);
-    else
-        stored_.emplace_back(compressing_.begin(), compressing_.begin() + std::ptrdiff_t(size));
-}
-
-void Frames::Unpack(std::size_t index, std::vector<std::uint8_t>& packed) const {
-    const std::vector<std::uint8_t>& s = stored_[index];
-    packed.resize(PackedSize(std::size_t(width) * std::size_t(height)));
-    if (s.size() == packed.size()) {
-        packed = s;
-        return;
-    }
-    // Only memory running out can make what was compressed here fail to come back.
-    if (ZSTD_decompress(packed.data(), packed.size(), s.data(), s.size()) != packed.size())
-        throw std::bad_alloc();
-}
-
-void Frames::GetColours(std::size_t index, std::vector<std::uint32_t>& colours) const {
-    std::vector<std::uint8_t> p;
-    Unpack(index, p);
-    const std::size_t n = std::size_t(width) * std::size_t(height);
-    colours.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned word = p[2 * i] | (unsigned(p[2 * i + 1]) << 8);
-        colours[i] = (word << 2) | ((p[2 * n + i / 4] >> (2 * (i % 4))) & 3);
-    }
-}
-
-void Frames::Get(std::size_t index, std::vector<std::uint8_t>& rgb) const {
-    std::vector<std::uint8_t> p;
-    Unpack(index, p);
-    const std::size_t n = std::size_t(width) * std::size_t(height);
-    rgb.resize(3 * n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned word = p[2 * i] | (unsigned(p[2 * i + 1]) << 8);
-        const unsigned low = (p[2 * n + i / 4] >> (2 * (i % 4))) & 3;
-        rgb[3 * i] = platform::Widen(word >> 10);
-        rgb[3 * i + 1] = platform::Widen((word >> 4) & 63);
-        rgb[3 * i + 2] = platform::Widen(((word & 15) << 2) | low);
-    }
-}
-
-void Frames::Release(std::size_t index) {
-    std::vector<std::uint8_t>().swap(stored_[index]);
-}
-
 bool IsSequencePattern(const std::string& input) {
     const std::string leaf = fs::path(input).filename().string();
     for (std::size_t i = leaf.find('%'); i != std::string::npos; i = leaf.find('%', i + 1)) {
@@ -767,7 +619,7 @@ std::string DecodeFrames(const std::vector<std::string>& inputs, const Settings&
     double offset = 0;
     std::string problem;
     // One still alone is one frame; among several inputs each is a slide of the show.
-    const double stillSeconds = inputs.size() > 1 ? settings.hold : 1 / settings.fps;
+    const double stillSeconds = StillSeconds(settings, inputs.size());
     frames.stills = true;
     for (const std::string& input : inputs) {
         bool still = false;

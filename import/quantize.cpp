@@ -4,6 +4,7 @@
 // board always reads.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,8 +52,22 @@ void ToRgba(const std::vector<std::uint8_t>& rgb, std::vector<liq_color>& rgba) 
         rgba[i] = liq_color{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 255};
 }
 
-// Colours handed to the quantizer at a time.
-constexpr std::size_t kSlice = 40000;
+// Rounds of refining the palette for the frames' colours, at most (it stops early once the
+// error is none).
+constexpr int kRefineRounds = 16;
+
+// Without dithering, the gamma the quantizer is told the colours have: its own working
+// gamma, so that it works on the values as they are and its palette is chosen for the
+// squared error of the plain components, as the frames are then refined and mapped, rather
+// than for sRGB's curve. Its own dithering is left on the curve it is made for.
+constexpr double kPlainGamma = 0.5499;
+
+// Colours handed to the quantizer at a time. The quantizer sizes its colour table from the
+// first slice: room for a sixth of the slice's length squared, in one allocation. 1100 gives
+// room for 201,666 colours and its largest hash (as any longer slice would, so the palette
+// is the same), in about 2 MB; the table grows past that as needed. A slice of 40,000 asked
+// for 2 GB at once, which a 32-bit WebAssembly memory cannot give.
+constexpr std::size_t kSlice = 1100;
 
 liq_color ColourOf(std::uint32_t value) {
     return liq_color{platform::Widen(value >> 12), platform::Widen((value >> 6) & 63),
@@ -109,6 +124,73 @@ std::vector<std::uint8_t> NearestEntries(const std::vector<std::uint32_t>& count
     return nearest;
 }
 
+// The six-bit level whose widened value lies nearest to an 8-bit value.
+std::uint8_t NearestLevel(double value) {
+    int best = 0;
+    for (int level = 1; level < 64; ++level)
+        if (std::abs(platform::Widen(unsigned(level)) - value) <
+            std::abs(platform::Widen(unsigned(best)) - value))
+            best = level;
+    return platform::Widen(unsigned(best));
+}
+
+// The squared distance of two colours, component by component.
+int Distance(const liq_color& a, const liq_color& b) {
+    const int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+    return dr * dr + dg * dg + db * db;
+}
+
+// Rounds of Lloyd's refinement of entries first to last (inclusive) over the frames'
+// histogram: every colour goes to its nearest entry, and every entry moves to the mean of
+// the colours it took, weighted by their counts and put on a level the game can show. An
+// entry that took no colour, or the one that took fewest, is moved instead to the colour
+// that costs most where it is, so that no entry is wasted. The quantizer's palette is the
+// start; the palette of least squared error over the rounds is kept. The board's entries
+// (outside first to last) stay where they are.
+void Refine(const std::vector<std::uint32_t>& counts, std::array<liq_color, 256>& palette,
+            int first, int last, int rounds) {
+    if (last < first) return;
+    std::array<liq_color, 256> best = palette;
+    double bestError = -1;
+    for (int round = 0; round <= rounds; ++round) {
+        const std::vector<std::uint8_t> nearest = NearestEntries(counts, palette);
+        std::array<double, 256> weight{}, red{}, green{}, blue{};
+        double error = 0, worst = -1;
+        std::uint32_t worstColour = 0;
+        for (std::uint32_t c = 0; c < counts.size(); ++c) {
+            if (counts[c] == 0) continue;
+            const std::size_t e = nearest[c];
+            const liq_color colour = ColourOf(c);
+            const double w = counts[c];
+            const double cost = w * Distance(colour, palette[e]);
+            error += cost;
+            if (cost > worst) {
+                worst = cost;
+                worstColour = c;
+            }
+            weight[e] += w;
+            red[e] += w * colour.r;
+            green[e] += w * colour.g;
+            blue[e] += w * colour.b;
+        }
+        if (bestError < 0 || error < bestError) {
+            bestError = error;
+            best = palette;
+        }
+        if (round == rounds || error == 0) break;
+        int fewest = first;
+        for (int e = first; e <= last; ++e) {
+            const auto i = std::size_t(e);
+            if (weight[i] < weight[std::size_t(fewest)]) fewest = e;
+            if (weight[i] == 0) continue;
+            palette[i] = liq_color{NearestLevel(red[i] / weight[i]), NearestLevel(green[i] / weight[i]),
+                                   NearestLevel(blue[i] / weight[i]), 255};
+        }
+        if (worst > 0) palette[std::size_t(fewest)] = ColourOf(worstColour);
+    }
+    palette = best;
+}
+
 }  // namespace
 
 std::string Quantize(Frames& frames, double dither, Indexed& indexed, const BoardChoice& board) {
@@ -121,14 +203,14 @@ std::string Quantize(Frames& frames, double dither, Indexed& indexed, const Boar
     std::unique_ptr<liq_histogram, HistogramFreer> histogram(liq_histogram_create(attr.get()));
     if (!histogram) return "out of memory";
 
-    // The frames' own histogram, in slices: the quantizer sizes its table from the square of
-    // a slice's length, which must stay within an int.
+    // The frames' own histogram, in slices (see kSlice).
     const std::vector<std::uint32_t>& counts = frames.Histogram();
+    const double gamma = dither <= 0 ? kPlainGamma : 0;
     std::vector<liq_histogram_entry> entries;
     auto flush = [&] {
         const bool taken =
             entries.empty() || liq_histogram_add_colors(histogram.get(), attr.get(), entries.data(),
-                                                        int(entries.size()), 0) == LIQ_OK;
+                                                        int(entries.size()), gamma) == LIQ_OK;
         entries.clear();
         return taken;
     };
@@ -171,7 +253,15 @@ std::string Quantize(Frames& frames, double dither, Indexed& indexed, const Boar
     indexed.pixels.reserve(frames.Count());
     const std::size_t size = std::size_t(frames.width) * std::size_t(frames.height);
     if (dither <= 0) {
-        // Every pixel to its nearest entry: a look-up in a table of the colours the frames hold.
+        // Without dithering the palette is the frames' own to tune: the entries the quantizer
+        // chose are refined for the colours the frames hold, then every pixel goes to its
+        // nearest entry, a look-up in a table of those colours.
+        Refine(counts, colours, kFirstFrameEntry, kFirstFrameEntry + count - 1, kRefineRounds);
+        for (std::size_t i = 1; i + 1 < 256; ++i) {
+            indexed.palette[3 * i] = colours[i].r;
+            indexed.palette[3 * i + 1] = colours[i].g;
+            indexed.palette[3 * i + 2] = colours[i].b;
+        }
         const std::vector<std::uint8_t> nearest = NearestEntries(counts, colours);
         std::vector<std::uint32_t> values;
         for (std::size_t f = 0; f < frames.Count(); ++f) {

@@ -35,6 +35,17 @@ class Backend {
     // The window is minimised: the player cannot see the game.
     virtual bool Minimised() { return false; }
 
+    // Puts the text on the host's clipboard, in UTF-8; nothing where there is none.
+    virtual void SetClipboard(const std::string&) {}
+    // The board on show is named by this puzzle code (the empty text: no board). A host
+    // that can link to a board answers with that link, else with the empty text.
+    virtual std::string ShowingCode(const std::string&) { return {}; }
+    // Each board starts paused: the player asked the host for as little motion as can be.
+    virtual bool StillStart() { return false; }
+    // The host may end the program without a word to it (a page reloaded or closed): what
+    // is to be kept must be written as it changes.
+    virtual bool EndsUnannounced() { return false; }
+
     // The program changed the files of its working directory (for a backend that keeps
     // them somewhere else as well).
     virtual void FilesChanged() {}

@@ -236,6 +236,22 @@ void NoteDisplayChanged() {
     ++TheAdapter().generation;
 }
 
+void CopyToClipboard(const std::string& utf8) {
+    CurrentBackend().SetClipboard(utf8);
+}
+
+std::string ShowingPuzzle(const std::string& code) {
+    return CurrentBackend().ShowingCode(code);
+}
+
+bool StartBoardsPaused() {
+    return CurrentBackend().StillStart();
+}
+
+bool MayEndUnannounced() {
+    return CurrentBackend().EndsUnannounced();
+}
+
 bool WindowMinimised() {
     return CurrentBackend().Minimised();
 }

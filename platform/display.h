@@ -81,6 +81,16 @@ void ForgetWindowReports();
 // The window is minimised, so nobody sees what the display shows.
 bool WindowMinimised();
 
+// The text goes on the host's clipboard (UTF-8).
+void CopyToClipboard(const std::string& utf8);
+// The board on show is named by `code` (the empty text when none is); returns the address
+// that opens it where the host has one (the page's), else the empty text.
+std::string ShowingPuzzle(const std::string& code);
+// The player asked for as little motion as can be: boards start paused.
+bool StartBoardsPaused();
+// The program may be ended without being told (a page): keep what matters as it changes.
+bool MayEndUnannounced();
+
 // Inspection of the colour table (6-bit values), for the presenter and tests.
 using ColourTable = std::array<std::uint8_t, 768>;
 // A colour table component's six bits widened to the eight a picture shows: the top two

@@ -13,6 +13,7 @@ inline constexpr char kScanRight = 77;
 // Shift+Space, told apart from Space (which is the character 32), by the Space key's code.
 inline constexpr char kScanSpace = 57;
 inline constexpr char kScanF1 = 59;  // F1 to F10 follow one another from here
+inline constexpr char kScanF2 = 60;
 // The other extended keys a keyboard gives, as the BIOS codes them.
 inline constexpr char kScanHome = 71;
 inline constexpr char kScanPageUp = 73;

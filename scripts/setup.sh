@@ -23,9 +23,10 @@ command -v npm >/dev/null 2>&1 || browser+=(npm)
 case "$purpose" in
     play) ;;
     test) packages+=(libgtest-dev xvfb xdotool imagemagick ffmpeg "${desktop[@]}" "${web[@]}" "${browser[@]}") ;;
-    bench) packages+=(libgtest-dev libbenchmark-dev libsdl2-image-dev ffmpeg time "${web[@]}" "${browser[@]}") ;;
+    bench) packages+=(libgtest-dev libbenchmark-dev libsdl2-image-dev libxdamage-dev ffmpeg time "${web[@]}" "${browser[@]}") ;;
     fuzz) packages+=(libgtest-dev clang libclang-rt-14-dev) ;;
-    web) packages+=("${web[@]}") ;;
+    # The page's GIF decoder comes from npm.
+    web) packages+=("${web[@]}"); command -v npm >/dev/null 2>&1 || packages+=(npm) ;;
     package) packages+=(dpkg-dev file) ;;
     *) echo "usage: $0 play|test|bench|fuzz|web|package" >&2; exit 2 ;;
 esac

@@ -50,6 +50,23 @@ void SetUpBoard(Board& board, const std::string& directory) {
     }
 }
 
+void SetUpBoardAs(Board& board, const std::string& directory, const Board& arrangement) {
+    graphics::FillScreen(0);
+    for (int row = 0; row < kRows; ++row)
+        for (int col = 0; col < kColumns; ++col) {
+            const int k = CellNumber(col, row);
+            board[std::size_t(k)] = std::int16_t(k);
+            zat2::PlayerOpen(k, TileX(col), TileY(row), zat2::TileBase(directory, k));
+        }
+    // Each cell in turn fetches its tile from wherever it stands by now.
+    for (int cell = 0; cell < kCells; ++cell) {
+        int from = cell;
+        while (from < kCells && board[std::size_t(from)] != arrangement[std::size_t(cell)]) ++from;
+        if (from == kCells || from == cell) continue;
+        SwapCells(board, cell % kColumns, cell / kColumns, from % kColumns, from / kColumns);
+    }
+}
+
 void SwapCells(Board& board, int col1, int row1, int col2, int row2) {
     // A cell outside the grid names no entry of the board.
     if (!InGrid(col1, row1) || !InGrid(col2, row2)) return;

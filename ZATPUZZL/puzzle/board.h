@@ -18,6 +18,10 @@ using Board = std::array<std::int16_t, kCells>;
 // at their home cells and mixes them with 50 random exchanges.
 void SetUpBoard(Board& board, const std::string& directory);
 
+// As SetUpBoard, but the tiles are put in the cells `arrangement` names (arrangement[c] is
+// the tile for cell c, a permutation of 0 to 11) instead of being shuffled.
+void SetUpBoardAs(Board& board, const std::string& directory, const Board& arrangement);
+
 // Exchanges the tiles shown in cells (col1, row1) and (col2, row2), in the board and on
 // screen; the two cells may be the same.
 void SwapCells(Board& board, int col1, int row1, int col2, int row2);

@@ -15,6 +15,14 @@ void Moves::Make(const std::vector<Exchange>& exchanges) {
     started_ = true;
 }
 
+void Moves::Restore(const std::vector<std::vector<Exchange>>& done,
+                    const std::vector<std::vector<Exchange>>& undone) {
+    for (const auto& move : done) Exchanges(move, false);
+    done_ = done;
+    undone_ = undone;
+    started_ = started_ || !done.empty() || !undone.empty();
+}
+
 bool Moves::Undo() {
     if (done_.empty()) return false;
     // Every exchange is its own inverse: the same ones backwards put each tile back the

@@ -28,6 +28,13 @@ class Moves {
     // Makes the last move undone again; false when there is none.
     bool Redo();
 
+    // Makes the moves of a game come back again, and takes over its undo history: `undone`
+    // holds the moves to redo, the next one last.
+    void Restore(const std::vector<std::vector<Exchange>>& done,
+                 const std::vector<std::vector<Exchange>>& undone);
+    const std::vector<std::vector<Exchange>>& done() const { return done_; }
+    const std::vector<std::vector<Exchange>>& undone() const { return undone_; }
+
     // Moves made and not undone.
     int count() const { return int(done_.size()); }
     // Any move was ever made, even one undone since.

@@ -8,6 +8,7 @@
 
 #include "ZATPUZZL/animation.h"
 #include "ZATPUZZL/puzzle/board.h"
+#include "ZATPUZZL/puzzle/games.h"
 #include "ZATPUZZL/puzzle/moves.h"
 #include "graphics/graphics.h"
 #include "platform/mouse.h"
@@ -33,7 +34,8 @@ void CloseTiles();
 bool AllTilesHome(const Board& board);
 
 // The keys a game acts on. Arrows are extended keys only: the plain characters with the
-// same codes ("H", "K", "M", "P") are Other. Undo is Ctrl+Z or Backspace, Redo Ctrl+Y.
+// same codes ("K", "M", "H", "P") are Other, and "h" and "p" are Hint and Pause. Undo is
+// Ctrl+Z or Backspace, Redo Ctrl+Y; F1 is Help, F2 Code.
 enum class GameKey {
     None,
     Up,
@@ -47,6 +49,9 @@ enum class GameKey {
     Redo,
     Goal,
     Help,
+    Hint,
+    Pause,
+    Code,
     Other
 };
 // Takes at most one waiting key, without waiting.
@@ -80,7 +85,7 @@ class GameRules {
 // tile is home note the records and run the completion sequence. Undo and redo, the goal
 // picture, the help and the window title are the same in both; the title shown is the
 // animation's (code page 437). Returns when the game has ended either way.
-void PlayPasses(Board& board, GameRules& rules, const Animation& animation);
+void PlayPasses(Board& board, GameRules& rules, const Animation& animation, const Deal& deal = {});
 
 // The four grid lines around cell (col, row); neighbouring outlines share a line.
 void DrawCellOutline(graphics::DrawMode mode, int colour, int col, int row);

@@ -34,6 +34,7 @@ const std::vector<std::string> kHelp = {
     "Ctrl+Z, Backspace undo; Ctrl+Y redo",
     "Tab           the whole picture",
     "Esc           give up",
+    "h hint, p pause, F2 the code",
     "F1 or any key: back to the game",
 };
 
@@ -78,6 +79,18 @@ void ShiftRow(Moves& moves, int row, bool right);
 void PlaySliderGame(Board& board, const Animation& animation) {
     SliderRules rules;
     PlayPasses(board, rules, animation);
+}
+
+void PlaySliderGame(Board& board, const Animation& animation, const Deal& deal) {
+    SliderRules rules;
+    PlayPasses(board, rules, animation, deal);
+}
+
+void PlayGame(int type, Board& board, const Animation& animation, const Deal& deal) {
+    if (type == 1)
+        PlaySwapGame(board, animation, deal);
+    else
+        PlaySliderGame(board, animation, deal);
 }
 
 namespace {

@@ -31,6 +31,8 @@ const std::vector<std::string> kHelp = {
     "Ctrl+Y      redo",
     "Tab         the whole picture",
     "Esc         give up",
+    "h  hint     p  pause",
+    "F2          the puzzle's code",
     "",
     "F1 or any key: back to the game",
 };
@@ -61,6 +63,11 @@ class SwapRules : public GameRules {
 void PlaySwapGame(Board& board, const Animation& animation) {
     SwapRules rules;
     PlayPasses(board, rules, animation);
+}
+
+void PlaySwapGame(Board& board, const Animation& animation, const Deal& deal) {
+    SwapRules rules;
+    PlayPasses(board, rules, animation, deal);
 }
 
 namespace {

@@ -377,6 +377,34 @@ Asked Ask(const Page& page, Chosen& chosen, std::string& dropReport) {
 
 }  // namespace
 
+std::optional<Animation> ChooseAnimationNamed(const std::string& base, std::string& report) {
+    const std::string setName = base + ".set";
+    if (platform::FileExists(setName)) {
+        std::string title, named;
+        report = SetFileProblem(ReadSetFile(setName, title, named), setName, " cannot be read");
+        if (!report.empty()) return {};
+        const std::string file = named + ".zat";
+        if (!zat2::ContainerSound(named + "\\" + file)) {
+            report = Shortened(named) + "\\" + Shortened(file) + " is missing or damaged";
+            return {};
+        }
+        if (!zat2::TilesSound(named)) CutInGraphics(named, file);
+        return Animation{file, named, {}};
+    }
+    const std::string loose = base + ".zat";
+    if (platform::FileExists(loose) || platform::FileExists(base + "\\" + loose)) {
+        // Registered as the chooser registers it, the title asked in a fresh panel.
+        platform::ConsoleMenuScreen();
+        platform::ConsoleClear();
+        DrawPanel(kPanelHeight);
+        Chosen chosen;
+        if (Register(loose, chosen, report) != Choice::Chosen) return {};
+        return Animation{chosen.file, chosen.directory, {}};
+    }
+    report = "This puzzle needs the animation " + base + ", which is not here";
+    return {};
+}
+
 std::optional<Animation> ChooseAnimation() {
     std::vector<std::string> names = MakeList();
     if (names.empty()) return {};

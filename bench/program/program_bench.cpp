@@ -1,7 +1,9 @@
 // The game binary as its players meet it, in a real window on a virtual X display, beside
-// a small SDL program (sdl_floor.cpp) doing the least the same job takes:
+// a small SDL program (sdl_floor.cpp) doing the least the same job takes, and a plain Xlib
+// window (xlib_floor.cpp) doing the least any window does:
 // - start to the first lit frame on the screen, the median, least and most of several
-//   runs, for the game's title and for the floor's first frame;
+//   runs, for the game's title and for each floor's first frame, watched through the X
+//   DAMAGE extension rather than by reading the screen over and over;
 // - a Type 1 game watched for BENCH_PLAY_SECONDS (60 by default) while the floor presents
 //   a changing picture at 10 Hz on the same display: the share of a core each takes, and
 //   the bytes the game has written to disk meanwhile (write_bytes of /proc/PID/io);
@@ -12,7 +14,9 @@
 // temporary folder.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 #include <benchmark/benchmark.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,48 +117,107 @@ std::optional<fs::path> PrepareWork(const std::string& name) {
     return work;
 }
 
-// Watches the display for the first lit pixel of a window with a given title, as often as
-// the server answers: a connection of its own, top-level windows only (Xvfb runs no window
-// manager), the pixels read straight from the image.
+// Watches the display for the first lit pixel of a window with a given title without
+// asking the server over and over: a connection of its own waits on its socket for the
+// server's own news. The root window's substructure tells when a top-level window is mapped
+// (Xvfb runs no window manager), and a DAMAGE object on the root window, reporting every
+// rectangle drawn anywhere on the screen, tells when something was drawn; only then, and
+// only that rectangle within the watched window, is read back to see whether it is lit.
 class FirstFrameWatch {
   public:
-    explicit FirstFrameWatch(const std::string& display) : d_(XOpenDisplay(display.c_str())) {}
+    explicit FirstFrameWatch(const std::string& display) : d_(XOpenDisplay(display.c_str())) {
+        int error = 0;
+        if (!d_ || !XDamageQueryExtension(d_, &damageEvent_, &error)) return;
+        XSelectInput(d_, DefaultRootWindow(d_), SubstructureNotifyMask);
+        damage_ = XDamageCreate(d_, DefaultRootWindow(d_), XDamageReportRawRectangles);
+        XSync(d_, False);
+    }
     ~FirstFrameWatch() {
+        if (damage_) XDamageDestroy(d_, damage_);
         if (d_) XCloseDisplay(d_);
     }
-    bool ok() const { return d_ != nullptr; }
+    bool ok() const { return damage_ != 0; }
 
     // Seconds from `started` to the first lit frame, or a negative number after `limit`.
     double Wait(const std::string& title, Clock::time_point started, double limit) {
+        Window target = 0;
+        XRectangle area{};
+        std::vector<Window> untitled;  // mapped before their title was set
         while (Seconds(Clock::now() - started) < limit) {
-            if (Lit(Find(title))) return Seconds(Clock::now() - started);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            if (!XPending(d_)) {
+                pollfd socket{ConnectionNumber(d_), POLLIN, 0};
+                ::poll(&socket, 1, 50);
+                continue;
+            }
+            XEvent event;
+            XNextEvent(d_, &event);
+            const auto seen = Clock::now();
+            if (event.type == MapNotify && !target) {
+                if (windowtest::TitleOf(d_, event.xmap.window) == title) {
+                    target = event.xmap.window;
+                    area = Area(target);
+                } else {
+                    untitled.push_back(event.xmap.window);
+                }
+            } else if (event.type == damageEvent_ + XDamageNotify) {
+                const auto& damaged = reinterpret_cast<const XDamageNotifyEvent&>(event);
+                if (!target) {
+                    for (Window w : untitled)
+                        if (windowtest::TitleOf(d_, w) == title) {
+                            target = w;
+                            area = Area(target);
+                        }
+                }
+                if (target && Lit(Intersect(area, damaged.area))) return Seconds(seen - started);
+            }
         }
         return -1;
     }
-    // Whether a window with this title is still on the display.
-    bool Shown(const std::string& title) { return Find(title) != 0; }
 
-  private:
-    Window Find(const std::string& title) {
+    // Throws away what the server said about earlier programs.
+    void Drain() {
+        XSync(d_, False);
+        while (XPending(d_)) {
+            XEvent event;
+            XNextEvent(d_, &event);
+        }
+    }
+
+    // Whether a window with this title is still on the display.
+    bool Shown(const std::string& title) {
         Window root, parent, *children = nullptr;
         unsigned int count = 0;
-        Window found = 0;
-        if (!XQueryTree(d_, DefaultRootWindow(d_), &root, &parent, &children, &count)) return 0;
+        bool found = false;
+        if (!XQueryTree(d_, DefaultRootWindow(d_), &root, &parent, &children, &count)) return false;
         for (unsigned int i = 0; i < count && !found; ++i) {
+            XWindowAttributes a;
             // The game's title is set as UTF-8, which plain WM_NAME readers do not see.
-            if (windowtest::TitleOf(d_, children[i]) == title) found = children[i];
+            found = XGetWindowAttributes(d_, children[i], &a) && a.map_state == IsViewable &&
+                    windowtest::TitleOf(d_, children[i]) == title;
         }
         if (children) XFree(children);
         return found;
     }
-    bool Lit(Window w) {
+
+  private:
+    XRectangle Area(Window w) {
         XWindowAttributes a;
-        if (!w || !XGetWindowAttributes(d_, w, &a) || a.map_state != IsViewable) return false;
-        // The window's contents may live where the server does not read them back; the root
-        // window shows what is on the screen.
-        XImage* image = XGetImage(d_, DefaultRootWindow(d_), a.x, a.y, unsigned(a.width),
-                                  unsigned(a.height), AllPlanes, ZPixmap);
+        if (!XGetWindowAttributes(d_, w, &a)) return {};
+        return {short(a.x), short(a.y), (unsigned short)a.width, (unsigned short)a.height};
+    }
+    static XRectangle Intersect(const XRectangle& a, const XRectangle& b) {
+        const int left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+        const int right = std::min(a.x + a.width, b.x + b.width);
+        const int bottom = std::min(a.y + a.height, b.y + b.height);
+        if (right <= left || bottom <= top) return {};
+        return {short(left), short(top), (unsigned short)(right - left),
+                (unsigned short)(bottom - top)};
+    }
+    // Whether any pixel of this part of the screen is not black.
+    bool Lit(const XRectangle& r) {
+        if (!r.width || !r.height) return false;
+        XImage* image = XGetImage(d_, DefaultRootWindow(d_), r.x, r.y, r.width, r.height,
+                                  AllPlanes, ZPixmap);
         if (!image) return false;
         bool lit = false;
         for (int y = 0; y < image->height && !lit; ++y) {
@@ -168,6 +231,8 @@ class FirstFrameWatch {
         return lit;
     }
     Display* d_;
+    int damageEvent_ = 0;
+    Damage damage_ = 0;
 };
 
 double Median(std::vector<double> v) {
@@ -182,19 +247,21 @@ void EndProgram(windowtest::X11Session& x, FirstFrameWatch& watch, const std::st
     x.WaitForExit(10);
     for (int i = 0; i < 2000 && watch.Shown(title); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    watch.Drain();
 }
 
-// Start to the first lit frame, BENCH_STARTS times (11 by default) for the game and for the
-// floor in turn on one display.
+// Start to the first lit frame, BENCH_STARTS times (21 by default) for the game, the SDL
+// floor and the Xlib floor in turn on one display.
 void BM_StartToFirstFrame(benchmark::State& state) {
-    const int runs = std::max(10, int(EnvNumber("BENCH_STARTS", 11)));
+    const int runs = std::max(10, int(EnvNumber("BENCH_STARTS", 21)));
     for (auto _ : state) {
         windowtest::X11Session x;
         if (!StartDisplay(x, state)) return;
         FirstFrameWatch watch(x.display());
         const auto work = PrepareWork("zat-start-bench");
         if (!watch.ok() || !work) {
-            state.SkipWithError("no connection to the display, or no demo content");
+            state.SkipWithError(
+                "no connection to the display, no DAMAGE extension on it, or no demo content");
             return;
         }
         std::map<std::string, std::vector<double>> ms;
@@ -202,7 +269,8 @@ void BM_StartToFirstFrame(benchmark::State& state) {
             for (const auto& [who, binary, title] :
                  {std::tuple<std::string, std::string, std::string>{"game", ZATPUZZLE_BINARY,
                                                                     "ZAT puzzle"},
-                  {"sdl", SDL_FIRST_FRAME_BINARY, "SDL floor"}}) {
+                  {"sdl", SDL_FIRST_FRAME_BINARY, "SDL floor"},
+                  {"xlib", XLIB_FLOOR_BINARY, "Xlib floor"}}) {
                 const auto started = Clock::now();
                 x.Launch(binary, *work, *work / "stderr.txt");
                 const double seconds = watch.Wait(title, started, 20);

@@ -7,6 +7,9 @@
 // - ffmpeg cropping the same 300 frames into the same 12 series of PCX files (it neither
 //   packs nor deletes).
 // BM_CutGrowth cuts 50 to 3,000 frames: the time per frame and the most memory the cut adds.
+// BM_CutBusy and BM_FfmpegCropBusy do the cut and ffmpeg's crop on 300 and 3,000 busy
+// frames (short runs and a band of noise, about 48 KB a frame), where the encoding is most
+// of the work.
 // With ZAT_BENCH_WINDOW=1 the cut runs in a real window (the display in DISPLAY) instead of
 // on the headless backend.
 #include <benchmark/benchmark.h>
@@ -63,6 +66,26 @@ fs::path Root() {
     return root;
 }
 
+// A busy picture: runs of two and three pixels everywhere and a band of noise that moves,
+// about 48 KB a frame once encoded.
+void DrawBusyFrame(int f) {
+    auto pixels = platform::Pixels();
+    std::uint32_t noise = 0x9E3779B9u * std::uint32_t(f);
+    const int band = (f * 7) % 200;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            std::uint8_t v;
+            if (y >= band && y < band + 40) {
+                noise = noise * 1664525u + 1013904223u;
+                v = std::uint8_t((noise >> 24) % 0xC0);
+            } else {
+                const int run = 2 + ((y + f) & 1);
+                v = std::uint8_t((x / run * 5 + y / 4 + f) % 0xBF);
+            }
+            pixels[size_t(y * 320 + x)] = v;
+        }
+}
+
 // A picture with smooth areas and detail, as real animations have.
 void DrawFrame(int f) {
     auto pixels = platform::Pixels();
@@ -79,33 +102,46 @@ std::string FrameFile(int f) {
     return name;
 }
 
-// The distinct frames as PCX files, made once.
-const fs::path& FrameFiles() {
-    static const fs::path dir = [] {
-        Backend();
-        const fs::path d = Root() / "frames";
-        fs::remove_all(d);
-        fs::create_directories(d);
-        platform::SetWorkingDirectory(d);
-        graphics::DetectAdapter();
-        graphics::SetMode320x200();
-        for (int f = 1; f <= kDistinctFrames; ++f) {
-            DrawFrame(f);
-            graphics::SavePcx(0, 0, 319, 199, FrameFile(f));
-        }
-        return d;
-    }();
+// The distinct frames as PCX files, made once: the smooth kind, or the busy one.
+fs::path MakeFrameFiles(const char* name, void (*draw)(int)) {
+    Backend();
+    const fs::path d = Root() / name;
+    fs::remove_all(d);
+    fs::create_directories(d);
+    platform::SetWorkingDirectory(d);
+    graphics::DetectAdapter();
+    graphics::SetMode320x200();
+    for (int f = 1; f <= kDistinctFrames; ++f) {
+        draw(f);
+        graphics::SavePcx(0, 0, 319, 199, FrameFile(f));
+    }
+    return d;
+}
+const fs::path& FrameFiles(bool busy = false) {
+    static const fs::path smooth = MakeFrameFiles("frames", DrawFrame);
+    if (!busy) return smooth;
+    static const fs::path noisy = MakeFrameFiles("busy-frames", DrawBusyFrame);
+    return noisy;
+}
+
+// A folder of `frames` frame files, the distinct ones over and over, made once per length.
+fs::path FrameSeries(int frames, bool busy) {
+    const fs::path dir = Root() / ((busy ? "busy-series" : "series") + std::to_string(frames));
+    if (fs::exists(dir)) return dir;
+    const fs::path& source = FrameFiles(busy);
+    fs::create_directories(dir);
+    for (int f = 1; f <= frames; ++f)
+        fs::create_hard_link(source / FrameFile((f - 1) % kDistinctFrames + 1), dir / FrameFile(f));
     return dir;
 }
 
 // A folder holding ANIM.ZAT of `frames` frames, made once per length.
-fs::path Animation(int frames) {
-    const fs::path dir = Root() / ("anim" + std::to_string(frames));
+fs::path Animation(int frames, bool busy = false) {
+    const fs::path dir = Root() / ((busy ? "busy-anim" : "anim") + std::to_string(frames));
     if (fs::exists(dir / "ANIM.ZAT")) return dir;
-    const fs::path& source = FrameFiles();
+    const fs::path series = FrameSeries(frames, busy);
     fs::create_directories(dir);
-    for (int f = 1; f <= frames; ++f)
-        fs::create_hard_link(source / FrameFile((f - 1) % kDistinctFrames + 1), dir / FrameFile(f));
+    for (int f = 1; f <= frames; ++f) fs::create_hard_link(series / FrameFile(f), dir / FrameFile(f));
     platform::SetWorkingDirectory(dir);
     zat2::PackFrames("ANIM", 5);
     for (int f = 1; f <= frames; ++f) fs::remove(dir / FrameFile(f));
@@ -113,11 +149,11 @@ fs::path Animation(int frames) {
 }
 
 // A fresh working folder with the animation where the game keeps it; returns it.
-fs::path PrepareCut(int frames) {
+fs::path PrepareCut(int frames, bool busy = false) {
     const fs::path work = Root() / "work";
     fs::remove_all(work);
     fs::create_directories(work / "ANIM");
-    fs::copy_file(Animation(frames) / "ANIM.ZAT", work / "ANIM" / "ANIM.ZAT");
+    fs::copy_file(Animation(frames, busy) / "ANIM.ZAT", work / "ANIM" / "ANIM.ZAT");
     platform::SetWorkingDirectory(work);
     graphics::SetMode640x480();
     return work;
@@ -355,8 +391,8 @@ BENCHMARK(BM_FileSystemFloor12Containers)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_FfmpegCrop300Frames(benchmark::State& state) {
-    const fs::path& frames = FrameFiles();
+// ffmpeg cropping `frames` frame files of a series into the 12 tile series.
+void FfmpegCrop(benchmark::State& state, const fs::path& frames, int count) {
     if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
         state.SkipWithError("ffmpeg is not installed (scripts/setup.sh bench installs it)");
         return;
@@ -377,7 +413,7 @@ void BM_FfmpegCrop300Frames(benchmark::State& state) {
     const std::string command = "cd '" + frames.string() +
                                 "' && ffmpeg -loglevel error -y -start_number 1 -i ANIM%05d.PCX "
                                 "-frames:v " +
-                                std::to_string(kFrames) + " -filter_complex '" + graph + "'" + maps;
+                                std::to_string(count) + " -filter_complex '" + graph + "'" + maps;
     PassTimes times;
     for (auto _ : state) {
         state.PauseTiming();
@@ -396,7 +432,35 @@ void BM_FfmpegCrop300Frames(benchmark::State& state) {
     fs::remove_all(frames / "out");
     state.counters["files"] = double(made);
 }
+
+void BM_FfmpegCrop300Frames(benchmark::State& state) {
+    FfmpegCrop(state, FrameFiles(), kFrames);
+}
 BENCHMARK(BM_FfmpegCrop300Frames)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The cut and ffmpeg's crop on range(0) busy frames.
+void BM_CutBusy(benchmark::State& state) {
+    const int frames = int(state.range(0));
+    PassTimes times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PrepareCut(frames, true);
+        state.ResumeTiming();
+        times.Start();
+        zatpuzzl::CutTiles("ANIM", "ANIM.ZAT");
+        times.Stop();
+    }
+    times.Report(state);
+    state.counters["frame_kb"] =
+        double(fs::file_size(Animation(frames, true) / "ANIM.ZAT")) / frames / 1024;
+}
+BENCHMARK(BM_CutBusy)->Arg(300)->Arg(3000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FfmpegCropBusy(benchmark::State& state) {
+    const int frames = int(state.range(0));
+    FfmpegCrop(state, FrameSeries(frames, true), frames);
+}
+BENCHMARK(BM_FfmpegCropBusy)->Arg(300)->Arg(3000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A field of /proc/self/status, in kB.
 long StatusKB(const char* field) {

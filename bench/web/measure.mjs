@@ -41,7 +41,9 @@ const percentile = (list, p) => {
 };
 
 // Every picture the page shows, with its time since the navigation began (when the page
-// hands it over, before this looks at it) and its size.
+// hands it over, before this looks at it) and its size. The first lit one also gets the
+// time it was painted: the end of the next rendering of the page, seen by a message posted
+// from the animation frame that precedes it (the message runs once that frame is drawn).
 function recordPictures() {
   window.zatPictures = [];
   const put = CanvasRenderingContext2D.prototype.putImageData;
@@ -55,7 +57,16 @@ function recordPictures() {
     } else {
       for (let i = 0; i < data.length && !lit; i += 4) lit = data[i] !== 0 || data[i + 1] !== 0 || data[i + 2] !== 0;
     }
-    window.zatPictures.push({ t, w: image.width, h: image.height, lit });
+    const picture = { t, w: image.width, h: image.height, lit, painted: null };
+    window.zatPictures.push(picture);
+    if (lit && image.width === 320 && image.height === 200 && !window.zatFirstLit) {
+      window.zatFirstLit = picture;
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => { picture.painted = performance.now(); };
+        channel.port2.postMessage(0);
+      });
+    }
     return put.call(this, image, ...rest);
   };
 }
@@ -86,7 +97,7 @@ const pictures = (page) => page.evaluate(() => window.zatPictures);
 try {
   // The first title frame, on a first visit each time (fresh storage): the median of eleven,
   // as many as the native start takes.
-  const firstFrames = [];
+  const firstFrames = [], firstPainted = [];
   for (let run = 0; run < 11; ++run) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
@@ -94,8 +105,9 @@ try {
     await page.goto(address, { waitUntil: "load" });
     for (let waited = 0; waited < 30000; waited += 20) {
       const first = (await pictures(page)).find((p) => p.w === 320 && p.h === 200 && p.lit);
-      if (first) {
+      if (first && first.painted !== null) {
         firstFrames.push(first.t);
+        firstPainted.push(first.painted);
         break;
       }
       await sleep(20);
@@ -106,6 +118,9 @@ try {
   result.firstTitleFrameMinMs = firstFrames.length ? Math.min(...firstFrames) : null;
   result.firstTitleFrameMaxMs = firstFrames.length ? Math.max(...firstFrames) : null;
   result.firstTitleFrameRuns = firstFrames.length;
+  result.firstPaintedMs = median(firstPainted);
+  result.firstPaintedMinMs = firstPainted.length ? Math.min(...firstPainted) : null;
+  result.firstPaintedMaxMs = firstPainted.length ? Math.max(...firstPainted) : null;
 
   // On Chromium's "Slow 4G" profile: the first lit title frame of a first visit (fresh
   // storage), then, once the service worker keeps the site (the rest of that visit is not

@@ -33,6 +33,13 @@ class HeadlessBackend : public Backend {
     void Beep() override { ++beeps_; }
     void ShowFatal(const std::string& message) override { fatalMessage_ = message; }
     void SetTitle(const std::string& utf8) override { title_ = utf8; }
+    void SetClipboard(const std::string& utf8) override { clipboard_ = utf8; }
+    std::string ShowingCode(const std::string& code) override {
+        showingCode_ = code;
+        return shareAddress_.empty() || code.empty() ? std::string() : shareAddress_ + code;
+    }
+    bool StillStart() override { return stillStart_; }
+    bool EndsUnannounced() override { return endsUnannounced_; }
     bool Minimised() override { return minimised_; }
     void LineWaiting(bool waiting, int maxLength) override { lineWait_ = waiting ? maxLength : -1; }
     // A file dropped on the window, as the host would deliver it.
@@ -60,6 +67,15 @@ class HeadlessBackend : public Backend {
     // The window as the player left it, and the title it shows.
     void SetMinimised(bool minimised) { minimised_ = minimised; }
     const std::string& title() const { return title_; }
+    // What the program put on the clipboard, and the code of the board it said it shows.
+    const std::string& clipboard() const { return clipboard_; }
+    const std::string& showingCode() const { return showingCode_; }
+    // As a page would: links are this text followed by the code ("" for none), and boards
+    // start paused.
+    void SetShareAddress(const std::string& prefix) { shareAddress_ = prefix; }
+    void SetStillStart(bool still) { stillStart_ = still; }
+    // As a page: the program may be ended without a word.
+    void SetEndsUnannounced(bool unannounced) { endsUnannounced_ = unannounced; }
     // The length of the line the line editor waits for, or -1 while it does not wait.
     int lineWait() const { return lineWait_; }
     bool ScriptDone() const { return script_.empty(); }
@@ -106,6 +122,11 @@ class HeadlessBackend : public Backend {
     double nextRepeat_ = 0;
     double repeatInterval_ = 0;
     std::string title_;
+    std::string clipboard_;
+    std::string showingCode_;
+    std::string shareAddress_;
+    bool stillStart_ = false;
+    bool endsUnannounced_ = false;
     bool minimised_ = false;
     Renderer renderer_;
 };

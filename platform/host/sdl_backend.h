@@ -63,6 +63,7 @@ class SdlBackend : public Backend {
     void Beep() override;
     void ShowFatal(const std::string& message) override;
     void SetTitle(const std::string& utf8) override;
+    void SetClipboard(const std::string& utf8) override;
     bool Minimised() override;
 
     // Takes one host event as the window's event loop would, and gathers what it gave
@@ -158,6 +159,7 @@ class SdlBackend : public Backend {
     bool mailboxFull_ = false;
     bool beepWanted_ = false;
     std::optional<std::string> title_;
+    std::optional<std::string> clipboard_;
     const std::function<void()>* task_ = nullptr;
     std::uint64_t tasksDone_ = 0;
     std::deque<HostInput> input_;

@@ -86,6 +86,15 @@ void SdlBackend::SetTitle(const std::string& utf8) {
     WakeWindow();
 }
 
+// The clipboard belongs to the window's thread, as the title does.
+void SdlBackend::SetClipboard(const std::string& utf8) {
+    {
+        std::lock_guard lock(mutex_);
+        clipboard_ = utf8;
+    }
+    WakeWindow();
+}
+
 bool SdlBackend::Minimised() {
     return minimised_.load();
 }

@@ -174,7 +174,7 @@ void SdlBackend::WindowMain(std::string title) {
     bool repaint = true;
     for (;;) {
         bool fresh = false, beep = false, stop = false;
-        std::optional<std::string> newTitle;
+        std::optional<std::string> newTitle, newClipboard;
         const std::function<void()>* task = nullptr;
         {
             std::lock_guard lock(mutex_);
@@ -182,6 +182,7 @@ void SdlBackend::WindowMain(std::string title) {
             if (fresh) std::swap(screen_, mailbox_);
             beep = std::exchange(beepWanted_, false);
             newTitle = std::exchange(title_, std::nullopt);
+            newClipboard = std::exchange(clipboard_, std::nullopt);
             task = task_;
             stop = stop_;
         }
@@ -203,6 +204,7 @@ void SdlBackend::WindowMain(std::string title) {
             currentTitle_ = std::move(*newTitle);
             repaint |= StatusLineText(FullScreen(), currentTitle_, windowName_) != statusLine_;
         }
+        if (newClipboard) SDL_SetClipboardText(newClipboard->c_str());
         if (repaint) {
             // A picture handed over meanwhile serves as well as the last one again.
             bool newer = false;
@@ -237,7 +239,7 @@ void SdlBackend::SleepUntilWanted() {
     if (displayLost_ || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     {
         std::lock_guard lock(mutex_);
-        if (mailboxFull_ || beepWanted_ || title_ || task_ || stop_) return;
+        if (mailboxFull_ || beepWanted_ || title_ || clipboard_ || task_ || stop_) return;
     }
     // Asleep until the display has something for the window or the program wakes it; now
     // and then all the same, for what reaches the host library by other ways (an input

@@ -4,6 +4,8 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "platform/fatal.h"
 #include "platform/host/web_keys.h"
@@ -247,6 +249,32 @@ EM_JS(void, zat_line_waiting, (int maxLength), {
     if (Module.zatLineWaiting) Module.zatLineWaiting(maxLength);
 });
 
+// The clipboard API may refuse outside a key or click; the code is on the screen then.
+EM_JS(void, zat_set_clipboard, (const char* utf8), {
+    const text = UTF8ToString(utf8);
+    if (navigator.clipboard && navigator.clipboard.writeText)
+        navigator.clipboard.writeText(text).catch(() => {});
+});
+
+// The page's Share button gives the address of the board on show; the address is written
+// into `out`, which holds `size` bytes.
+EM_JS(void, zat_showing_code, (const char* code, char* out, int size), {
+    const text = UTF8ToString(code);
+    const link = text ? location.href.split("#")[0] + "#" + text : "";
+    if (Module.zatShowingCode) Module.zatShowingCode(text, link);
+    stringToUTF8(link, out, size);
+});
+
+EM_JS(int, zat_still_start, (), {
+    return window.matchMedia && matchMedia("(prefers-reduced-motion: reduce)").matches ? 1 : 0;
+});
+
+EM_JS(void, zat_address_hash, (char* out, int size), {
+    let hash = location.hash.replace(/^#/, "");
+    try { hash = decodeURIComponent(hash); } catch (e) {}
+    stringToUTF8(hash, out, size);
+});
+
 EM_JS(int, zat_page_hidden, (), {
     return document.hidden ? 1 : 0;
 });
@@ -414,6 +442,31 @@ void WebBackend::KeepAlive() {
 
 void WebBackend::SetTitle(const std::string& utf8) {
     zat_set_title(utf8.c_str());
+}
+
+void WebBackend::SetClipboard(const std::string& utf8) {
+    zat_set_clipboard(utf8.c_str());
+}
+
+// Addresses and codes longer than this are cut; no board's is near it.
+constexpr int kAddressBytes = 4096;
+
+std::string WebBackend::ShowingCode(const std::string& code) {
+    std::string link(kAddressBytes, '\0');
+    zat_showing_code(code.c_str(), link.data(), kAddressBytes);
+    link.resize(std::strlen(link.c_str()));
+    return link;
+}
+
+bool WebBackend::StillStart() {
+    return zat_still_start() != 0;
+}
+
+std::string WebBackend::AddressHash() {
+    std::string hash(kAddressBytes, '\0');
+    zat_address_hash(hash.data(), kAddressBytes);
+    hash.resize(std::strlen(hash.c_str()));
+    return hash;
 }
 
 void WebBackend::LineWaiting(bool waiting, int maxLength) {

@@ -47,6 +47,12 @@ class WebBackend : public Backend {
     void Beep() override;
     void SetTitle(const std::string& utf8) override;
     bool Minimised() override;
+    void SetClipboard(const std::string& utf8) override;
+    std::string ShowingCode(const std::string& code) override;
+    bool StillStart() override;
+    bool EndsUnannounced() override { return true; }
+    // What follows "#" in the page's address, decoded: the board the page was opened on.
+    static std::string AddressHash();
     void LineWaiting(bool waiting, int maxLength) override;
     void ShowFatal(const std::string& message) override;
     void FilesChanged() override { filesChanged_ = true; }

@@ -70,8 +70,11 @@ TEST_F(ClicksProgramTest, TheMenuAndTheChooserAnswerClicks) {
         EXPECT_EQ(chooserClicks, 1);
         // Set by the first pass, in UTF-8 from the set file's code page 437.
         const std::string dash = " \u2014 ";
-        EXPECT_EQ(gameTitle, "ZAT puzzle" + dash + "Clock \u00fcber" + dash + "Type " +
-                                 std::to_string(c.type) + dash + "0 moves" + dash + "0:00");
+        // The board's par follows, whatever the shuffle made.
+        const std::string shown = "ZAT puzzle" + dash + "Clock \u00fcber" + dash + "Type " +
+                                  std::to_string(c.type) + dash + "0 moves" + dash + "0:00" +
+                                  dash + "par ";
+        EXPECT_EQ(gameTitle.substr(0, shown.size()), shown);
         EXPECT_EQ(backend().title(), "ZAT puzzle");
         polls.clear();
         passes.clear();

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "ZATPUZZL/puzzle/board.h"
+#include "ZATPUZZL/puzzle/code.h"
+#include "ZATPUZZL/puzzle/par.h"
 #include "ZATPUZZL/puzzle/games.h"
 #include "ZATPUZZL/puzzle/geometry.h"
 #include "ZATPUZZL/puzzle/score.h"
@@ -24,9 +26,11 @@ const std::string kBackspace = "\b";
 const std::string kCtrlY = "\x19";
 const std::string kDash = " \u2014 ";
 
-std::string Playing(int type, const std::string& moves, const std::string& time) {
+// The title while `dealt` is played: its par last.
+std::string Playing(int type, const std::string& moves, const std::string& time,
+                    const Board& dealt) {
     return "ZAT puzzle" + kDash + kTitle + kDash + "Type " + std::to_string(type) + kDash + moves +
-           kDash + time;
+           kDash + time + kDash + "par " + std::to_string(zatpuzzl::Par(type, dealt).value());
 }
 
 struct Game {
@@ -62,6 +66,7 @@ class MovesTest : public GamesTest {
     void Play(const Game& game, const std::vector<std::string>& keys) {
         titles.clear();
         SetUpShuffledBoard(kSeed);
+        dealt = board;
         for (const std::string& k : keys) backend().Script({k});
         backend().Script({kEsc});
         game.play(board, kAnimation);
@@ -84,6 +89,7 @@ class MovesTest : public GamesTest {
     }
 
     std::vector<std::string> titles;
+    Board dealt{};
 };
 
 TEST_F(MovesTest, UndoTakesEveryMoveBackToTheStartAndRedoMakesThemAgain) {
@@ -155,11 +161,11 @@ TEST_F(MovesTest, TheTitleCountsMovesAndTimeFromTheFirstMoveAndNotWhileMinimised
         std::string title;
     };
     const Step steps[] = {
-        {1, Playing(2, "0 moves", "0:00")}, {5, Playing(2, "0 moves", "0:00")},
-        {6, Playing(2, "1 move", "0:00")},  {15, Playing(2, "1 move", "0:00")},
-        {16, Playing(2, "1 move", "0:01")}, {26, Playing(2, "1 move", "0:02")},
-        {66, Playing(2, "1 move", "0:02")}, {75, Playing(2, "1 move", "0:02")},
-        {76, Playing(2, "1 move", "0:03")}, {77, Playing(2, "2 moves", "0:03")},
+        {1, Playing(2, "0 moves", "0:00", dealt)}, {5, Playing(2, "0 moves", "0:00", dealt)},
+        {6, Playing(2, "1 move", "0:00", dealt)},  {15, Playing(2, "1 move", "0:00", dealt)},
+        {16, Playing(2, "1 move", "0:01", dealt)}, {26, Playing(2, "1 move", "0:02", dealt)},
+        {66, Playing(2, "1 move", "0:02", dealt)}, {75, Playing(2, "1 move", "0:02", dealt)},
+        {76, Playing(2, "1 move", "0:03", dealt)}, {77, Playing(2, "2 moves", "0:03", dealt)},
     };
     for (const Step& s : steps) EXPECT_EQ(titles[s.poll], s.title) << "at poll " << s.poll;
     EXPECT_EQ(backend().title(), "ZAT puzzle") << "Esc gives the window its plain title back";
@@ -172,6 +178,7 @@ class RecordsTest : public MovesTest {
     // Plays a game to its end with these keys and returns the title it ended with.
     std::string Solve(const Game& game, const std::vector<std::string>& keys) {
         SetUpShuffledBoard(kSeed);
+        dealt = board;
         for (const std::string& k : keys) backend().Script({k});
         PressDuringFinale(2);
         game.play(board, kAnimation);
@@ -183,6 +190,7 @@ class RecordsTest : public MovesTest {
         SetUpShuffledBoard(kSeed);
         SolveBoardDirectly();
         zatpuzzl::SwapCells(board, 0, 0, 1, 0);
+        dealt = board;
         backend().Script({kSpace, kRight, kSpace});
         PressDuringFinale(2);
         zatpuzzl::PlaySwapGame(board, kAnimation);
@@ -200,9 +208,13 @@ class RecordsTest : public MovesTest {
     std::string solvedTitle;
 };
 
-std::string Solved(int type, const std::string& solve, const std::string& best) {
+// The solve line of `dealt`: its par after the time, its code last.
+std::string Solved(int type, const std::string& solve, const std::string& best, const Board& dealt,
+                   const std::string& more = "") {
     return "ZAT puzzle" + kDash + kTitle + kDash + "Type " + std::to_string(type) + kDash +
-           "Solved in " + solve + kDash + "best " + best;
+           "Solved in " + solve + " (par " + std::to_string(zatpuzzl::Par(type, dealt).value()) +
+           ")" + kDash + "best " + best + more + kDash +
+           zatpuzzl::FormatCode({type, "PIC", dealt});
 }
 
 // Two solves of the same shuffle: the first slow, the second with two moves more but
@@ -222,7 +234,7 @@ TEST_F(RecordsTest, TwoSolvesKeepTheFewestMovesAndTheShortestTime) {
     const int slowSeconds = (int(solution.end() - firstShift) - 1 + 100) * 101 / 1000;
     const std::string slowTime = zatpuzzl::ClockText(slowSeconds);
     EXPECT_EQ(first, Solved(2, zatpuzzl::MovesText(moves) + ", " + slowTime,
-                            zatpuzzl::MovesText(moves) + ", " + slowTime));
+                            zatpuzzl::MovesText(moves) + ", " + slowTime, dealt));
     EXPECT_EQ(Records(), "ZAT puzzle records\r\n2\t" + std::to_string(moves) + "\t" +
                              std::to_string(slowSeconds) + "\tPIC\r\n");
 
@@ -235,7 +247,7 @@ TEST_F(RecordsTest, TwoSolvesKeepTheFewestMovesAndTheShortestTime) {
     const std::string quickTime = zatpuzzl::ClockText(quickSeconds);
     EXPECT_LT(quickSeconds, slowSeconds);
     EXPECT_EQ(second, Solved(2, zatpuzzl::MovesText(moves + 2) + ", " + quickTime,
-                             zatpuzzl::MovesText(moves) + ", " + quickTime));
+                             zatpuzzl::MovesText(moves) + ", " + quickTime, dealt));
     EXPECT_EQ(Records(), "ZAT puzzle records\r\n2\t" + std::to_string(moves) + "\t" +
                              std::to_string(quickSeconds) + "\tPIC\r\n");
 }
@@ -269,6 +281,7 @@ TEST_F(RecordsTest, TheSolveStandsOverTheFinaleForItsFirstSeconds) {
     SetUpShuffledBoard(kSeed);
     SolveBoardDirectly();
     zatpuzzl::SwapCells(board, 0, 0, 1, 0);
+    dealt = board;
     backend().Script({kSpace, kRight, kSpace});
     PressDuringFinale(50);
     zatpuzzl::PlaySwapGame(board, kAnimation);
@@ -292,14 +305,15 @@ TEST_F(RecordsTest, TheSolveStandsOverTheFinaleForItsFirstSeconds) {
     EXPECT_TRUE(ShowsLine(finale.front().pixels, "Solved in 1 move, 0:00"));
     EXPECT_TRUE(ShowsLine(finale.front().pixels, "Best: 1 move, 0:00"));
     // The window title says the same, as before.
-    EXPECT_EQ(solvedTitle, Solved(1, "1 move, 0:00", "1 move, 0:00"));
+    EXPECT_EQ(solvedTitle, Solved(1, "1 move, 0:00", "1 move, 0:00", dealt));
 }
 
 TEST_F(RecordsTest, OtherAnimationsAndTypesKeepTheirRecords) {
     testsupport::WriteText(dir() / "records.txt",
                            "ZAT puzzle records\r\n1\t9\t70\tPIC\r\n2\t5\t10\tMy Film\r\n"
                            "2\t3\t4\tPIC\n");
-    EXPECT_EQ(SolveInOneMove(), Solved(1, "1 move, 0:00", "1 move, 0:00"));
+    const std::string title = SolveInOneMove();
+    EXPECT_EQ(title, Solved(1, "1 move, 0:00", "1 move, 0:00", dealt));
     EXPECT_EQ(Records(),
               "ZAT puzzle records\r\n2\t5\t10\tMy Film\r\n1\t1\t0\tPIC\r\n"
               "2\t3\t4\tPIC\r\n");
@@ -323,7 +337,8 @@ TEST_F(RecordsTest, ADamagedFileIsSetAsideAndTheRecordsStartAgain) {
     for (const std::string& bytes : damaged) {
         SCOPED_TRACE(testing::PrintToString(bytes));
         testsupport::WriteText(dir() / "records.txt", bytes);
-        EXPECT_EQ(SolveInOneMove(), Solved(1, "1 move, 0:00", "1 move, 0:00"));
+        const std::string title = SolveInOneMove();
+        EXPECT_EQ(title, Solved(1, "1 move, 0:00", "1 move, 0:00", dealt));
         EXPECT_EQ(Records(), kept);
         // Never over one set aside before.
         const std::string aside =
@@ -343,13 +358,11 @@ TEST_F(RecordsTest, ABadLineSetsTheFileAsideAndTheSoundLinesStay) {
         std::string name;
         bool namesTaken;
         std::string records;  // records.txt after the solve
-        std::string title;
+        std::string more;     // what the solve line says after the best
     } cases[] = {
         {"set aside", false,
-         "ZAT puzzle records\r\n2\t5\t10\tMy Film\r\n2\t3\t4\tOther\r\n1\t1\t0\tPIC\r\n",
-         Solved(1, "1 move, 0:00", "1 move, 0:00")},
-        {"no name left to set it aside", true, bytes,
-         Solved(1, "1 move, 0:00", "1 move, 0:00") + kDash + "records.txt could not be written"},
+         "ZAT puzzle records\r\n2\t5\t10\tMy Film\r\n2\t3\t4\tOther\r\n1\t1\t0\tPIC\r\n", ""},
+        {"no name left to set it aside", true, bytes, kDash + "records.txt could not be written"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -361,7 +374,8 @@ TEST_F(RecordsTest, ABadLineSetsTheFileAsideAndTheSoundLinesStay) {
                     dir() / (n == 0 ? "records.bad" : "records" + std::to_string(n) + ".bad"),
                     "older\r\n");
         testsupport::WriteText(dir() / "records.txt", bytes);
-        EXPECT_EQ(SolveInOneMove(), c.title);
+        const std::string title = SolveInOneMove();
+        EXPECT_EQ(title, Solved(1, "1 move, 0:00", "1 move, 0:00", dealt, c.more));
         EXPECT_EQ(Records(), c.records);
         if (!c.namesTaken) EXPECT_EQ(testsupport::ReadText(dir() / "records.bad"), bytes);
         if (c.namesTaken) EXPECT_EQ(testsupport::ReadText(dir() / "records99.bad"), "older\r\n");
@@ -372,8 +386,9 @@ TEST_F(RecordsTest, ABadLineSetsTheFileAsideAndTheSoundLinesStay) {
 // A directory where the file belongs: nothing can be read or written there.
 TEST_F(RecordsTest, RecordsThatCannotBeWrittenAreSaidSoInTheTitle) {
     std::filesystem::create_directory(dir() / "records.txt");
-    EXPECT_EQ(SolveInOneMove(), Solved(1, "1 move, 0:00", "1 move, 0:00") + kDash +
-                                    "records.txt could not be written");
+    const std::string title = SolveInOneMove();
+    EXPECT_EQ(title, Solved(1, "1 move, 0:00", "1 move, 0:00", dealt,
+                            kDash + "records.txt could not be written"));
     EXPECT_TRUE(std::filesystem::is_directory(dir() / "records.txt"));
     EXPECT_EQ(platform::OpenFileCount(), 0);
 }
@@ -382,9 +397,11 @@ TEST_F(RecordsTest, ASolveWithoutAMoveIsNoRecord) {
     SetUpShuffledBoard(kSeed);
     SolveBoardDirectly();
     PressDuringFinale(2);
+    const Board solved = board;
     zatpuzzl::PlaySliderGame(board, kAnimation);
-    EXPECT_EQ(solvedTitle,
-              "ZAT puzzle" + kDash + kTitle + kDash + "Type 2" + kDash + "Solved in 0 moves, 0:00");
+    EXPECT_EQ(solvedTitle, "ZAT puzzle" + kDash + kTitle + kDash + "Type 2" + kDash +
+                               "Solved in 0 moves, 0:00 (par 0)" + kDash +
+                               zatpuzzl::FormatCode({2, "PIC", solved}));
     EXPECT_FALSE(std::filesystem::exists(dir() / "records.txt"));
     EXPECT_EQ(backend().title(), "ZAT puzzle");
 }

@@ -217,6 +217,50 @@ TEST_F(PcxTest, SavePcxRefusesBadRectanglesAndCreatesNothing) {
     EXPECT_EQ(EntriesInDir(), 0u);
 }
 
+// The copy-based encoder gives EncodePcx's bytes without the colour table, whatever the
+// screen does after the copy was taken; rectangles outside the copy are refused.
+TEST_F(PcxTest, EncodePcxFrameFromACopyMatchesEncodePcx) {
+    Scramble(5);
+    for (int x = 0; x < 320; ++x) At(x, 20) = std::uint8_t(x / 3);  // short runs
+    graphics::ScreenCopy copy;
+    ASSERT_TRUE(graphics::CopyScreen(10, 10, 300, 190, copy));
+    struct Case {
+        const char* what;
+        int x1, y1, x2, y2;
+    };
+    const Case cases[] = {
+        {"a tile", 12, 14, 89, 78},         {"an odd width", 11, 15, 50, 30},
+        {"the whole copy", 10, 10, 300, 190}, {"the short runs", 20, 20, 200, 22},
+    };
+    std::vector<Bytes> expected;
+    for (const Case& c : cases) {
+        Bytes whole;
+        ASSERT_EQ(graphics::EncodePcx(c.x1, c.y1, c.x2, c.y2, whole), 1) << c.what;
+        expected.push_back(Bytes(whole.begin(), whole.end() - 768));
+    }
+    Fill(0x77);  // the screen moves on; the copy does not
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        Bytes frame{0xAB};
+        ASSERT_EQ(graphics::EncodePcxFrame(copy, c.x1, c.y1, c.x2, c.y2, frame), 1) << c.what;
+        EXPECT_EQ(Bytes(frame.begin() + 1, frame.end()), expected[i]) << c.what;
+        EXPECT_EQ(frame.front(), 0xAB) << c.what << ": appended, not replaced";
+    }
+    const Case outside[] = {
+        {"left of the copy", 9, 10, 50, 50}, {"right of the copy", 10, 10, 301, 50},
+        {"above the copy", 10, 9, 50, 50},   {"below the copy", 10, 10, 50, 191},
+        {"one pixel wide", 20, 20, 20, 50},
+    };
+    for (const Case& c : outside) {
+        Bytes frame;
+        EXPECT_EQ(graphics::EncodePcxFrame(copy, c.x1, c.y1, c.x2, c.y2, frame), -1) << c.what;
+        EXPECT_TRUE(frame.empty()) << c.what;
+    }
+    graphics::SetTextMode();
+    EXPECT_FALSE(graphics::CopyScreen(0, 0, 10, 10, copy)) << "no graphics mode";
+    EXPECT_TRUE(copy.pixels.empty());
+}
+
 TEST_F(PcxTest, SavePcxReplacesALongerFileWhole) {
     Write("old.pcx", Repeat(0x55, 100000));
     ASSERT_EQ(graphics::SavePcx(0, 0, 9, 9, "OLD.PCX"), 1);

@@ -427,6 +427,35 @@ TEST_F(ImportTest, The256ColourFramesStayCloseToTheTrueColourOnes) {
         }
 }
 
+// The six-bit level whose widened value is nearest to an 8-bit component, the lower of two
+// as near: found by trying every level.
+unsigned NearestSix(unsigned v) {
+    unsigned best = 0;
+    for (unsigned level = 1; level < 64; ++level)
+        if (std::abs(int(platform::Widen(level)) - int(v)) <
+            std::abs(int(platform::Widen(best)) - int(v)))
+            best = level;
+    return best;
+}
+
+TEST_F(ImportTest, FramesKeepEachComponentAtTheNearestLevelTheGameShows) {
+    // Dropping the two low bits would make 3 black and 255 - 2 darker than it needs to be.
+    const struct {
+        std::uint8_t given, kept;
+    } cases[] = {{0, 0}, {2, 0}, {3, 4}, {6, 4}, {7, 8}, {129, 130}, {131, 130}, {253, 251}, {254, 255}};
+    zatimport::Frames frames;
+    frames.width = int(std::size(cases));
+    frames.height = 1;
+    std::vector<std::uint8_t> rgb;
+    for (const auto& c : cases) rgb.insert(rgb.end(), {c.given, c.given, c.given});
+    frames.Add(rgb);
+    std::vector<std::uint8_t> back;
+    frames.Get(0, back);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(back[3 * i + k], cases[i].kept) << "given " << int(cases[i].given);
+}
+
 TEST_F(ImportTest, FramesComeBackWithTheirSixBitsWhetherTheyCompressOrNot) {
     // A flat frame compresses, one of noise does not.
     constexpr std::size_t kPixels = 64 * 48;
@@ -446,8 +475,8 @@ TEST_F(ImportTest, FramesComeBackWithTheirSixBitsWhetherTheyCompressOrNot) {
     for (const auto& g : given) {
         frames.Add(g);
         for (std::size_t i = 0; i < kPixels; ++i)
-            ++histogram[std::uint32_t(g[3 * i] >> 2) << 12 | std::uint32_t(g[3 * i + 1] >> 2) << 6 |
-                        std::uint32_t(g[3 * i + 2] >> 2)];
+            ++histogram[NearestSix(g[3 * i]) << 12 | NearestSix(g[3 * i + 1]) << 6 |
+                        NearestSix(g[3 * i + 2])];
     }
     ASSERT_EQ(frames.Count(), given.size());
     EXPECT_TRUE(frames.Histogram() == histogram);
@@ -461,7 +490,7 @@ TEST_F(ImportTest, FramesComeBackWithTheirSixBitsWhetherTheyCompressOrNot) {
         ASSERT_EQ(colours.size(), kPixels);
         std::size_t wrong = 0;
         for (std::size_t i = 0; i < rgb.size(); ++i)
-            if (rgb[i] != platform::Widen(given[f][i] >> 2u)) ++wrong;
+            if (rgb[i] != platform::Widen(NearestSix(given[f][i]))) ++wrong;
         for (std::size_t i = 0; i < kPixels; ++i)
             if (colours[i] !=
                 (std::uint32_t(rgb[3 * i] >> 2) << 12 | std::uint32_t(rgb[3 * i + 1] >> 2) << 6 |

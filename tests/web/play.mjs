@@ -223,6 +223,34 @@ try {
   if (code !== 0) fail(`the program ended with ${code}, not 0`);
   if (problems.length) fail(`the page reported: ${problems.join("; ")}`);
 
+  // ---- A board opened from its code, kept at every move, back after a reload ----
+  const setFile = (await page.evaluate(() => FS.readdir("/zat"))).find((name) => /\.set$/i.test(name));
+  const base = (await page.evaluate((name) => FS.readFile("/zat/" + name, { encoding: "utf8" }), setFile)).split(/\r?\n/)[1];
+  const puzzle = `1-${base.toUpperCase()}-1203456789AB`;
+  // From another page: the same page with another address part would only reload itself.
+  await page.goto("about:blank");
+  await page.goto(address + "#" + puzzle, { waitUntil: "load" });
+  await await_(60, "the board of the code", cursorOn(0));
+  await page.waitForFunction(() => document.title.includes("par 2"), { timeout: 10000 })
+    .catch(async () => fail(`the board of ${puzzle} is titled "${await page.title()}", without par 2`));
+  await page.click("#share");
+  const shared = await page.$eval("#status", (e) => e.textContent);
+  if (!shared.includes(address + "#" + puzzle)) fail(`Share gave "${shared}"`);
+  await page.focus("#screen");
+  await keys("Space", "ArrowRight", "Space");
+  await page.waitForFunction(() => document.title.includes(" 1 move "), { timeout: 10000 })
+    .catch(async () => fail(`after one exchange the title is "${await page.title()}"`));
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  await page.reload({ waitUntil: "load" });
+  await await_(60, "the board come back", boardUp);
+  await page.waitForFunction(() => document.title.includes("continued") && document.title.includes(" 1 move "), { timeout: 10000 })
+    .catch(async () => fail(`after the reload the title is "${await page.title()}"`));
+  await keys("Escape");
+  await await_(30, "the menu after giving up", menuUp);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  const savedLeft = (await page.evaluate(() => FS.readdir("/zat"))).filter((name) => /\.sv\d$/i.test(name));
+  if (savedLeft.length) fail(`Esc left ${JSON.stringify(savedLeft)} behind`);
+
   // ---- A first start on a host that cuts one demo animation short ----
   // The other comes whole; the short one is never written, and the page names it.
   const [cut, whole] = demoContainers;
@@ -244,7 +272,7 @@ try {
   if (hasCut || !hasWhole || !said.includes(cut))
     fail(`with ${cut} cut short the folder ${hasCut ? "holds" : "lacks"} it, ${hasWhole ? "holds" : "lacks"} ${whole}, the chooser lists ${JSON.stringify(offered)} and the page says "${said}"`);
   await shortHost.close();
-  console.log("web: title, menu, registration, exchange, reload, an added animation, a click, the exit screen and a demo cut short all as expected");
+  console.log("web: title, menu, registration, exchange, reload, an added animation, a click, the exit screen, a board from its code come back after a reload, and a demo cut short all as expected");
 } catch (error) {
   failed = true;
   console.error(`web test failed: ${error.message}`);

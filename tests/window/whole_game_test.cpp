@@ -340,6 +340,56 @@ class WholeGameTest : public testsupport::HeadlessTest {
     }
 };
 
+// A puzzle code on the command line: the loose animation it names is registered (its title
+// asked), then its board comes with the tiles where the code puts them; Esc leads to the
+// menu. A code naming an animation that is not there ends at once with exit code 1.
+TEST_F(WholeGameTest, APuzzleCodeOpensItsBoardInARealWindow) {
+    if (!x.available()) GTEST_SKIP() << x.whyNot();
+    graphics::DetectAdapter();
+    MakeTitle();
+    MakeAnimation();
+    ASSERT_TRUE(x.Start()) << "the virtual display did not start";
+    testsupport::TempDir logs;
+    err = logs / "stderr.txt";
+
+    ASSERT_TRUE(x.Launch(ZATPUZZLE_BINARY, dir(), err, {"--puzzle", "1-ORBITS-1023456789AB"}));
+    const auto missing = x.WaitForExit(60);
+    ASSERT_TRUE(missing.has_value()) << "the program did not end";
+    EXPECT_EQ(*missing, 1);
+    EXPECT_NE(testsupport::ReadText(err).find(
+                  "This puzzle needs the animation ORBITS, which is not here"),
+              std::string::npos)
+        << testsupport::ReadText(err);
+
+    ASSERT_TRUE(x.Launch(ZATPUZZLE_BINARY, dir(), err, {"--puzzle", "1-demo-1B3456789A02"}));
+    window = x.WaitForWindow("ZAT puzzle", 30);
+    ASSERT_NE(window, 0u) << testsupport::ReadText(err);
+    std::string why;
+    ASSERT_TRUE(AwaitText(60, 22, 25, "what would you like to call it?", why)) << why;
+    ASSERT_TRUE(x.Type(window, kTitle));
+    ASSERT_TRUE(x.Key(window, "Return"));
+    std::array<int, kCells> shown{};
+    const Outline cursor = CellOutline(0, 0, Shown(kCursorColour));
+    ASSERT_TRUE(AwaitShot(180,
+                          [&](const windowtest::Shot& s) {
+                              const BoardView view = ReadBoard(s, {cursor});
+                              shown = view.tiles;
+                              return view.problems;
+                          },
+                          why))
+        << why;
+    EXPECT_EQ(shown, (std::array<int, kCells>{1, 11, 3, 4, 5, 6, 7, 8, 9, 10, 0, 2}));
+    EXPECT_NE(x.Title(window).find("par "), std::string::npos) << x.Title(window);
+    ASSERT_TRUE(x.Key(window, "Escape"));
+    ASSERT_TRUE(AwaitShot(30, MenuProblems, why)) << why;
+    ASSERT_TRUE(x.Key(window, "3 Return"));
+    ASSERT_TRUE(AwaitText(30, 1, 1, "Thank you for playing!", why)) << why;
+    x.Key(window, "space");
+    const auto code = x.WaitForExit(60);
+    ASSERT_TRUE(code.has_value()) << "the program did not end";
+    EXPECT_EQ(*code, 0) << testsupport::ReadText(err);
+}
+
 TEST_F(WholeGameTest, RegisterCutPlayAndLeaveInARealWindow) {
     if (!x.available()) GTEST_SKIP() << x.whyNot();
     graphics::DetectAdapter();

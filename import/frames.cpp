@@ -1,0 +1,142 @@
+// The output frames as they are kept until the palette is made: six bits a component,
+// packed into 18 bits a pixel, and compressed with zstd where the build has it.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "import/import.h"
+#include "platform/display.h"
+
+#if __has_include(<zstd.h>) && !defined(ZAT_FRAMES_PACKED_ONLY)
+#include <zstd.h>
+#define ZAT_FRAMES_COMPRESSED 1
+#endif
+
+namespace zatimport {
+
+#ifdef ZAT_FRAMES_COMPRESSED
+struct Frames::Compressor {
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    ~Compressor() { ZSTD_freeCCtx(context); }
+};
+#else
+struct Frames::Compressor {};
+#endif
+
+Frames::Frames() = default;
+Frames::~Frames() = default;
+Frames::Frames(Frames&&) noexcept = default;
+Frames& Frames::operator=(Frames&&) noexcept = default;
+
+namespace {
+
+std::size_t PackedSize(std::size_t pixels) {
+    return 2 * pixels + (pixels + 3) / 4;
+}
+
+#ifdef ZAT_FRAMES_COMPRESSED
+// The fastest level: most of what can be gained, at a small part of the decoding's time.
+constexpr int kCompression = 1;
+#endif
+
+}  // namespace
+
+// For every 8-bit component, the six-bit level whose widened value lies nearest to it (the
+// lower of two as near): what the game can show closest to it, where dropping the two low
+// bits would be up to 3 off, and always on the dark side.
+constexpr std::array<std::uint8_t, 256> kNearestLevel = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int v = 0; v < 256; ++v) {
+        int best = 0;
+        for (int level = 1; level < 64; ++level) {
+            const int d = platform::Widen(unsigned(level)) - v;
+            const int bestD = platform::Widen(unsigned(best)) - v;
+            if (d * d < bestD * bestD) best = level;
+        }
+        table[std::size_t(v)] = std::uint8_t(best);
+    }
+    return table;
+}();
+
+// Six bits of red and green and the top four of blue in a 16-bit word, the two low bits of
+// blue four to a byte after the words.
+void Frames::Add(const std::vector<std::uint8_t>& rgb) {
+    const std::size_t n = rgb.size() / 3;
+    if (histogram_.empty()) histogram_.assign(kColours, 0);
+    std::vector<std::uint8_t>& p = packing_;
+    p.assign(PackedSize(n), 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned r = kNearestLevel[rgb[3 * i]], g = kNearestLevel[rgb[3 * i + 1]],
+                       b = kNearestLevel[rgb[3 * i + 2]];
+        const unsigned word = (r << 10) | (g << 4) | (b >> 2);
+        p[2 * i] = std::uint8_t(word);
+        p[2 * i + 1] = std::uint8_t(word >> 8);
+        p[2 * n + i / 4] = std::uint8_t(p[2 * n + i / 4] | ((b & 3) << (2 * (i % 4))));
+        std::uint32_t& count = histogram_[(word << 2) | (b & 3)];
+        if (count != UINT32_MAX) ++count;
+    }
+#ifdef ZAT_FRAMES_COMPRESSED
+    if (!compressor_) compressor_ = std::make_unique<Compressor>();
+    compressing_.resize(ZSTD_compressBound(p.size()));
+    const std::size_t size =
+        compressor_->context
+            ? ZSTD_compressCCtx(compressor_->context, compressing_.data(), compressing_.size(),
+                                p.data(), p.size(), kCompression)
+            : p.size();
+    if (ZSTD_isError(size) || size >= p.size())
+        stored_.push_back(p);
+    else
+        stored_.emplace_back(compressing_.begin(), compressing_.begin() + std::ptrdiff_t(size));
+#else
+    stored_.push_back(p);
+#endif
+}
+
+void Frames::Unpack(std::size_t index, std::vector<std::uint8_t>& packed) const {
+    const std::vector<std::uint8_t>& s = stored_[index];
+    packed.resize(PackedSize(std::size_t(width) * std::size_t(height)));
+    if (s.size() == packed.size()) {
+        packed = s;
+        return;
+    }
+#ifdef ZAT_FRAMES_COMPRESSED
+    // Only memory running out can make what was compressed here fail to come back.
+    if (ZSTD_decompress(packed.data(), packed.size(), s.data(), s.size()) != packed.size())
+        throw std::bad_alloc();
+#else
+    throw std::bad_alloc();  // nothing but packed frames are stored
+#endif
+}
+
+void Frames::GetColours(std::size_t index, std::vector<std::uint32_t>& colours) const {
+    std::vector<std::uint8_t> p;
+    Unpack(index, p);
+    const std::size_t n = std::size_t(width) * std::size_t(height);
+    colours.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned word = p[2 * i] | (unsigned(p[2 * i + 1]) << 8);
+        colours[i] = (word << 2) | ((p[2 * n + i / 4] >> (2 * (i % 4))) & 3);
+    }
+}
+
+void Frames::Get(std::size_t index, std::vector<std::uint8_t>& rgb) const {
+    std::vector<std::uint8_t> p;
+    Unpack(index, p);
+    const std::size_t n = std::size_t(width) * std::size_t(height);
+    rgb.resize(3 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned word = p[2 * i] | (unsigned(p[2 * i + 1]) << 8);
+        const unsigned low = (p[2 * n + i / 4] >> (2 * (i % 4))) & 3;
+        rgb[3 * i] = platform::Widen(word >> 10);
+        rgb[3 * i + 1] = platform::Widen((word >> 4) & 63);
+        rgb[3 * i + 2] = platform::Widen(((word & 15) << 2) | low);
+    }
+}
+
+void Frames::Release(std::size_t index) {
+    std::vector<std::uint8_t>().swap(stored_[index]);
+}
+
+}  // namespace zatimport

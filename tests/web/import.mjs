@@ -1,0 +1,282 @@
+// The page's import in headless Chromium, with clips made at test time by the ffmpeg
+// program: a 16:9 WebM whose 4:3 centre is a known pattern, a GIF with a palette of its own
+// for every frame, a PNG still and three pictures given together, each made into a
+// registered puzzle; a Cancel half way; the inputs that cannot be imported; and the same
+// WebM through `zat import` on the desktop, compared by PSNR.
+//   node tests/web/import.mjs BUILD_DIR     (BUILD_DIR is build/web)
+// ZAT names the desktop's zat program when it is not build/test/tools/zat/zat.
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { execFileSync } from "node:child_process";
+import { fileURLToPath } from "node:url";
+import puppeteer from "puppeteer-core";
+import { serve } from "../../browser/serve.mjs";
+import { containerFrames, psnr } from "./frames.mjs";
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const build = path.resolve(process.argv[2] || "build/web");
+const site = path.join(build, "site");
+const zat = process.env.ZAT || path.join(repo, "build/test/tools/zat/zat");
+if (!fs.existsSync(zat)) throw new Error(`no desktop zat at ${zat}: build build/test first or set ZAT`);
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "zat-web-import-"));
+
+// ---- The clips ----------------------------------------------------------------------------
+
+function ffmpeg(...args) {
+  execFileSync("ffmpeg", ["-v", "error", "-y", ...args], { stdio: ["ignore", "ignore", "inherit"] });
+}
+const clip = (name) => path.join(work, name);
+
+// The pattern's four quarters, each a colour the palette must keep, and what lies outside
+// the 4:3 centre, which the crop must leave out.
+const QUARTERS = [[255, 0, 0], [0, 200, 0], [0, 0, 255], [255, 255, 0]];
+const SIDES = [255, 0, 255];
+const hex = ([r, g, b]) => "0x" + [r, g, b].map((v) => v.toString(16).padStart(2, "0")).join("");
+// 640 x 360: its 4:3 centre is x 80..559; the quarters meet at (320, 180).
+function patternWebm(name, seconds) {
+  const q = QUARTERS.map(hex);
+  ffmpeg("-f", "lavfi", "-i", `color=c=${hex(SIDES)}:s=640x360:r=25:d=${seconds}`,
+    "-vf", [
+      `drawbox=x=80:y=0:w=240:h=180:c=${q[0]}:t=fill`, `drawbox=x=320:y=0:w=240:h=180:c=${q[1]}:t=fill`,
+      `drawbox=x=80:y=180:w=240:h=180:c=${q[2]}:t=fill`, `drawbox=x=320:y=180:w=240:h=180:c=${q[3]}:t=fill`,
+      // A small square moving along the top, so that the frames differ.
+      "drawbox=x='100+t*40':y=20:w=16:h=16:c=white:t=fill",
+    ].join(","),
+    "-c:v", "libvpx", "-b:v", "2M", "-pix_fmt", "yuv420p", clip(name));
+  return clip(name);
+}
+const webm = patternWebm("pattern.webm", 2);
+const longWebm = patternWebm("long.webm", 30);
+// A GIF of 1 s at 10 frames a second, each frame its own colour and its own palette.
+ffmpeg("-f", "lavfi", "-i", "testsrc2=s=320x240:r=10:d=1", "-filter_complex",
+  "split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1", clip("palettes.gif"));
+ffmpeg("-f", "lavfi", "-i", `color=c=${hex(QUARTERS[1])}:s=400x300:d=1`, "-frames:v", "1", clip("still.png"));
+// Gradients through a lossy codec: far more colours than one palette holds.
+ffmpeg("-f", "lavfi", "-i", "testsrc2=s=1280x720:r=30:d=1", "-c:v", "libvpx", "-b:v", "4M", clip("colourful.webm"));
+for (const [i, c] of [QUARTERS[0], QUARTERS[2], QUARTERS[3]].entries())
+  ffmpeg("-f", "lavfi", "-i", `color=c=${hex(c)}:s=320x240:d=1`, "-frames:v", "1", clip(`picture${i + 1}.png`));
+fs.writeFileSync(clip("empty.webm"), "");
+fs.writeFileSync(clip("notes.mp4"), "These are notes, not a video.\n".repeat(20));
+ffmpeg("-f", "lavfi", "-i", "testsrc=s=320x240:r=10:d=1", "-c:v", "prores_ks", clip("camera.mov"));
+ffmpeg("-f", "lavfi", "-i", "sine=d=1", "-c:a", "libvorbis", clip("sound.webm"));
+// A video track and not one frame in it.
+ffmpeg("-f", "lavfi", "-i", "color=s=320x240:d=1", "-frames:v", "0", "-c:v", "libvpx", clip("noframes.webm"));
+
+// ---- What a container holds ---------------------------------------------------------------
+
+const framesOf = (container) => containerFrames(zat, container, work);
+
+const near = (p, q, by = 24) => p.every((v, i) => Math.abs(v - q[i]) <= by);
+
+// ---- The browser --------------------------------------------------------------------------
+
+const server = await serve(site, 0);
+const address = `http://127.0.0.1:${server.address().port}/`;
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zat-chromium-"));
+const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+  "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`];
+if (process.getuid?.() === 0) args.push("--no-sandbox");
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true, args,
+});
+const failures = [];
+function check(ok, what) {
+  if (!ok) failures.push(what);
+  console.log((ok ? "ok   " : "FAIL ") + what);
+}
+
+try {
+  const page = await browser.newPage();
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  page.on("console", (message) => {
+    if (process.env.ZAT_WEB_VERBOSE) console.log("page:", message.text());
+  });
+  await page.goto(address);
+  await page.waitForFunction(() => Module.calledRun && FS.readdir("/zat").length > 2, { timeout: 60000 });
+
+  // Every file under the working directory with its size.
+  const listing = () => page.evaluate(() => {
+    const out = [];
+    (function walk(dir) {
+      for (const name of FS.readdir(dir)) {
+        if (name === "." || name === "..") continue;
+        const p = dir + "/" + name;
+        const st = FS.stat(p);
+        if (FS.isDir(st.mode)) { out.push(p + "/"); walk(p); } else out.push(p + " " + st.size);
+      }
+    })("/zat");
+    return out.sort();
+  });
+  const statusText = () => page.$eval("#status", (e) => e.textContent);
+
+  // Picks `files` with the page's file button and asks for `title`; gives the status once the
+  // import is over, and what the working directory gained.
+  async function importFiles(files, title, fit = "crop") {
+    const before = new Set(await listing());
+    await page.evaluate(() => { document.getElementById("status").textContent = ""; });
+    await (await page.$("#pick")).uploadFile(...files);
+    const opened = await page.waitForFunction(() => {
+      const s = document.getElementById("status").textContent;
+      return !document.getElementById("import").hidden || /cannot|not |empty|no frame/.test(s);
+    }, { timeout: 10000 }).then(() => page.$eval("#import", (e) => !e.hidden));
+    if (opened) {
+      // Typed as a player types it: the keys must reach the field, not the game.
+      await page.$eval("#import-title", (e) => { e.value = ""; });
+      await page.type("#import-title", title);
+      await page.select("#import-fit", fit);
+      await page.click("#import-start");
+      await page.waitForFunction(() => document.getElementById("import").hidden, { timeout: 120000 }).catch(async (error) => {
+        throw new Error(`${path.basename(files[0])}: the import did not end; the page shows "${await statusText()}", ` +
+          `"${await page.$eval("#import-count", (e) => e.textContent)}"; ${problems.join("; ")}`);
+      });
+    }
+    const added = (await listing()).filter((entry) => !before.has(entry));
+    return { status: await statusText(), added };
+  }
+
+  // The registered result: the container, its set file and its tiles.
+  async function registered(added, title) {
+    const containers = added.filter((e) => /\/zat\/[^/]+\/[^/]+\.zat /i.test(e));
+    const set = added.find((e) => /\/zat\/[^/]+\.set /i.test(e));
+    if (containers.length === 0 || !set) return null;
+    const base = set.match(/\/zat\/([^/]+)\.set/i)[1];
+    const files = await page.evaluate((b) => {
+      const read = (p) => {
+        const d = FS.readFile(p);
+        let t = "";
+        for (let i = 0; i < d.length; i += 0x8000) t += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+        return btoa(t);
+      };
+      const dir = "/zat/" + b;
+      const names = FS.readdir(dir).filter((n) => n !== "." && n !== "..");
+      const own = names.find((n) => n.toLowerCase() === b.toLowerCase() + ".zat");
+      return { names, container: own ? read(dir + "/" + own) : null, set: read("/zat/" + b + ".set") };
+    }, base);
+    const file = path.join(work, base + "-page.zat");
+    fs.writeFileSync(file, Buffer.from(files.container, "base64"));
+    return { base, file, tiles: files.names.length - 1, set: Buffer.from(files.set, "base64").toString("latin1"),
+             frames: framesOf(file), hasTitle: Buffer.from(files.set, "base64").toString("latin1").includes(title) };
+  }
+
+  // The board's two entries, 0 and 255, are colours of their own that stand apart.
+  function fixedEntries(frames) {
+    return frames.every((f) => !near(f.shown[0], f.shown[255], 64));
+  }
+
+  // The WebM: 2 s at 10 frames a second, cropped to the pattern, registered with 12 tiles.
+  {
+    const r = await importFiles([webm], "Pattern clip");
+    const made = await registered(r.added, "Pattern clip");
+    check(made !== null, `the WebM is registered (${r.status})`);
+    if (made) {
+      check(made.frames.length === 20, `the WebM gives 20 frames for 2 s (${made.frames.length})`);
+      check(made.tiles === 12 && made.hasTitle, `its set file holds the title and its 12 tiles are cut (${made.tiles})`);
+      check(fixedEntries(made.frames), "entries 0 and 255 are the board's two contrasting colours");
+      const f = made.frames[made.frames.length - 1];
+      const spots = [[80, 60, 0], [240, 60, 1], [80, 140, 2], [240, 140, 3]];
+      check(spots.every(([x, y, q]) => near(f.rgb(x, y), QUARTERS[q])),
+        "the pattern's quarters are where the 4:3 crop puts them: " + spots.map(([x, y]) => f.rgb(x, y).join("/")).join(" "));
+      check([0, 319].every((x) => !near(f.rgb(x, 100), SIDES, 60)), "nothing of the sides outside the 4:3 centre is left");
+
+      // The same clip through the desktop's zat import.
+      const desktop = path.join(work, "pattern-desktop.zat");
+      execFileSync(zat, ["import", webm, "-o", desktop, "-q"], { stdio: "ignore" });
+      const theirs = framesOf(desktop);
+      check(theirs.length === made.frames.length, `the desktop makes as many frames (${theirs.length})`);
+      check([0, 255].every((e) => near(theirs[0].shown[e], made.frames[0].shown[e], 0)),
+        `the board's entries 0 and 255 are the desktop's (${[0, 255].map((e) => made.frames[0].shown[e].join("/")).join(", ")})`);
+      if (theirs.length === made.frames.length) {
+        const db = psnr(theirs, made.frames);
+        check(db >= 40, `PSNR between the page's and the desktop's import is ${db.toFixed(1)} dB (at least 40)`);
+      }
+    }
+  }
+
+  // The GIF with a palette per frame, the still, and three pictures together.
+  const table = [
+    { what: "the GIF with a palette per frame", files: [clip("palettes.gif")], frames: 10 },
+    { what: "a WebM of many thousand colours", files: [clip("colourful.webm")], frames: 10 },
+    { what: "the PNG still", files: [clip("still.png")], frames: 1, colours: [QUARTERS[1]] },
+    // Several pictures are a slideshow, each held 3 s.
+    { what: "three pictures together", files: [1, 2, 3].map((i) => clip(`picture${i}.png`)), frames: 90,
+      colours: [QUARTERS[0], QUARTERS[2], QUARTERS[3]] },
+  ];
+  for (const c of table) {
+    const title = "Test " + c.frames;
+    const r = await importFiles(c.files, title);
+    const made = await registered(r.added, title);
+    check(made !== null, `${c.what} is registered (${r.status})`);
+    if (!made) continue;
+    check(made.frames.length === c.frames, `${c.what}: ${c.frames} frames (${made.frames.length})`);
+    check(fixedEntries(made.frames), `${c.what}: entries 0 and 255 the board's contrasting colours`);
+    if (c.colours)
+      check(c.colours.every((colour, i) => near(made.frames[i * made.frames.length / c.colours.length].rgb(160, 100), colour)),
+        `${c.what}: each frame its picture's colour`);
+    if (c.files.length === 1 && /gif$/.test(c.files[0])) {
+      // testsrc2's frames differ from each other: each came from its own palette.
+      const distinct = new Set(made.frames.map((f) => Buffer.from(f.indices).toString("base64")));
+      check(distinct.size === c.frames, `${c.what}: every frame its own picture (${distinct.size})`);
+    }
+  }
+
+  // Where the browser has no ImageDecoder the GIF is decoded by the page's own GIF decoder,
+  // with the same frames.
+  {
+    const gif = clip("palettes.gif");
+    const withDecoder = await registered((await importFiles([gif], "With decoder")).added, "With decoder");
+    await page.evaluate(() => { window.zatSavedImageDecoder = window.ImageDecoder; delete window.ImageDecoder; });
+    const r = await importFiles([gif], "Without decoder");
+    await page.evaluate(() => { window.ImageDecoder = window.zatSavedImageDecoder; });
+    const without = await registered(r.added, "Without decoder");
+    check(without !== null && without.frames.length === 10, `without ImageDecoder the GIF gives its 10 frames (${r.status})`);
+    if (without && withDecoder) {
+      const db = psnr(withDecoder.frames, without.frames);
+      check(db >= 40, `and the same pictures as with it (PSNR ${db.toFixed(1)} dB)`);
+    }
+  }
+
+  // A Cancel half way leaves the working directory as it was.
+  {
+    const before = await listing();
+    await (await page.$("#pick")).uploadFile(longWebm);
+    await page.waitForFunction(() => !document.getElementById("import").hidden);
+    await page.$eval("#import-title", (e) => { e.value = "Cancelled"; });
+    await page.click("#import-start");
+    await page.waitForFunction(() => /^(\d+) of (\d+)/.test(document.getElementById("import-count").textContent) &&
+      Number(document.getElementById("import-count").textContent.match(/^(\d+)/)[1]) >= 100, { timeout: 120000 });
+    const progress = await page.$eval("#import-count", (e) => e.textContent);
+    check(/^\d+ of 300 frames, .*left/.test(progress), `the progress names the frames done, of 300, and the time left ("${progress}")`);
+    await page.click("#import-cancel");
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    const after = await listing();
+    check(JSON.stringify(after) === JSON.stringify(before), "after Cancel the working directory is as it was");
+    check(/cancelled/.test(await statusText()), "the page says the import was cancelled");
+  }
+
+  // What cannot be imported: one clear message each, and nothing added.
+  const refused = [
+    { file: "empty.webm", says: /empty.webm is empty \(0 bytes\)/ },
+    { file: "notes.mp4", says: /notes.mp4 is not a video, animation or picture/ },
+    { file: "camera.mov", says: /camera.mov: this browser cannot decode its ProRes video/ },
+    { file: "sound.webm", says: /sound.webm holds no video, only sound/ },
+    { file: "noframes.webm", says: /noframes.webm: (no frame to take|damaged)/ },
+  ];
+  for (const c of refused) {
+    const r = await importFiles([clip(c.file)], "Refused");
+    check(c.says.test(r.status) && r.added.length === 0, `${c.file}: "${r.status}", nothing added`);
+  }
+  check(problems.length === 0, "no script errors on the page" + (problems.length ? ": " + problems.join("; ") : ""));
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(work, { recursive: true, force: true });
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+if (failures.length) {
+  console.error(`import: ${failures.length} failed:\n  ${failures.join("\n  ")}`);
+  process.exit(1);
+}
+console.log("import: all passed");
+process.exit(0);

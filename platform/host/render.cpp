@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/cp437.h"
+
 namespace platform {
 
 namespace {
@@ -121,6 +123,79 @@ void ScalePicture(const Picture& picture, std::uint32_t* to, int width, int heig
         }
         previous = out;
         previousRow = row;
+    }
+}
+
+std::string StatusLineText(bool fullScreen, const std::string& titleUtf8,
+                           const std::string& windowName) {
+    if (!fullScreen || titleUtf8 == windowName) return {};
+    // The font has no long dashes nor an ellipsis: the title's are written as it has them.
+    std::string plain;
+    plain.reserve(titleUtf8.size());
+    for (std::size_t i = 0; i < titleUtf8.size();) {
+        if (titleUtf8.compare(i, 3, "\u2014") == 0 || titleUtf8.compare(i, 3, "\u2013") == 0) {
+            plain += '-';
+            i += 3;
+        } else if (titleUtf8.compare(i, 3, "\u2026") == 0) {
+            plain += "...";
+            i += 3;
+        } else {
+            plain += titleUtf8[i++];
+        }
+    }
+    return Cp437FromUtf8(plain);
+}
+
+StatusLayout LayOutStatusLine(int width, int height, std::size_t length) {
+    constexpr int kGlyphWidth = 8, kGlyphHeight = 16;
+    StatusLayout layout;
+    if (length == 0 || width <= 0 || height <= 0) return layout;
+    // A character's room to either side of the line, two pixels (scaled) above and below.
+    auto wide = [&](int scale) { return std::int64_t(length + 2) * kGlyphWidth * scale; };
+    int scale = std::max(1, height / 360);
+    while (scale > 1 && wide(scale) > width) --scale;
+    const int strip = (kGlyphHeight + 4) * scale;
+    const int fit = width / (kGlyphWidth * scale) - 2;
+    if (strip > height || fit <= 0) return layout;
+    layout.scale = scale;
+    layout.characters = int(std::min<std::size_t>(length, std::size_t(fit)));
+    layout.top = height - strip;
+    layout.y = layout.top + 2 * scale;
+    layout.x = (width - layout.characters * kGlyphWidth * scale) / 2;
+    return layout;
+}
+
+void DrawStatusLine(std::uint32_t* to, int width, int height, int pitch,
+                    const std::string& cp437) {
+    const StatusLayout layout = LayOutStatusLine(width, height, cp437.size());
+    if (layout.scale == 0) return;
+    std::string shown = cp437.substr(0, std::size_t(layout.characters));
+    if (shown.size() < cp437.size()) {
+        // Cut short: the end says so.
+        for (std::size_t i = shown.size() >= 3 ? shown.size() - 3 : 0; i < shown.size(); ++i)
+            shown[i] = '.';
+    }
+    // A quarter of the picture's light stays under the strip: dark, and the board still
+    // faintly there.
+    for (int y = layout.top; y < height; ++y) {
+        std::uint32_t* row = to + std::ptrdiff_t(y) * pitch;
+        for (int x = 0; x < width; ++x) row[x] = 0xFF000000u | ((row[x] >> 2) & 0x3F3F3Fu);
+    }
+    constexpr std::uint32_t kInk = 0xFFF0F0F0u;
+    const int s = layout.scale;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const auto glyph = Glyph8x16(static_cast<std::uint8_t>(shown[i]));
+        const int x0 = layout.x + int(i) * 8 * s;
+        for (int gy = 0; gy < 16; ++gy) {
+            const std::uint8_t bits = glyph[std::size_t(gy)];
+            if (bits == 0) continue;
+            for (int dy = 0; dy < s; ++dy) {
+                std::uint32_t* row = to + std::ptrdiff_t(layout.y + gy * s + dy) * pitch + x0;
+                for (int gx = 0; gx < 8; ++gx)
+                    if (bits & (0x80 >> gx))
+                        for (int dx = 0; dx < s; ++dx) row[gx * s + dx] = kInk;
+            }
+        }
     }
 }
 

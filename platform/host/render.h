@@ -75,4 +75,32 @@ Picture RenderNow();
 // picture pixel (x * w / width, y * h / height). `to` holds `height` rows of `pitch` pixels.
 void ScalePicture(const Picture& picture, std::uint32_t* to, int width, int height, int pitch);
 
+// In full screen the window has no title bar, so what its title says (the moves, the clock,
+// a dropped file's report) goes over the picture's bottom edge as a one-line status strip.
+// The line shown: nothing in a window with a title bar, nor while the title is only the
+// name the window opened with; else the title in code page 437, dashes and ellipses as
+// the font has them.
+std::string StatusLineText(bool fullScreen, const std::string& titleUtf8,
+                           const std::string& windowName);
+
+// Where the status strip goes in an area of width x height: glyphs of the 8 x 16 font
+// scaled by `scale`, the text from (x, y), the strip itself from row `top` to the bottom,
+// `characters` of the line fitting.
+struct StatusLayout {
+    int scale = 0;
+    int x = 0;
+    int y = 0;
+    int top = 0;
+    int characters = 0;
+};
+// The largest whole scale that is readable at this size without the line running past the
+// area (a picture pixel's height at most, about), down to 1; a line too long even then is
+// cut short. A scale of 0: no room at all.
+StatusLayout LayOutStatusLine(int width, int height, std::size_t length);
+
+// Draws `cp437` as the status strip over the bottom of an area of width x height pixels
+// (`pitch` apart): the picture darkened under it, the text light. Nothing for an empty line.
+void DrawStatusLine(std::uint32_t* to, int width, int height, int pitch,
+                    const std::string& cp437);
+
 }  // namespace platform

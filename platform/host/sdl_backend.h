@@ -105,6 +105,7 @@ class SdlBackend : public Backend {
     void GatherMouse(MouseEvent::Kind kind, MouseButton button, int x, int y);
     void Gather(HostInput in);
     void ToggleFullScreen();
+    bool FullScreen() const;
     // Presents the newest picture (`fresh`: just taken from the mailbox) or the last again.
     void Show(bool fresh);
     // Sleeps until the program or the host has something for the window.
@@ -126,6 +127,11 @@ class SdlBackend : public Backend {
     int scaledWidth_ = 0;
     int scaledHeight_ = 0;
     bool scaledCurrent_ = false;  // holds picture_ (false once a newer one is painted)
+    // The title the window opened with, the one it has now, and the status line drawn
+    // over the scaled picture in full screen (empty: none).
+    std::string windowName_;
+    std::string currentTitle_;
+    std::string statusLine_;
     SdlBeeper beeper_;
     ScreenPainter painter_;
     Screen screen_;

@@ -153,6 +153,7 @@ bool SdlBackend::OpenWindow(const std::string& title) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
+    windowName_ = currentTitle_ = title;
     WriteWindowNameForEveryClient(window_, title);
     displayFd_ = EndWhenTheDisplayGoes(window_, &displayLost_);
     SDL_StartTextInput();
@@ -200,6 +201,8 @@ void SdlBackend::WindowMain(std::string title) {
         if (newTitle) {
             SDL_SetWindowTitle(window_, newTitle->c_str());
             WriteWindowNameForEveryClient(window_, *newTitle);
+            currentTitle_ = std::move(*newTitle);
+            repaint |= StatusLineText(FullScreen(), currentTitle_, windowName_) != statusLine_;
         }
         if (newClipboard) SDL_SetClipboardText(newClipboard->c_str());
         if (repaint) {
@@ -396,9 +399,18 @@ void SdlBackend::ToggleFullScreen() {
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+bool SdlBackend::FullScreen() const {
+    return ownFullScreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
 void SdlBackend::Show(bool fresh) {
     if (fresh) {
         painter_.Paint(screen_, picture_);
+        scaledCurrent_ = false;
+    }
+    if (std::string line = StatusLineText(FullScreen(), currentTitle_, windowName_);
+        line != statusLine_) {
+        statusLine_ = std::move(line);
         scaledCurrent_ = false;
     }
     if (picture_.width <= 0 || picture_.height <= 0) return;
@@ -432,6 +444,8 @@ void SdlBackend::Show(bool fresh) {
         int pitch = 0;
         if (SDL_LockTexture(scaled_, nullptr, &pixels, &pitch) != 0) return;
         ScalePicture(picture_, static_cast<std::uint32_t*>(pixels), area.w, area.h, pitch / 4);
+        DrawStatusLine(static_cast<std::uint32_t*>(pixels), area.w, area.h, pitch / 4,
+                       statusLine_);
         SDL_UnlockTexture(scaled_);
         scaledCurrent_ = true;
     }

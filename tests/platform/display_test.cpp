@@ -264,3 +264,128 @@ TEST(ScalePicture, EveryPixelIsThePicturePixelUnderIt) {
         }
     }
 }
+
+// The full-screen status line, as the window composes it: the picture scaled into the area,
+// then the line over its bottom edge.
+namespace statusline {
+
+constexpr std::uint32_t kInk = 0xFFF0F0F0u;
+
+// A board-like picture: every pixel a different mid colour, none as light as the text.
+platform::Picture Board() {
+    platform::Picture picture{320, 200, {}};
+    for (int i = 0; i < 320 * 200; ++i)
+        picture.argb.push_back(0xFF000000u | std::uint32_t(0x404040 + (i * 2654435761u) % 0x808080));
+    return picture;
+}
+
+std::vector<std::uint32_t> Compose(const platform::Picture& picture, int width, int height,
+                                   int pitch, bool fullScreen, const std::string& title) {
+    std::vector<std::uint32_t> out(std::size_t(pitch) * std::size_t(height), 0xDEADBEEFu);
+    platform::ScalePicture(picture, out.data(), width, height, pitch);
+    platform::DrawStatusLine(out.data(), width, height, pitch,
+                             platform::StatusLineText(fullScreen, title, "ZAT puzzle"));
+    return out;
+}
+
+// Reads the strip's text back by matching every character cell against the whole font.
+std::string ReadBack(const std::vector<std::uint32_t>& out, int pitch,
+                     const platform::StatusLayout& layout) {
+    std::string text;
+    const int s = layout.scale;
+    for (int i = 0; i < layout.characters; ++i) {
+        char found = '?';
+        // Printable characters first: a blank cell reads as a space, not as byte 0.
+        for (int n = 0; n < 256; ++n) {
+            const int ch = (n + 32) % 256;
+            const auto glyph = platform::Glyph8x16(std::uint8_t(ch));
+            bool same = true;
+            for (int y = 0; y < 16 * s && same; ++y)
+                for (int x = 0; x < 8 * s && same; ++x) {
+                    const bool ink = glyph[std::size_t(y / s)] & (0x80 >> (x / s));
+                    const std::uint32_t p =
+                        out[std::size_t((layout.y + y) * pitch + layout.x + i * 8 * s + x)];
+                    same = ink == (p == kInk);
+                }
+            if (same) {
+                found = char(ch);
+                break;
+            }
+        }
+        text += found;
+    }
+    return text;
+}
+
+}  // namespace statusline
+
+TEST(StatusLine, WhatTheTitleBarWouldShow) {
+    const struct {
+        bool fullScreen;
+        std::string title, shown;
+    } cases[] = {
+        {false, "ZAT puzzle \u2014 Astro \u2014 Type 1 \u2014 12 moves, 0:07", ""},
+        {true, "ZAT puzzle", ""},  // the name alone says nothing the picture lacks
+        {true, "ZAT puzzle \u2014 Astro \u2014 Type 1 \u2014 12 moves, 0:07",
+         "ZAT puzzle - Astro - Type 1 - 12 moves, 0:07"},
+        {true, "Added Caf\u00e9", "Added Caf\x82"},
+        {true, "Solved in 3 moves \u2026", "Solved in 3 moves ..."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::StatusLineText(c.fullScreen, c.title, "ZAT puzzle"), c.shown)
+            << c.title << (c.fullScreen ? " (full screen)" : " (windowed)");
+}
+
+TEST(StatusLine, FullScreenShowsTheTitleOverTheBottomEdgeAndAWindowNothing) {
+    const std::string title = "ZAT puzzle \u2014 Astro 640 \u2014 Type 2 \u2014 41 moves, 1:05";
+    const std::string text = "ZAT puzzle - Astro 640 - Type 2 - 41 moves, 1:05";
+    const auto board = statusline::Board();
+    const struct {
+        int width, height, pitch, leastScale;
+    } cases[] = {
+        {1024, 768, 1024, 2},  // the test display's screen
+        {1440, 1080, 1448, 3},  // a 1080p screen's 4:3 area, a pitch wider than a row
+        {400, 300, 400, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const auto plain = statusline::Compose(board, c.width, c.height, c.pitch, false, title);
+        std::vector<std::uint32_t> scaled(plain.size(), 0xDEADBEEFu);
+        platform::ScalePicture(board, scaled.data(), c.width, c.height, c.pitch);
+        EXPECT_TRUE(plain == scaled) << "a window with a title bar shows the picture alone";
+
+        const auto full = statusline::Compose(board, c.width, c.height, c.pitch, true, title);
+        const auto layout = platform::LayOutStatusLine(c.width, c.height, text.size());
+        ASSERT_GE(layout.scale, c.leastScale);
+        ASSERT_EQ(layout.characters, int(text.size()));
+        EXPECT_EQ(statusline::ReadBack(full, c.pitch, layout), text);
+        // A strip along the bottom edge, a small part of the picture: the rest untouched,
+        // the picture under the strip darkened wherever the text is not.
+        EXPECT_LE(c.height - layout.top, c.height / 12);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.pitch; ++x) {
+                const std::size_t i = std::size_t(y * c.pitch + x);
+                if (y < layout.top || x >= c.width) {
+                    ASSERT_EQ(full[i], scaled[i]) << "at " << x << "," << y;
+                } else if (full[i] != statusline::kInk) {
+                    ASSERT_EQ(full[i] & 0xC0C0C0u, 0u) << "not dark at " << x << "," << y;
+                }
+            }
+    }
+}
+
+TEST(StatusLine, ALineTooLongIsCutShortInsideTheArea) {
+    const std::string title = "Added " + std::string(300, 'x');
+    const auto board = statusline::Board();
+    const int width = 320, height = 240, pitch = 330;
+    const auto full = statusline::Compose(board, width, height, pitch, true, title);
+    const auto layout = platform::LayOutStatusLine(width, height, title.size());
+    ASSERT_EQ(layout.scale, 1);
+    ASSERT_LT(layout.characters, int(title.size()));
+    const std::string shown = statusline::ReadBack(full, pitch, layout);
+    EXPECT_EQ(shown.substr(0, 6), "Added ");
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...") << "a cut line says it is cut";
+    for (int y = 0; y < height; ++y)
+        for (int x = width; x < pitch; ++x)
+            ASSERT_EQ(full[std::size_t(y * pitch + x)], 0xDEADBEEFu) << "past the row's end";
+}

@@ -27,10 +27,8 @@ bool InGrid(int col, int row) {
     return col >= 0 && col < kColumns && row >= 0 && row < kRows;
 }
 
-}  // namespace
-
-void SetUpBoard(Board& board, const std::string& directory) {
-    platform::SeedRandomFromClock();
+// A black screen, and every tile opened in the slot of its number at its home cell.
+void OpenTilesAtHome(Board& board, const std::string& directory) {
     // The grid lines between the tiles are never drawn over, so they keep this colour.
     graphics::FillScreen(0);
     for (int row = 0; row < kRows; ++row)
@@ -39,6 +37,13 @@ void SetUpBoard(Board& board, const std::string& directory) {
             board[std::size_t(k)] = std::int16_t(k);
             zat2::PlayerOpen(k, TileX(col), TileY(row), zat2::TileBase(directory, k));
         }
+}
+
+}  // namespace
+
+void SetUpBoard(Board& board, const std::string& directory) {
+    platform::SeedRandomFromClock();
+    OpenTilesAtHome(board, directory);
     for (int i = 0; i < kShuffleExchanges; ++i) {
         // One statement per draw: the order of the four draws is part of the shuffle, and
         // the arguments of a call may be evaluated in any order.
@@ -51,13 +56,7 @@ void SetUpBoard(Board& board, const std::string& directory) {
 }
 
 void SetUpBoardAs(Board& board, const std::string& directory, const Board& arrangement) {
-    graphics::FillScreen(0);
-    for (int row = 0; row < kRows; ++row)
-        for (int col = 0; col < kColumns; ++col) {
-            const int k = CellNumber(col, row);
-            board[std::size_t(k)] = std::int16_t(k);
-            zat2::PlayerOpen(k, TileX(col), TileY(row), zat2::TileBase(directory, k));
-        }
+    OpenTilesAtHome(board, directory);
     // Each cell in turn fetches its tile from wherever it stands by now.
     for (int cell = 0; cell < kCells; ++cell) {
         int from = cell;

@@ -3,6 +3,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { execFileSync } from "node:child_process";
+import { decodePcx } from "./frames.mjs";
 
 // ---- What the game's files say the screen must show ---------------------------------------
 
@@ -14,29 +15,8 @@ export function readFont(build) {
   return bytes.map((b) => parseInt(b, 16));
 }
 
-// A 256-colour PCX picture: its colour-table indices, row after row.
-export function decodePcx(file) {
-  const data = fs.readFileSync(file);
-  const width = data.readUInt16LE(8) - data.readUInt16LE(4) + 1;
-  const height = data.readUInt16LE(10) - data.readUInt16LE(6) + 1;
-  const bytesPerLine = data.readUInt16LE(66);
-  const indices = new Uint8Array(width * height);
-  let at = 128;
-  for (let y = 0; y < height; ++y) {
-    const line = [];
-    while (line.length < bytesPerLine) {
-      const b = data[at++];
-      if (b >= 0xc0) {
-        const value = data[at++];
-        for (let n = b & 0x3f; n > 0; --n) line.push(value);
-      } else {
-        line.push(b);
-      }
-    }
-    indices.set(line.slice(0, width), y * width);
-  }
-  return { width, height, indices };
-}
+// A 256-colour PCX picture (its indices, row after row, and its palette).
+export { decodePcx };
 
 // A JASC palette of 8-bit values, as the screen shows it: kept to 6 bits, widened again.
 export function readPalette(file) {

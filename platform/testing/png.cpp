@@ -8,7 +8,7 @@
 
 namespace platform {
 
-bool WritePng(const Picture& picture, const std::string& path) {
+bool WritePng(const Picture& picture, const std::string& path, bool alpha) {
     if (picture.width <= 0 || picture.height <= 0) return false;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -21,16 +21,19 @@ bool WritePng(const Picture& picture, const std::string& path) {
     }
     png_init_io(png, f);
     png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<png_byte> row(size_t(picture.width) * 3);
+    const size_t channels = alpha ? 4 : 3;
+    std::vector<png_byte> row(size_t(picture.width) * channels);
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             const std::uint32_t p = picture.argb[size_t(y) * size_t(picture.width) + size_t(x)];
-            row[size_t(x) * 3] = png_byte(p >> 16);
-            row[size_t(x) * 3 + 1] = png_byte(p >> 8);
-            row[size_t(x) * 3 + 2] = png_byte(p);
+            png_byte* out = &row[size_t(x) * channels];
+            out[0] = png_byte(p >> 16);
+            out[1] = png_byte(p >> 8);
+            out[2] = png_byte(p);
+            if (alpha) out[3] = png_byte(p >> 24);
         }
         png_write_row(png, row.data());
     }

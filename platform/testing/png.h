@@ -7,7 +7,8 @@
 
 namespace platform {
 
-// Writes a picture as a PNG file; returns false on failure.
-bool WritePng(const Picture& picture, const std::string& path);
+// Writes a picture as a PNG file, with its alpha when `alpha` (else opaque RGB); returns
+// false on failure.
+bool WritePng(const Picture& picture, const std::string& path, bool alpha = false);
 
 }  // namespace platform

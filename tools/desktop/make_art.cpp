@@ -2,7 +2,6 @@
 // animations on the headless backend, and from the board part way through it draws the
 // game's icons (OUT/icons/NxN/zatpuzzle.png, N = 16 to 256) and its screenshot
 // (OUT/screenshot.png, 640 x 480, the window's 4:3 picture).
-#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -37,39 +36,6 @@ std::string Row(int row) {
     std::string text;
     for (int c = 1; c <= 80; ++c) text += char(platform::CellAt(row, c).ch);
     return text;
-}
-
-// Writes an RGBA picture (0xAARRGGBB) as a PNG.
-bool WriteRgbaPng(const std::vector<std::uint32_t>& argb, int width, int height,
-                  const fs::path& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(std::size_t(width) * 4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t p = argb[std::size_t(y) * std::size_t(width) + std::size_t(x)];
-            png_byte* out = &row[std::size_t(x) * 4];
-            out[0] = png_byte(p >> 16);
-            out[1] = png_byte(p >> 8);
-            out[2] = png_byte(p);
-            out[3] = png_byte(p >> 24);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
 }
 
 // The picture as shown at 4:3, averaged down into a square of `size`: the board across the
@@ -209,7 +175,8 @@ int main(int argc, char** argv) {
     for (const int size : kIconSizes) {
         const fs::path folder = out / "icons" / (std::to_string(size) + "x" + std::to_string(size));
         fs::create_directories(folder, ec);
-        if (ec || !WriteRgbaPng(Icon(*board, size), size, size, folder / "zatpuzzle.png")) {
+        const platform::Picture icon{size, size, Icon(*board, size)};
+        if (ec || !platform::WritePng(icon, (folder / "zatpuzzle.png").string(), true)) {
             std::fprintf(stderr, "make-desktop-art: cannot write %s\n", folder.c_str());
             return 1;
         }

@@ -64,7 +64,10 @@ constexpr std::array<std::uint8_t, 256> kNearestLevel = [] {
 // blue four to a byte after the words.
 void Frames::Add(const std::vector<std::uint8_t>& rgb) {
     const std::size_t n = rgb.size() / 3;
-    if (histogram_.empty()) histogram_.assign(kColours, 0);
+    if (histogram_.empty()) {
+        histogram_.assign(kColours, 0);
+        sums_.assign(3 * std::size_t(kColours), 0);
+    }
     std::vector<std::uint8_t>& p = packing_;
     p.assign(PackedSize(n), 0);
     for (std::size_t i = 0; i < n; ++i) {
@@ -74,8 +77,14 @@ void Frames::Add(const std::vector<std::uint8_t>& rgb) {
         p[2 * i] = std::uint8_t(word);
         p[2 * i + 1] = std::uint8_t(word >> 8);
         p[2 * n + i / 4] = std::uint8_t(p[2 * n + i / 4] | ((b & 3) << (2 * (i % 4))));
-        std::uint32_t& count = histogram_[(word << 2) | (b & 3)];
-        if (count != UINT32_MAX) ++count;
+        const std::uint32_t value = (word << 2) | (b & 3);
+        std::uint32_t& count = histogram_[value];
+        if (count == UINT32_MAX) continue;  // saturated: the sums stay those of the count
+        ++count;
+        std::uint64_t* sum = &sums_[3 * std::size_t(value)];
+        sum[0] += rgb[3 * i];
+        sum[1] += rgb[3 * i + 1];
+        sum[2] += rgb[3 * i + 2];
     }
 #ifdef ZAT_FRAMES_COMPRESSED
     if (!compressor_) compressor_ = std::make_unique<Compressor>();

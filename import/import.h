@@ -95,10 +95,16 @@ class Frames {
     // How many pixels of all the frames added have each colour value, saturating: a
     // histogram of the whole animation, made as the frames come.
     const std::vector<std::uint32_t>& Histogram() const { return histogram_; }
+    // For every colour value, the sums of the red, green and blue components the pixels it
+    // counts had before they were cut to six bits (three to a value, in that order): the
+    // mean of what those pixels really were, where the value alone says it only to within
+    // two steps of eight bits. 6 MB, made with the histogram.
+    const std::vector<std::uint64_t>& Sums() const { return sums_; }
     void Release(std::size_t i);
     void Clear() {
         stored_.clear();
         histogram_.clear();
+        sums_.clear();
     }
 
   private:
@@ -107,6 +113,7 @@ class Frames {
 
     std::vector<std::vector<std::uint8_t>> stored_;  // compressed, or packed when not smaller
     std::vector<std::uint32_t> histogram_;
+    std::vector<std::uint64_t> sums_;
     std::vector<std::uint8_t> packing_, compressing_;
     struct Compressor;
     std::unique_ptr<Compressor> compressor_;

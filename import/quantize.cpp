@@ -52,10 +52,6 @@ void ToRgba(const std::vector<std::uint8_t>& rgb, std::vector<liq_color>& rgba) 
         rgba[i] = liq_color{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 255};
 }
 
-// Rounds of refining the palette for the frames' colours, at most (it stops early once the
-// error is none).
-constexpr int kRefineRounds = 16;
-
 // Without dithering, the gamma the quantizer is told the colours have: its own working
 // gamma, so that it works on the values as they are and its palette is chosen for the
 // squared error of the plain components, as the frames are then refined and mapped, rather
@@ -74,56 +70,6 @@ liq_color ColourOf(std::uint32_t value) {
                      platform::Widen(value & 63), 255};
 }
 
-// For every colour value that occurs (a count above 0), the frame entry nearest to it by
-// the squared distance of its red, green and blue; the first of equals. The board's two
-// entries are never taken. The colours are shared out between threads.
-std::vector<std::uint8_t> NearestEntries(const std::vector<std::uint32_t>& counts,
-                                         const std::array<liq_color, 256>& palette) {
-    std::vector<std::uint32_t> present;
-    for (std::uint32_t c = 0; c < counts.size(); ++c)
-        if (counts[c] != 0) present.push_back(c);
-    std::array<int, 256> red{}, green{}, blue{};
-    for (std::size_t e = 0; e < 256; ++e) {
-        red[e] = palette[e].r;
-        green[e] = palette[e].g;
-        blue[e] = palette[e].b;
-    }
-    std::vector<std::uint8_t> nearest(Frames::kColours, 0);
-    auto fill = [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
-            const liq_color c = ColourOf(present[i]);
-            int best = kFirstFrameEntry, bestDistance = INT32_MAX;
-            for (int e = kFirstFrameEntry; e < kCursorEntry; ++e) {
-                const int dr = c.r - red[std::size_t(e)], dg = c.g - green[std::size_t(e)],
-                          db = c.b - blue[std::size_t(e)];
-                const int d = dr * dr + dg * dg + db * db;
-                if (d < bestDistance) {
-                    bestDistance = d;
-                    best = e;
-                }
-            }
-            nearest[present[i]] = std::uint8_t(best);
-        }
-    };
-    // Small jobs are not worth a thread.
-    const std::size_t workers = std::clamp<std::size_t>(
-        std::min<std::size_t>(std::thread::hardware_concurrency(), present.size() / 4096), 1, 8);
-    std::vector<std::thread> threads;
-    const std::size_t share = (present.size() + workers - 1) / workers;
-    for (std::size_t w = 1; w < workers; ++w) {
-        const std::size_t from = std::min(present.size(), w * share);
-        const std::size_t to = std::min(present.size(), (w + 1) * share);
-        try {
-            threads.emplace_back(fill, from, to);
-        } catch (const std::system_error&) {
-            fill(from, to);  // no thread to spare: done here
-        }
-    }
-    fill(0, std::min(present.size(), share));
-    for (std::thread& t : threads) t.join();
-    return nearest;
-}
-
 // The six-bit level whose widened value lies nearest to an 8-bit value.
 std::uint8_t NearestLevel(double value) {
     int best = 0;
@@ -134,61 +80,191 @@ std::uint8_t NearestLevel(double value) {
     return platform::Widen(unsigned(best));
 }
 
-// The squared distance of two colours, component by component.
-int Distance(const liq_color& a, const liq_color& b) {
-    const int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+// The colours the frames hold, each where its pixels really were on average (see
+// Frames::Sums), with how many pixels it counts: what the palette is refined for.
+struct Points {
+    std::vector<std::uint32_t> value;  // the colour value (an index into the histogram)
+    std::vector<double> red, green, blue, weight;
+};
+
+Points PointsOf(const std::vector<std::uint32_t>& counts, const std::vector<std::uint64_t>& sums) {
+    Points p;
+    for (std::uint32_t c = 0; c < counts.size(); ++c) {
+        if (counts[c] == 0) continue;
+        const double w = counts[c];
+        p.value.push_back(c);
+        p.weight.push_back(w);
+        if (sums.size() == 3 * counts.size()) {
+            p.red.push_back(double(sums[3 * std::size_t(c)]) / w);
+            p.green.push_back(double(sums[3 * std::size_t(c) + 1]) / w);
+            p.blue.push_back(double(sums[3 * std::size_t(c) + 2]) / w);
+        } else {
+            const liq_color colour = ColourOf(c);
+            p.red.push_back(colour.r);
+            p.green.push_back(colour.g);
+            p.blue.push_back(colour.b);
+        }
+    }
+    return p;
+}
+
+struct Centre {
+    double r, g, b;
+};
+
+double Squared(const Centre& a, double r, double g, double b) {
+    const double dr = a.r - r, dg = a.g - g, db = a.b - b;
     return dr * dr + dg * dg + db * db;
 }
 
-// Rounds of Lloyd's refinement of entries first to last (inclusive) over the frames'
-// histogram: every colour goes to its nearest entry, and every entry moves to the mean of
-// the colours it took, weighted by their counts and put on a level the game can show. An
-// entry that took no colour, or the one that took fewest, is moved instead to the colour
-// that costs most where it is, so that no entry is wasted. The quantizer's palette is the
-// start; the palette of least squared error over the rounds is kept. The board's entries
-// (outside first to last) stay where they are.
-void Refine(const std::vector<std::uint32_t>& counts, std::array<liq_color, 256>& palette,
-            int first, int last, int rounds) {
+// Runs job(from, to) over 0 to n shared out between threads; small jobs are not worth one.
+template <typename Job>
+void Shared(std::size_t n, const Job& job) {
+    const std::size_t workers = std::clamp<std::size_t>(
+        std::min<std::size_t>(std::thread::hardware_concurrency(), n / 4096), 1, 8);
+    const std::size_t share = (n + workers - 1) / workers;
+    std::vector<std::thread> threads;
+    for (std::size_t w = 1; w < workers; ++w) {
+        const std::size_t from = std::min(n, w * share), to = std::min(n, (w + 1) * share);
+        try {
+            threads.emplace_back(job, from, to);
+        } catch (const std::system_error&) {
+            job(from, to);  // no thread to spare: done here
+        }
+    }
+    job(0, std::min(n, share));
+    for (std::thread& t : threads) t.join();
+}
+
+// Every point to its nearest centre (the first of equals by index among those searched).
+// `assigned` holds each point's centre of the round before, or -1: the search starts there
+// and takes the other centres nearest to it first, and stops at the first centre at least
+// twice as far from it as the point is, since by the triangle inequality no centre from
+// there on can be nearer to the point.
+void Assign(const Points& p, const std::vector<Centre>& centres, std::vector<int>& assigned) {
+    const int k = int(centres.size());
+    std::vector<std::vector<std::pair<double, int>>> near(centres.size());
+    for (int a = 0; a < k; ++a) {
+        auto& list = near[std::size_t(a)];
+        const Centre& ca = centres[std::size_t(a)];
+        for (int j = 0; j < k; ++j)
+            if (j != a) {
+                const Centre& cj = centres[std::size_t(j)];
+                list.emplace_back(Squared(ca, cj.r, cj.g, cj.b), j);
+            }
+        std::sort(list.begin(), list.end());
+    }
+    Shared(p.value.size(), [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const double r = p.red[i], g = p.green[i], b = p.blue[i];
+            int a = assigned[i];
+            if (a < 0 || a >= k) {
+                a = 0;
+                double d = Squared(centres[0], r, g, b);
+                for (int j = 1; j < k; ++j) {
+                    const double dj = Squared(centres[std::size_t(j)], r, g, b);
+                    if (dj < d) {
+                        d = dj;
+                        a = j;
+                    }
+                }
+                assigned[i] = a;
+                continue;
+            }
+            const double home = Squared(centres[std::size_t(a)], r, g, b);
+            double best = home;
+            int bestIndex = a;
+            for (const auto& [apart, j] : near[std::size_t(a)]) {
+                if (apart >= 4 * home) break;
+                const double d = Squared(centres[std::size_t(j)], r, g, b);
+                if (d < best || (d == best && j < bestIndex)) {
+                    best = d;
+                    bestIndex = j;
+                }
+            }
+            assigned[i] = bestIndex;
+        }
+    });
+}
+
+// Rounds of Lloyd's refinement, at most, and the smallest share of the error a round must
+// take off for the next one to run.
+constexpr int kRefineRounds = 120;
+constexpr double kRefineSettled = 1e-5;
+
+// Lloyd's refinement of entries first to last (inclusive) for the points: every point goes
+// to its nearest entry, every entry moves to the weighted mean of the points it took, until
+// the error settles. The means stay exact while the entries move (put on the levels the game
+// shows only at the end, since moving a mean by less than half a level would put it back
+// where it was and stop the refinement early). An entry left without points moves to the
+// point that costs most where it is. The quantizer's palette is the start; the palette of
+// least error is kept. The board's entries (outside first to last) stay where they are.
+void Refine(const Points& p, std::array<liq_color, 256>& palette, int first, int last) {
     if (last < first) return;
-    std::array<liq_color, 256> best = palette;
+    const std::size_t k = std::size_t(last - first + 1);
+    std::vector<Centre> centres(k), best;
+    for (std::size_t e = 0; e < k; ++e) {
+        const liq_color& c = palette[std::size_t(first) + e];
+        centres[e] = {double(c.r), double(c.g), double(c.b)};
+    }
+    std::vector<int> assigned(p.value.size(), -1);
     double bestError = -1;
-    for (int round = 0; round <= rounds; ++round) {
-        const std::vector<std::uint8_t> nearest = NearestEntries(counts, palette);
-        std::array<double, 256> weight{}, red{}, green{}, blue{};
+    for (int round = 0; round <= kRefineRounds; ++round) {
+        Assign(p, centres, assigned);
+        std::vector<double> weight(k), red(k), green(k), blue(k);
         double error = 0, worst = -1;
-        std::uint32_t worstColour = 0;
-        for (std::uint32_t c = 0; c < counts.size(); ++c) {
-            if (counts[c] == 0) continue;
-            const std::size_t e = nearest[c];
-            const liq_color colour = ColourOf(c);
-            const double w = counts[c];
-            const double cost = w * Distance(colour, palette[e]);
+        std::size_t worstPoint = 0;
+        for (std::size_t i = 0; i < p.value.size(); ++i) {
+            const auto e = std::size_t(assigned[i]);
+            const double w = p.weight[i];
+            const double cost = w * Squared(centres[e], p.red[i], p.green[i], p.blue[i]);
             error += cost;
             if (cost > worst) {
                 worst = cost;
-                worstColour = c;
+                worstPoint = i;
             }
             weight[e] += w;
-            red[e] += w * colour.r;
-            green[e] += w * colour.g;
-            blue[e] += w * colour.b;
+            red[e] += w * p.red[i];
+            green[e] += w * p.green[i];
+            blue[e] += w * p.blue[i];
         }
+        const bool settled = bestError >= 0 && error > bestError * (1 - kRefineSettled);
         if (bestError < 0 || error < bestError) {
             bestError = error;
-            best = palette;
+            best = centres;
         }
-        if (round == rounds || error == 0) break;
-        int fewest = first;
-        for (int e = first; e <= last; ++e) {
-            const auto i = std::size_t(e);
-            if (weight[i] < weight[std::size_t(fewest)]) fewest = e;
-            if (weight[i] == 0) continue;
-            palette[i] = liq_color{NearestLevel(red[i] / weight[i]), NearestLevel(green[i] / weight[i]),
-                                   NearestLevel(blue[i] / weight[i]), 255};
+        if (round == kRefineRounds || error == 0 || settled) break;
+        bool moved = false;
+        for (std::size_t e = 0; e < k; ++e) {
+            if (weight[e] > 0) {
+                centres[e] = {red[e] / weight[e], green[e] / weight[e], blue[e] / weight[e]};
+            } else if (!moved && worst > 0) {
+                centres[e] = {p.red[worstPoint], p.green[worstPoint], p.blue[worstPoint]};
+                moved = true;
+            }
         }
-        if (worst > 0) palette[std::size_t(fewest)] = ColourOf(worstColour);
     }
-    palette = best;
+    for (std::size_t e = 0; e < k; ++e)
+        palette[std::size_t(first) + e] = liq_color{NearestLevel(best[e].r), NearestLevel(best[e].g),
+                                                   NearestLevel(best[e].b), 255};
+}
+
+// For every colour value that occurs, the frame entry (first to last) nearest to where its
+// pixels were on average.
+std::vector<std::uint8_t> NearestToPoints(const Points& p, const std::array<liq_color, 256>& palette,
+                                          int first, int last) {
+    std::vector<Centre> centres;
+    for (int e = first; e <= last; ++e) {
+        const liq_color& c = palette[std::size_t(e)];
+        centres.push_back({double(c.r), double(c.g), double(c.b)});
+    }
+    std::vector<std::uint8_t> nearest(Frames::kColours, std::uint8_t(first));
+    if (centres.empty()) return nearest;
+    std::vector<int> assigned(p.value.size(), -1);
+    Assign(p, centres, assigned);
+    for (std::size_t i = 0; i < p.value.size(); ++i)
+        nearest[p.value[i]] = std::uint8_t(first + assigned[i]);
+    return nearest;
 }
 
 }  // namespace
@@ -253,16 +329,21 @@ std::string Quantize(Frames& frames, double dither, Indexed& indexed, const Boar
     indexed.pixels.reserve(frames.Count());
     const std::size_t size = std::size_t(frames.width) * std::size_t(frames.height);
     if (dither <= 0) {
+        std::vector<std::uint8_t> nearest;
         // Without dithering the palette is the frames' own to tune: the entries the quantizer
         // chose are refined for the colours the frames hold, then every pixel goes to its
         // nearest entry, a look-up in a table of those colours.
-        Refine(counts, colours, kFirstFrameEntry, kFirstFrameEntry + count - 1, kRefineRounds);
+        const int last = kFirstFrameEntry + count - 1;
+        {
+            const Points points = PointsOf(counts, frames.Sums());
+            Refine(points, colours, kFirstFrameEntry, last);
+            nearest = NearestToPoints(points, colours, kFirstFrameEntry, last);
+        }
         for (std::size_t i = 1; i + 1 < 256; ++i) {
             indexed.palette[3 * i] = colours[i].r;
             indexed.palette[3 * i + 1] = colours[i].g;
             indexed.palette[3 * i + 2] = colours[i].b;
         }
-        const std::vector<std::uint8_t> nearest = NearestEntries(counts, colours);
         std::vector<std::uint32_t> values;
         for (std::size_t f = 0; f < frames.Count(); ++f) {
             frames.GetColours(f, values);

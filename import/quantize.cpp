@@ -11,6 +11,9 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
+static int Knob(const char* n, int d) { const char* v = std::getenv(n); return v ? std::atoi(v) : d; }
 
 #include "import/board_colours.h"
 #include "import/import.h"
@@ -78,6 +81,12 @@ std::uint8_t NearestLevel(double value) {
             std::abs(platform::Widen(unsigned(best)) - value))
             best = level;
     return platform::Widen(unsigned(best));
+}
+
+// The squared distance of two colours, component by component.
+int Distance(const liq_color& a, const liq_color& b) {
+    const int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+    return dr * dr + dg * dg + db * db;
 }
 
 // The colours the frames hold, each where its pixels really were on average (see
@@ -189,8 +198,8 @@ void Assign(const Points& p, const std::vector<Centre>& centres, std::vector<int
 
 // Rounds of Lloyd's refinement, at most, and the smallest share of the error a round must
 // take off for the next one to run.
-constexpr int kRefineRounds = 120;
-constexpr double kRefineSettled = 1e-5;
+static int kRefineRounds = Knob("ZQ_ROUNDS", 120);
+static double kRefineSettled = Knob("ZQ_SETTLE", 10) * 1e-6;
 
 // Lloyd's refinement of entries first to last (inclusive) for the points: every point goes
 // to its nearest entry, every entry moves to the weighted mean of the points it took, until
@@ -199,14 +208,9 @@ constexpr double kRefineSettled = 1e-5;
 // where it was and stop the refinement early). An entry left without points moves to the
 // point that costs most where it is. The quantizer's palette is the start; the palette of
 // least error is kept. The board's entries (outside first to last) stay where they are.
-void Refine(const Points& p, std::array<liq_color, 256>& palette, int first, int last) {
-    if (last < first) return;
-    const std::size_t k = std::size_t(last - first + 1);
-    std::vector<Centre> centres(k), best;
-    for (std::size_t e = 0; e < k; ++e) {
-        const liq_color& c = palette[std::size_t(first) + e];
-        centres[e] = {double(c.r), double(c.g), double(c.b)};
-    }
+double Lloyd(const Points& p, std::vector<Centre>& centres) {
+    const std::size_t k = centres.size();
+    std::vector<Centre> best = centres;
     std::vector<int> assigned(p.value.size(), -1);
     double bestError = -1;
     for (int round = 0; round <= kRefineRounds; ++round) {
@@ -233,7 +237,7 @@ void Refine(const Points& p, std::array<liq_color, 256>& palette, int first, int
             bestError = error;
             best = centres;
         }
-        if (round == kRefineRounds || error == 0 || settled) break;
+        if (round == kRefineRounds || error == 0 || settled) { if (Knob("ZQ_VERBOSE", 0)) std::fprintf(stderr, "rounds %d\n", round); break; }
         bool moved = false;
         for (std::size_t e = 0; e < k; ++e) {
             if (weight[e] > 0) {
@@ -244,9 +248,66 @@ void Refine(const Points& p, std::array<liq_color, 256>& palette, int first, int
             }
         }
     }
+    centres = best;
+    return bestError;
+}
+
+// Centres spread by D-squared sampling: each next one a point drawn with a chance in
+// proportion to its weight times its squared distance from the centres chosen so far. The
+// draws come from a fixed sequence, so that the same frames always give the same palette.
+std::vector<Centre> Spread(const Points& p, std::size_t k) {
+    std::uint64_t state = 0x5eed;
+    auto draw = [&state] {
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return double((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
+    };
+    const std::size_t n = p.value.size();
+    std::vector<Centre> centres;
+    std::vector<double> away(n, 0);
+    double total = 0;
+    for (std::size_t i = 0; i < n; ++i) total += p.weight[i];
+    std::size_t pick = 0;
+    for (double left = draw() * total; pick + 1 < n && (left -= p.weight[pick]) > 0;) ++pick;
+    while (centres.size() < k && centres.size() < n) {
+        const Centre c{p.red[pick], p.green[pick], p.blue[pick]};
+        centres.push_back(c);
+        double sum = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double d = Squared(c, p.red[i], p.green[i], p.blue[i]);
+            if (centres.size() == 1 || d < away[i]) away[i] = d;
+            sum += p.weight[i] * away[i];
+        }
+        if (sum <= 0) break;
+        pick = 0;
+        for (double left = draw() * sum; pick + 1 < n && (left -= p.weight[pick] * away[pick]) > 0;)
+            ++pick;
+    }
+    return centres;
+}
+
+void Refine(const Points& p, std::array<liq_color, 256>& palette, int first, int last) {
+    if (last < first) return;
+    const std::size_t k = std::size_t(last - first + 1);
+    std::vector<Centre> centres(k);
+    for (std::size_t e = 0; e < k; ++e) {
+        const liq_color& c = palette[std::size_t(first) + e];
+        centres[e] = {double(c.r), double(c.g), double(c.b)};
+    }
+    const int mode = Knob("ZQ_INIT", 1);
+    double error = mode == 1 ? -1 : Lloyd(p, centres);
+    if (mode >= 1) {
+        std::vector<Centre> spread = Spread(p, k);
+        if (spread.size() == k) {
+            const double e2 = Lloyd(p, spread);
+            if (Knob("ZQ_VERBOSE", 0)) std::fprintf(stderr, "liq %g spread %g\n", error, e2);
+            if (error < 0 || e2 < error) centres = spread;
+        }
+    }
     for (std::size_t e = 0; e < k; ++e)
-        palette[std::size_t(first) + e] = liq_color{NearestLevel(best[e].r), NearestLevel(best[e].g),
-                                                   NearestLevel(best[e].b), 255};
+        palette[std::size_t(first) + e] = liq_color{NearestLevel(centres[e].r), NearestLevel(centres[e].g),
+                                                   NearestLevel(centres[e].b), 255};
 }
 
 // For every colour value that occurs, the frame entry (first to last) nearest to where its
@@ -265,6 +326,47 @@ std::vector<std::uint8_t> NearestToPoints(const Points& p, const std::array<liq_
     for (std::size_t i = 0; i < p.value.size(); ++i)
         nearest[p.value[i]] = std::uint8_t(first + assigned[i]);
     return nearest;
+}
+
+// Every pixel of every frame to the frame entry (first to last) nearest to its own eight-bit
+// colour. The search starts at the entry nearest to where its colour value's pixels were
+// on average (`nearest`), which is most often the answer, and stops as Assign's does.
+// Each true-colour frame is released once it is mapped.
+void MapFrames(Frames& frames, const std::vector<std::uint8_t>& nearest,
+               const std::array<liq_color, 256>& palette, int first, int last,
+               std::vector<std::vector<std::uint8_t>>& out) {
+    std::array<std::vector<std::pair<int, int>>, 256> near;
+    for (int a = first; a <= last; ++a) {
+        const liq_color& ca = palette[std::size_t(a)];
+        for (int j = first; j <= last; ++j)
+            if (j != a) near[std::size_t(a)].emplace_back(Distance(ca, palette[std::size_t(j)]), j);
+        std::sort(near[std::size_t(a)].begin(), near[std::size_t(a)].end());
+    }
+    const std::size_t size = std::size_t(frames.width) * std::size_t(frames.height);
+    std::vector<std::uint8_t> rgb;
+    for (std::size_t f = 0; f < frames.Count(); ++f) {
+        frames.GetTrue(f, rgb);
+        frames.Release(f);
+        std::vector<std::uint8_t> pixels(size);
+        Shared(size, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                const liq_color c{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 255};
+                const int a = nearest[Frames::ValueOf(c.r, c.g, c.b)];
+                const int home = Distance(c, palette[std::size_t(a)]);
+                int best = home, bestEntry = a;
+                for (const auto& [apart, j] : near[std::size_t(a)]) {
+                    if (apart >= 4 * home) break;
+                    const int d = Distance(c, palette[std::size_t(j)]);
+                    if (d < best) {
+                        best = d;
+                        bestEntry = j;
+                    }
+                }
+                pixels[i] = std::uint8_t(bestEntry);
+            }
+        });
+        out.push_back(std::move(pixels));
+    }
 }
 
 }  // namespace
@@ -344,14 +446,7 @@ std::string Quantize(Frames& frames, double dither, Indexed& indexed, const Boar
             indexed.palette[3 * i + 1] = colours[i].g;
             indexed.palette[3 * i + 2] = colours[i].b;
         }
-        std::vector<std::uint32_t> values;
-        for (std::size_t f = 0; f < frames.Count(); ++f) {
-            frames.GetColours(f, values);
-            frames.Release(f);
-            std::vector<std::uint8_t> pixels(size);
-            for (std::size_t i = 0; i < size; ++i) pixels[i] = nearest[values[i]];
-            indexed.pixels.push_back(std::move(pixels));
-        }
+        MapFrames(frames, nearest, colours, kFirstFrameEntry, last, indexed.pixels);
         return {};
     }
     std::vector<liq_color> rgba;

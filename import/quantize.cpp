@@ -2,6 +2,13 @@
 // take entries 1 to 254; entry 0 (the board's grid and background) and entry 255 (the
 // cursor) are the board's alone, in colours that stand out against the pictures, so the
 // board always reads.
+//
+// Without dithering (video's default) the palette is chosen for the squared error of the
+// colours as the game shows them: k-means over the frames' colour values, each where its
+// pixels really were on average, started from colours spread by D-squared sampling; the
+// entries are put on the six-bit levels the game's colour table keeps, a share at a time
+// while the others adapt to them; and every pixel takes the entry nearest to its own
+// eight-bit colour. Dithering is left to the quantizer (libimagequant), on its palette.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,9 +18,6 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-#include <cstdio>
-#include <cstdlib>
-static int Knob(const char* n, int d) { const char* v = std::getenv(n); return v ? std::atoi(v) : d; }
 
 #include "import/board_colours.h"
 #include "import/import.h"
@@ -54,12 +58,6 @@ void ToRgba(const std::vector<std::uint8_t>& rgb, std::vector<liq_color>& rgba) 
     for (std::size_t i = 0; i < rgba.size(); ++i)
         rgba[i] = liq_color{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 255};
 }
-
-// Without dithering, the gamma the quantizer is told the colours have: its own working
-// gamma, so that it works on the values as they are and its palette is chosen for the
-// squared error of the plain components, as the frames are then refined and mapped, rather
-// than for sRGB's curve. Its own dithering is left on the curve it is made for.
-constexpr double kPlainGamma = 0.5499;
 
 // Colours handed to the quantizer at a time. The quantizer sizes its colour table from the
 // first slice: room for a sixth of the slice's length squared, in one allocation. 1100 gives
@@ -128,9 +126,9 @@ double Squared(const Centre& a, double r, double g, double b) {
 
 // Runs job(from, to) over 0 to n shared out between threads; small jobs are not worth one.
 template <typename Job>
-void Shared(std::size_t n, const Job& job) {
+void Shared(std::size_t n, const Job& job, std::size_t grain = 4096) {
     const std::size_t workers = std::clamp<std::size_t>(
-        std::min<std::size_t>(std::thread::hardware_concurrency(), n / 4096), 1, 8);
+        std::min<std::size_t>(std::thread::hardware_concurrency(), n / grain), 1, 8);
     const std::size_t share = (n + workers - 1) / workers;
     std::vector<std::thread> threads;
     for (std::size_t w = 1; w < workers; ++w) {
@@ -198,22 +196,22 @@ void Assign(const Points& p, const std::vector<Centre>& centres, std::vector<int
 
 // Rounds of Lloyd's refinement, at most, and the smallest share of the error a round must
 // take off for the next one to run.
-static int kRefineRounds = Knob("ZQ_ROUNDS", 120);
-static double kRefineSettled = Knob("ZQ_SETTLE", 10) * 1e-6;
+constexpr int kRefineRounds = 300;
+constexpr double kRefineSettled = 2e-6;
 
-// Lloyd's refinement of entries first to last (inclusive) for the points: every point goes
-// to its nearest entry, every entry moves to the weighted mean of the points it took, until
-// the error settles. The means stay exact while the entries move (put on the levels the game
-// shows only at the end, since moving a mean by less than half a level would put it back
-// where it was and stop the refinement early). An entry left without points moves to the
-// point that costs most where it is. The quantizer's palette is the start; the palette of
-// least error is kept. The board's entries (outside first to last) stay where they are.
-double Lloyd(const Points& p, std::vector<Centre>& centres) {
+// Lloyd's refinement of the centres for the points, at most `rounds` rounds: every point goes
+// to its nearest centre, every centre but those `held` moves to the weighted mean of the
+// points it took, until the error settles. The means stay exact while the centres move (put
+// on the levels the game shows only afterwards, since moving a mean by less than half a level
+// would put it back where it was and stop the refinement early). A centre left without
+// points moves to the point that costs most where it is. `assigned` carries each point's
+// centre from call to call (-1: none yet). The centres of least error are kept; returns it.
+double Lloyd(const Points& p, std::vector<Centre>& centres, std::vector<int>& assigned, int rounds,
+             const std::vector<char>& held = {}) {
     const std::size_t k = centres.size();
     std::vector<Centre> best = centres;
-    std::vector<int> assigned(p.value.size(), -1);
     double bestError = -1;
-    for (int round = 0; round <= kRefineRounds; ++round) {
+    for (int round = 0; round <= rounds; ++round) {
         Assign(p, centres, assigned);
         std::vector<double> weight(k), red(k), green(k), blue(k);
         double error = 0, worst = -1;
@@ -237,9 +235,10 @@ double Lloyd(const Points& p, std::vector<Centre>& centres) {
             bestError = error;
             best = centres;
         }
-        if (round == kRefineRounds || error == 0 || settled) { if (Knob("ZQ_VERBOSE", 0)) std::fprintf(stderr, "rounds %d\n", round); break; }
+        if (round == rounds || error == 0 || settled) break;
         bool moved = false;
         for (std::size_t e = 0; e < k; ++e) {
+            if (!held.empty() && held[e]) continue;
             if (weight[e] > 0) {
                 centres[e] = {red[e] / weight[e], green[e] / weight[e], blue[e] / weight[e]};
             } else if (!moved && worst > 0) {
@@ -252,9 +251,14 @@ double Lloyd(const Points& p, std::vector<Centre>& centres) {
     return bestError;
 }
 
+// How many points are drawn for each centre Spread places; it keeps the one that leaves the
+// least error.
+constexpr int kSpreadTries = 4;
+
 // Centres spread by D-squared sampling: each next one a point drawn with a chance in
-// proportion to its weight times its squared distance from the centres chosen so far. The
-// draws come from a fixed sequence, so that the same frames always give the same palette.
+// proportion to its weight times its squared distance from the centres chosen so far, the
+// best of kSpreadTries draws. The draws come from a fixed sequence and the sums are taken
+// in one order, so that the same frames always give the same palette.
 std::vector<Centre> Spread(const Points& p, std::size_t k) {
     std::uint64_t state = 0x5eed;
     auto draw = [&state] {
@@ -265,49 +269,81 @@ std::vector<Centre> Spread(const Points& p, std::size_t k) {
     };
     const std::size_t n = p.value.size();
     std::vector<Centre> centres;
-    std::vector<double> away(n, 0);
+    std::vector<double> away(n, 0), trial(n), bestTrial(n);
     double total = 0;
     for (std::size_t i = 0; i < n; ++i) total += p.weight[i];
     std::size_t pick = 0;
     for (double left = draw() * total; pick + 1 < n && (left -= p.weight[pick]) > 0;) ++pick;
-    while (centres.size() < k && centres.size() < n) {
+    {
         const Centre c{p.red[pick], p.green[pick], p.blue[pick]};
         centres.push_back(c);
+        for (std::size_t i = 0; i < n; ++i) away[i] = Squared(c, p.red[i], p.green[i], p.blue[i]);
+    }
+    while (centres.size() < k && centres.size() < n) {
         double sum = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double d = Squared(c, p.red[i], p.green[i], p.blue[i]);
-            if (centres.size() == 1 || d < away[i]) away[i] = d;
-            sum += p.weight[i] * away[i];
-        }
+        for (std::size_t i = 0; i < n; ++i) sum += p.weight[i] * away[i];
         if (sum <= 0) break;
-        pick = 0;
-        for (double left = draw() * sum; pick + 1 < n && (left -= p.weight[pick] * away[pick]) > 0;)
-            ++pick;
+        double bestSum = -1;
+        std::size_t bestPick = 0;
+        for (int t = 0; t < kSpreadTries; ++t) {
+            pick = 0;
+            for (double left = draw() * sum; pick + 1 < n && (left -= p.weight[pick] * away[pick]) > 0;)
+                ++pick;
+            const Centre c{p.red[pick], p.green[pick], p.blue[pick]};
+            double after = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                trial[i] = std::min(away[i], Squared(c, p.red[i], p.green[i], p.blue[i]));
+                after += p.weight[i] * trial[i];
+            }
+            if (bestSum < 0 || after < bestSum) {
+                bestSum = after;
+                bestPick = pick;
+                bestTrial.swap(trial);
+            }
+        }
+        centres.push_back({p.red[bestPick], p.green[bestPick], p.blue[bestPick]});
+        away.swap(bestTrial);
     }
     return centres;
 }
 
-void Refine(const Points& p, std::array<liq_color, 256>& palette, int first, int last) {
-    if (last < first) return;
-    const std::size_t k = std::size_t(last - first + 1);
-    std::vector<Centre> centres(k);
-    for (std::size_t e = 0; e < k; ++e) {
-        const liq_color& c = palette[std::size_t(first) + e];
-        centres[e] = {double(c.r), double(c.g), double(c.b)};
-    }
-    const int mode = Knob("ZQ_INIT", 1);
-    double error = mode == 1 ? -1 : Lloyd(p, centres);
-    if (mode >= 1) {
-        std::vector<Centre> spread = Spread(p, k);
-        if (spread.size() == k) {
-            const double e2 = Lloyd(p, spread);
-            if (Knob("ZQ_VERBOSE", 0)) std::fprintf(stderr, "liq %g spread %g\n", error, e2);
-            if (error < 0 || e2 < error) centres = spread;
+// The entries put on the six-bit levels a share at a time: each share is held on its levels
+// while the rest adapt to it, by up to kShareRounds rounds, so that most entries make up for
+// the levels of those put before them.
+constexpr std::size_t kSnapShares = 4;
+constexpr int kShareRounds = 30;
+
+Centre OnLevels(const Centre& c) {
+    return {double(NearestLevel(c.r)), double(NearestLevel(c.g)), double(NearestLevel(c.b))};
+}
+
+// The palette for the points in entries first onwards, on the levels the game shows: every
+// colour value its own entry where there are no more of them than entries, else k-means
+// (see the top of the file). Returns how many entries it takes.
+int ChoosePalette(const Points& p, std::array<liq_color, 256>& palette, int first, int entries) {
+    const std::size_t n = p.value.size(), k = std::size_t(entries);
+    std::vector<Centre> centres;
+    if (n <= k) {
+        for (std::size_t i = 0; i < n; ++i) centres.push_back({p.red[i], p.green[i], p.blue[i]});
+    } else {
+        centres = Spread(p, k);
+        std::vector<int> assigned(n, -1);
+        Lloyd(p, centres, assigned, kRefineRounds);
+        std::vector<char> held(centres.size(), 0);
+        for (std::size_t share = 0; share + 1 < kSnapShares; ++share) {
+            for (std::size_t e = share; e < centres.size(); e += kSnapShares) {
+                centres[e] = OnLevels(centres[e]);
+                held[e] = 1;
+            }
+            Lloyd(p, centres, assigned, kShareRounds, held);
         }
     }
-    for (std::size_t e = 0; e < k; ++e)
-        palette[std::size_t(first) + e] = liq_color{NearestLevel(centres[e].r), NearestLevel(centres[e].g),
-                                                   NearestLevel(centres[e].b), 255};
+    for (std::size_t e = 0; e < centres.size(); ++e) {
+        const Centre c = OnLevels(centres[e]);
+        palette[std::size_t(first) + e] =
+            liq_color{std::uint8_t(c.r), std::uint8_t(c.g), std::uint8_t(c.b), 255};
+    }
+    return int(centres.size());
 }
 
 // For every colour value that occurs, the frame entry (first to last) nearest to where its
@@ -343,13 +379,17 @@ void MapFrames(Frames& frames, const std::vector<std::uint8_t>& nearest,
         std::sort(near[std::size_t(a)].begin(), near[std::size_t(a)].end());
     }
     const std::size_t size = std::size_t(frames.width) * std::size_t(frames.height);
-    std::vector<std::uint8_t> rgb;
-    for (std::size_t f = 0; f < frames.Count(); ++f) {
-        frames.GetTrue(f, rgb);
-        frames.Release(f);
-        std::vector<std::uint8_t> pixels(size);
-        Shared(size, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) {
+    const std::size_t before = out.size();
+    out.resize(before + frames.Count());
+    // The frames are shared out between threads, a run of frames to each.
+    Shared(frames.Count(), [&](std::size_t from, std::size_t to) {
+        std::vector<std::uint8_t> rgb;
+        for (std::size_t f = from; f < to; ++f) {
+            frames.GetTrue(f, rgb);
+            frames.Release(f);
+            std::vector<std::uint8_t>& pixels = out[before + f];
+            pixels.resize(size);
+            for (std::size_t i = 0; i < size; ++i) {
                 const liq_color c{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 255};
                 const int a = nearest[Frames::ValueOf(c.r, c.g, c.b)];
                 const int home = Distance(c, palette[std::size_t(a)]);
@@ -364,14 +404,44 @@ void MapFrames(Frames& frames, const std::vector<std::uint8_t>& nearest,
                 }
                 pixels[i] = std::uint8_t(bestEntry);
             }
-        });
-        out.push_back(std::move(pixels));
-    }
+        }
+    }, 1);
 }
 
 }  // namespace
 
 std::string Quantize(Frames& frames, double dither, Indexed& indexed, const BoardChoice& board) {
+    const std::vector<std::uint32_t>& counts = frames.Histogram();
+    // The entries past the colours chosen stay black.
+    std::array<liq_color, 256> colours{};
+    colours.fill(kBlack);
+    const BoardColours chosen = ChooseBoardColours(counts, board);
+    colours[kGridEntry] = {chosen.grid[0], chosen.grid[1], chosen.grid[2], 255};
+    colours[kCursorEntry] = {chosen.cursor[0], chosen.cursor[1], chosen.cursor[2], 255};
+    auto keep = [&indexed, &colours] {
+        for (std::size_t i = 0; i < 256; ++i) {
+            indexed.palette[3 * i] = colours[i].r;
+            indexed.palette[3 * i + 1] = colours[i].g;
+            indexed.palette[3 * i + 2] = colours[i].b;
+        }
+    };
+    indexed.pixels.clear();
+    indexed.pixels.reserve(frames.Count());
+
+    if (dither <= 0) {
+        std::vector<std::uint8_t> nearest;
+        int count = 0;
+        {
+            const Points points = PointsOf(counts, frames.Sums());
+            count = ChoosePalette(points, colours, kFirstFrameEntry, kFrameEntries);
+            nearest = NearestToPoints(points, colours, kFirstFrameEntry, kFirstFrameEntry + count - 1);
+        }
+        keep();
+        MapFrames(frames, nearest, colours, kFirstFrameEntry, kFirstFrameEntry + count - 1,
+                  indexed.pixels);
+        return {};
+    }
+
     if (omp_set_num_threads) omp_set_num_threads(1);
     std::unique_ptr<liq_attr, AttrFreer> attr(liq_attr_create());
     if (!attr) return "the quantizer could not start";
@@ -382,13 +452,11 @@ std::string Quantize(Frames& frames, double dither, Indexed& indexed, const Boar
     if (!histogram) return "out of memory";
 
     // The frames' own histogram, in slices (see kSlice).
-    const std::vector<std::uint32_t>& counts = frames.Histogram();
-    const double gamma = dither <= 0 ? kPlainGamma : 0;
     std::vector<liq_histogram_entry> entries;
     auto flush = [&] {
         const bool taken =
             entries.empty() || liq_histogram_add_colors(histogram.get(), attr.get(), entries.data(),
-                                                        int(entries.size()), gamma) == LIQ_OK;
+                                                        int(entries.size()), 0) == LIQ_OK;
         entries.clear();
         return taken;
     };
@@ -407,48 +475,16 @@ std::string Quantize(Frames& frames, double dither, Indexed& indexed, const Boar
     liq_set_dithering_level(result.get(), float(std::clamp(dither, 0.0, 1.0)));
 
     // The palette as the quantizer ordered it, before any frame is mapped: every frame is
-    // mapped against these colours.
+    // mapped against these colours. Quantizer index i is entry i + 1.
     const liq_palette* found = liq_get_palette(result.get());
     const int count = std::min(int(found->count), kFrameEntries);
-    // Quantizer index i is entry i + 1; the entries past the colours found stay black.
     std::array<std::uint8_t, 256> entry{};
-    std::array<liq_color, 256> colours{};
-    colours.fill(kBlack);
     for (int i = 0; i < count; ++i) {
         entry[std::size_t(i)] = std::uint8_t(kFirstFrameEntry + i);
         colours[std::size_t(kFirstFrameEntry + i)] = found->entries[i];
     }
-    const BoardColours chosen = ChooseBoardColours(counts, board);
-    colours[kGridEntry] = {chosen.grid[0], chosen.grid[1], chosen.grid[2], 255};
-    colours[kCursorEntry] = {chosen.cursor[0], chosen.cursor[1], chosen.cursor[2], 255};
-    for (std::size_t i = 0; i < 256; ++i) {
-        indexed.palette[3 * i] = colours[i].r;
-        indexed.palette[3 * i + 1] = colours[i].g;
-        indexed.palette[3 * i + 2] = colours[i].b;
-    }
-
-    indexed.pixels.clear();
-    indexed.pixels.reserve(frames.Count());
+    keep();
     const std::size_t size = std::size_t(frames.width) * std::size_t(frames.height);
-    if (dither <= 0) {
-        std::vector<std::uint8_t> nearest;
-        // Without dithering the palette is the frames' own to tune: the entries the quantizer
-        // chose are refined for the colours the frames hold, then every pixel goes to its
-        // nearest entry, a look-up in a table of those colours.
-        const int last = kFirstFrameEntry + count - 1;
-        {
-            const Points points = PointsOf(counts, frames.Sums());
-            Refine(points, colours, kFirstFrameEntry, last);
-            nearest = NearestToPoints(points, colours, kFirstFrameEntry, last);
-        }
-        for (std::size_t i = 1; i + 1 < 256; ++i) {
-            indexed.palette[3 * i] = colours[i].r;
-            indexed.palette[3 * i + 1] = colours[i].g;
-            indexed.palette[3 * i + 2] = colours[i].b;
-        }
-        MapFrames(frames, nearest, colours, kFirstFrameEntry, last, indexed.pixels);
-        return {};
-    }
     std::vector<liq_color> rgba;
     std::vector<std::uint8_t> rgb;
     for (std::size_t f = 0; f < frames.Count(); ++f) {

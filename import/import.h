@@ -38,13 +38,15 @@ inline constexpr double kStillDither = 1;
 inline constexpr std::int64_t kLargestSourcePixels = 36'000'000;
 inline constexpr int kLargestSourceSide = 16384;
 // Memory bounds: the decoded source pictures held at once, and the output frames kept
-// (at most 3 bytes a pixel as they came, then one byte a pixel mapped to the palette). A
-// source or a request beyond them is refused before its frames are decoded.
+// (at most 3 bytes a pixel as they came, each frame let go as it is mapped to one byte a
+// pixel, so that the two never add up; counted as 3.25 bytes a pixel, leaving room for the
+// frames being mapped). A source or a request beyond them is refused before its frames are
+// decoded.
 inline constexpr std::int64_t kDecodingMemory = std::int64_t(1) << 30;
 inline constexpr std::int64_t kKeptMemory = std::int64_t(1) << 30;
 // The most output frames of width x height that kKeptMemory holds.
 constexpr std::int64_t MostFramesKept(int width, int height) {
-    return kKeptMemory / (std::int64_t(width) * height * 4);
+    return kKeptMemory * 4 / (std::int64_t(width) * height * 13);
 }
 
 struct Settings {

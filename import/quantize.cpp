@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -143,11 +144,14 @@ void Shared(std::size_t n, const Job& job, std::size_t grain = 4096) {
     for (std::thread& t : threads) t.join();
 }
 
-// Every point to its nearest centre (the first of equals by index among those searched).
-// `assigned` holds each point's centre of the round before, or -1: the search starts there
-// and takes the other centres nearest to it first, and stops at the first centre at least
-// twice as far from it as the point is, since by the triangle inequality no centre from
-// there on can be nearer to the point.
+// How many of each centre's nearest others are put in order; the rest are searched as they
+// come, only for a point that lies far out (most points stop within the first few).
+constexpr std::size_t kOrdered = 24;
+
+// Every point to its nearest centre. `assigned` holds each point's centre of the round
+// before, or -1: the search starts there and takes the other centres nearest to it first,
+// and stops at the first centre at least twice as far from it as the point is, since by the
+// triangle inequality no centre from there on can be nearer to the point.
 void Assign(const Points& p, const std::vector<Centre>& centres, std::vector<int>& assigned) {
     const int k = int(centres.size());
     std::vector<std::vector<std::pair<double, int>>> near(centres.size());
@@ -159,8 +163,11 @@ void Assign(const Points& p, const std::vector<Centre>& centres, std::vector<int
                 const Centre& cj = centres[std::size_t(j)];
                 list.emplace_back(Squared(ca, cj.r, cj.g, cj.b), j);
             }
-        std::sort(list.begin(), list.end());
+        const auto ordered = list.begin() + std::ptrdiff_t(std::min(kOrdered, list.size()));
+        std::nth_element(list.begin(), ordered, list.end());
+        std::sort(list.begin(), ordered);
     }
+    const std::size_t ordered = std::min(kOrdered, centres.size() - 1);
     Shared(p.value.size(), [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const double r = p.red[i], g = p.green[i], b = p.blue[i];
@@ -181,14 +188,19 @@ void Assign(const Points& p, const std::vector<Centre>& centres, std::vector<int
             const double home = Squared(centres[std::size_t(a)], r, g, b);
             double best = home;
             int bestIndex = a;
-            for (const auto& [apart, j] : near[std::size_t(a)]) {
-                if (apart >= 4 * home) break;
+            const auto& list = near[std::size_t(a)];
+            auto consider = [&](int j) {
                 const double d = Squared(centres[std::size_t(j)], r, g, b);
                 if (d < best || (d == best && j < bestIndex)) {
                     best = d;
                     bestIndex = j;
                 }
-            }
+            };
+            std::size_t n = 0;
+            for (; n < ordered && list[n].first < 4 * home; ++n) consider(list[n].second);
+            if (n == ordered)
+                for (std::size_t m = ordered; m < list.size(); ++m)
+                    if (list[m].first < 4 * home) consider(list[m].second);
             assigned[i] = bestIndex;
         }
     });
@@ -258,7 +270,8 @@ constexpr int kSpreadTries = 4;
 // Centres spread by D-squared sampling: each next one a point drawn with a chance in
 // proportion to its weight times its squared distance from the centres chosen so far, the
 // best of kSpreadTries draws. The draws come from a fixed sequence and the sums are taken
-// in one order, so that the same frames always give the same palette.
+// over fixed runs of points in one order, whatever the threads, so that the same frames
+// always give the same palette.
 std::vector<Centre> Spread(const Points& p, std::size_t k) {
     std::uint64_t state = 0x5eed;
     auto draw = [&state] {
@@ -267,42 +280,61 @@ std::vector<Centre> Spread(const Points& p, std::size_t k) {
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
         return double((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
     };
-    const std::size_t n = p.value.size();
-    std::vector<Centre> centres;
-    std::vector<double> away(n, 0), trial(n), bestTrial(n);
+    constexpr std::size_t kRun = 2048;
+    const std::size_t n = p.value.size(), runs = (n + kRun - 1) / kRun;
+    // The point at `share` of the way through the runs' sums of weight times distance.
+    auto pick = [&](const std::vector<double>& distance, const std::vector<double>& sums, double share) {
+        double left = share;
+        std::size_t run = 0;
+        for (; run + 1 < runs && left >= sums[run]; ++run) left -= sums[run];
+        std::size_t i = run * kRun;
+        const std::size_t end = std::min(n, i + kRun);
+        for (; i + 1 < end && (left -= p.weight[i] * distance[i]) > 0; ++i) {
+        }
+        return i;
+    };
+    std::vector<double> ones(n, 1.0), weights(runs, 0);
+    for (std::size_t r = 0; r < runs; ++r)
+        for (std::size_t i = r * kRun; i < std::min(n, (r + 1) * kRun); ++i) weights[r] += p.weight[i];
     double total = 0;
-    for (std::size_t i = 0; i < n; ++i) total += p.weight[i];
-    std::size_t pick = 0;
-    for (double left = draw() * total; pick + 1 < n && (left -= p.weight[pick]) > 0;) ++pick;
-    {
-        const Centre c{p.red[pick], p.green[pick], p.blue[pick]};
-        centres.push_back(c);
-        for (std::size_t i = 0; i < n; ++i) away[i] = Squared(c, p.red[i], p.green[i], p.blue[i]);
-    }
-    while (centres.size() < k && centres.size() < n) {
-        double sum = 0;
-        for (std::size_t i = 0; i < n; ++i) sum += p.weight[i] * away[i];
-        if (sum <= 0) break;
-        double bestSum = -1;
+    for (double w : weights) total += w;
+    std::vector<Centre> centres;
+    std::vector<double> away(n, std::numeric_limits<double>::infinity()), trial(n), bestTrial(n);
+    std::vector<double> sums(runs), trialSums(runs), bestSums(runs);
+    // Distances to the nearer of `away` and centre c, and their runs' sums.
+    auto measure = [&](const Centre& c, std::vector<double>& to, std::vector<double>& toSums) {
+        for (std::size_t r = 0; r < runs; ++r) {
+            double sum = 0;
+            for (std::size_t i = r * kRun; i < std::min(n, (r + 1) * kRun); ++i) {
+                to[i] = std::min(away[i], Squared(c, p.red[i], p.green[i], p.blue[i]));
+                sum += p.weight[i] * to[i];
+            }
+            toSums[r] = sum;
+        }
+        double all = 0;
+        for (double v : toSums) all += v;
+        return all;
+    };
+    std::size_t first = pick(ones, weights, draw() * total);
+    double left = measure({p.red[first], p.green[first], p.blue[first]}, away, sums);
+    centres.push_back({p.red[first], p.green[first], p.blue[first]});
+    while (centres.size() < k && centres.size() < n && left > 0) {
+        double bestLeft = -1;
         std::size_t bestPick = 0;
         for (int t = 0; t < kSpreadTries; ++t) {
-            pick = 0;
-            for (double left = draw() * sum; pick + 1 < n && (left -= p.weight[pick] * away[pick]) > 0;)
-                ++pick;
-            const Centre c{p.red[pick], p.green[pick], p.blue[pick]};
-            double after = 0;
-            for (std::size_t i = 0; i < n; ++i) {
-                trial[i] = std::min(away[i], Squared(c, p.red[i], p.green[i], p.blue[i]));
-                after += p.weight[i] * trial[i];
-            }
-            if (bestSum < 0 || after < bestSum) {
-                bestSum = after;
-                bestPick = pick;
+            const std::size_t at = pick(away, sums, draw() * left);
+            const double after = measure({p.red[at], p.green[at], p.blue[at]}, trial, trialSums);
+            if (bestLeft < 0 || after < bestLeft) {
+                bestLeft = after;
+                bestPick = at;
                 bestTrial.swap(trial);
+                bestSums.swap(trialSums);
             }
         }
         centres.push_back({p.red[bestPick], p.green[bestPick], p.blue[bestPick]});
         away.swap(bestTrial);
+        sums.swap(bestSums);
+        left = bestLeft;
     }
     return centres;
 }

@@ -168,7 +168,7 @@ void Assign(const Points& p, const std::vector<Centre>& centres, std::vector<int
         std::sort(list.begin(), ordered);
     }
     const std::size_t ordered = std::min(kOrdered, centres.size() - 1);
-    Shared(p.value.size(), [&](std::size_t from, std::size_t to) {
+    Shared(p.weight.size(), [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const double r = p.red[i], g = p.green[i], b = p.blue[i];
             int a = assigned[i];
@@ -228,7 +228,7 @@ double Lloyd(const Points& p, std::vector<Centre>& centres, std::vector<int>& as
         std::vector<double> weight(k), red(k), green(k), blue(k);
         double error = 0, worst = -1;
         std::size_t worstPoint = 0;
-        for (std::size_t i = 0; i < p.value.size(); ++i) {
+        for (std::size_t i = 0; i < p.weight.size(); ++i) {
             const auto e = std::size_t(assigned[i]);
             const double w = p.weight[i];
             const double cost = w * Squared(centres[e], p.red[i], p.green[i], p.blue[i]);
@@ -281,7 +281,7 @@ std::vector<Centre> Spread(const Points& p, std::size_t k) {
         return double((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
     };
     constexpr std::size_t kRun = 2048;
-    const std::size_t n = p.value.size(), runs = (n + kRun - 1) / kRun;
+    const std::size_t n = p.weight.size(), runs = (n + kRun - 1) / kRun;
     // The point at `share` of the way through the runs' sums of weight times distance.
     auto pick = [&](const std::vector<double>& distance, const std::vector<double>& sums, double share) {
         double left = share;
@@ -349,11 +349,276 @@ Centre OnLevels(const Centre& c) {
     return {double(NearestLevel(c.r)), double(NearestLevel(c.g)), double(NearestLevel(c.b))};
 }
 
+// The level (0 to 63) whose widened value an 8-bit value on the levels is.
+int LevelOf(double value) {
+    for (int level = 0; level < 64; ++level)
+        if (platform::Widen(unsigned(level)) == value) return level;
+    return int(NearestLevel(value)) >> 2;
+}
+
+// Passes of Polish at most.
+constexpr int kPolishPasses = 8;
+
+// Entries on the levels, each moved by one level up or down in any of its components
+// wherever that takes the points' squared error down, with every point going to whichever
+// entry is then nearest to it. Putting each entry on the levels nearest its points' mean is
+// the best for the points it has, but not for the points it would take or give away from a
+// level further: this looks there, entry by entry, until a pass moves none. The error of a
+// move is exact: a point of another entry's can only come to the moved entry when that
+// entry lies within twice the point's distance from its own, so only the entries whose
+// farthest point is far enough are looked at, and of their points only those within a
+// move's reach of being nearer. An entry is looked at again only when it or a neighbour
+// has moved since.
+void Polish(const Points& p, std::vector<Centre>& centres, std::vector<int>& assigned) {
+    const std::size_t n = p.weight.size(), k = centres.size();
+    if (k < 2) return;
+    Assign(p, centres, assigned);
+    std::vector<std::vector<std::uint32_t>> members(k);
+    std::vector<double> distance(n), radius(k, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto e = std::size_t(assigned[i]);
+        members[e].push_back(std::uint32_t(i));
+        distance[i] = Squared(centres[e], p.red[i], p.green[i], p.blue[i]);
+        radius[e] = std::max(radius[e], std::sqrt(distance[i]));
+    }
+    // The farthest one level's move takes an entry: a step of 5 in each component.
+    const double reach = std::sqrt(3.0) * 5;
+    // When each entry's points last changed, and when it was last looked at.
+    std::vector<std::uint64_t> changed(k, 1), looked(k, 0);
+    std::uint64_t clock = 1;
+    std::vector<std::pair<double, int>> others;
+    std::vector<double> second;
+    std::vector<int> secondEntry, nearby;
+    std::vector<std::uint32_t> taken;  // points of others' that a move could take
+    for (int pass = 0; pass < kPolishPasses; ++pass) {
+        bool movedAny = false;
+        for (std::size_t e = 0; e < k; ++e) {
+            const Centre c = centres[e];
+            others.clear();
+            for (std::size_t j = 0; j < k; ++j)
+                if (j != e) others.emplace_back(std::sqrt(Squared(centres[j], c.r, c.g, c.b)), int(j));
+            std::sort(others.begin(), others.end());
+            nearby.clear();
+            bool stale = changed[e] > looked[e];
+            for (const auto& [apart, j] : others)
+                if (apart < 2 * radius[std::size_t(j)] + reach) {
+                    nearby.push_back(j);
+                    stale = stale || changed[std::size_t(j)] > looked[e];
+                }
+            if (!stale) continue;
+            looked[e] = ++clock;
+            // Where each of this entry's points would go without it.
+            const auto& mine = members[e];
+            second.assign(mine.size(), std::numeric_limits<double>::infinity());
+            secondEntry.assign(mine.size(), -1);
+            for (std::size_t m = 0; m < mine.size(); ++m) {
+                const std::size_t i = mine[m];
+                const double home = std::sqrt(distance[i]);
+                for (const auto& [apart, j] : others) {
+                    if (apart - home >= std::sqrt(second[m])) break;
+                    const double d = Squared(centres[std::size_t(j)], p.red[i], p.green[i], p.blue[i]);
+                    if (d < second[m]) {
+                        second[m] = d;
+                        secondEntry[m] = j;
+                    }
+                }
+            }
+            taken.clear();
+            for (int j : nearby)
+                for (std::uint32_t i : members[std::size_t(j)]) {
+                    const double near = std::sqrt(Squared(c, p.red[i], p.green[i], p.blue[i])) - reach;
+                    if (near < 0 || near * near < distance[i]) taken.push_back(i);
+                }
+            const int lr = LevelOf(c.r), lg = LevelOf(c.g), lb = LevelOf(c.b);
+            double bestChange = 0;
+            Centre best = c;
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int dg = -1; dg <= 1; ++dg)
+                    for (int db = -1; db <= 1; ++db) {
+                        if ((dr == 0 && dg == 0 && db == 0) || lr + dr < 0 || lr + dr > 63 ||
+                            lg + dg < 0 || lg + dg > 63 || lb + db < 0 || lb + db > 63)
+                            continue;
+                        const Centre moved{double(platform::Widen(unsigned(lr + dr))),
+                                           double(platform::Widen(unsigned(lg + dg))),
+                                           double(platform::Widen(unsigned(lb + db)))};
+                        double change = 0;
+                        for (std::size_t m = 0; m < mine.size(); ++m) {
+                            const std::size_t i = mine[m];
+                            const double d = Squared(moved, p.red[i], p.green[i], p.blue[i]);
+                            change += p.weight[i] * (std::min(d, second[m]) - distance[i]);
+                        }
+                        for (std::uint32_t i : taken) {
+                            const double d = Squared(moved, p.red[i], p.green[i], p.blue[i]);
+                            if (d < distance[i]) change += p.weight[i] * (d - distance[i]);
+                        }
+                        if (change < bestChange) {
+                            bestChange = change;
+                            best = moved;
+                        }
+                    }
+            // A gain too small to be more than rounding is none.
+            if (!(bestChange < -1e-9 * (1 + std::abs(bestChange)))) continue;
+            movedAny = true;
+            centres[e] = best;
+            changed[e] = ++clock;
+            // The points go where they are now nearest.
+            std::vector<std::uint32_t> kept;
+            for (std::size_t m = 0; m < mine.size(); ++m) {
+                const std::uint32_t i = mine[m];
+                const double d = Squared(best, p.red[i], p.green[i], p.blue[i]);
+                if (d <= second[m] || secondEntry[m] < 0) {
+                    distance[i] = d;
+                    kept.push_back(i);
+                } else {
+                    const auto j = std::size_t(secondEntry[m]);
+                    assigned[i] = int(j);
+                    distance[i] = second[m];
+                    members[j].push_back(i);
+                    radius[j] = std::max(radius[j], std::sqrt(second[m]));
+                    changed[j] = clock;
+                }
+            }
+            for (int j : nearby) {
+                auto& theirs = members[std::size_t(j)];
+                std::size_t stay = 0;
+                for (std::uint32_t i : theirs) {
+                    const double d = Squared(best, p.red[i], p.green[i], p.blue[i]);
+                    if (d < distance[i]) {
+                        assigned[i] = int(e);
+                        distance[i] = d;
+                        kept.push_back(i);
+                    } else {
+                        theirs[stay++] = i;
+                    }
+                }
+                if (stay != theirs.size()) changed[std::size_t(j)] = clock;
+                theirs.resize(stay);
+            }
+            radius[e] = 0;
+            for (std::uint32_t i : kept) radius[e] = std::max(radius[e], std::sqrt(distance[i]));
+            members[e].swap(kept);
+        }
+        if (!movedAny) break;
+    }
+}
+
+// Rounds of Lloyd's refinement on the split points, at most.
+constexpr int kSplitRounds = 30;
+// How near a colour value's mean may lie to the boundary between its nearest entry and
+// another for its pixels to be told apart: about as far as a pixel lies from its value's
+// mean in one component, at most.
+constexpr double kSplitMargin = 4;
+// The most colours the split points hold (in a table of twice as many slots at most); a
+// colour value whose pixels' colours do not all fit stays one point.
+constexpr std::size_t kSplitColours = std::size_t(3) << 19;
+
+// The points again, with every colour value that lies near the boundary between two entries
+// taken apart into the eight-bit colours its pixels really had: a value's pixels that lie on
+// both sides of a boundary all go to one entry as a mean, but each to the nearer entry as
+// the frames are mapped, so the entries are refined on what the frames will show.
+Points Split(const Points& p, const Frames& frames, const std::vector<Centre>& centres,
+             std::vector<int>& assigned) {
+    const std::size_t n = p.weight.size(), k = centres.size();
+    Assign(p, centres, assigned);
+    // Each entry's others by their distance from it: the boundaries a point can lie near.
+    std::vector<std::vector<std::pair<double, int>>> others(k);
+    for (std::size_t a = 0; a < k; ++a) {
+        for (std::size_t j = 0; j < k; ++j)
+            if (j != a) {
+                const Centre& cj = centres[j];
+                others[a].emplace_back(std::sqrt(Squared(centres[a], cj.r, cj.g, cj.b)), int(j));
+            }
+        std::sort(others[a].begin(), others[a].end());
+    }
+    // Per colour value, 1: split; 2: to be split, but its colours did not all fit.
+    std::vector<std::uint8_t> split(Frames::kColours, 0);
+    // How many colours the values split can hold at most: as many as their pixels, and
+    // 125 a value (five eight-bit values a component are nearest to one six-bit level).
+    double most = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto a = std::size_t(assigned[i]);
+        const double home = Squared(centres[a], p.red[i], p.green[i], p.blue[i]);
+        const double root = std::sqrt(home);
+        for (const auto& [apart, j] : others[a]) {
+            // Entry j lies at least (apart - root)^2 from the mean, a bound that only grows
+            // along the list once apart passes 2 (root + margin): every entry from there on
+            // is too far for the mean to lie near its boundary.
+            if (apart > 2 * (root + kSplitMargin)) break;
+            const double d = Squared(centres[std::size_t(j)], p.red[i], p.green[i], p.blue[i]);
+            // (d - home) / (2 apart): how far the mean lies from the plane halfway between.
+            if (d - home < 2 * apart * kSplitMargin) {
+                split[p.value[i]] = 1;
+                most += std::min(p.weight[i], 125.0);
+                break;
+            }
+        }
+    }
+    // The colours of the values split, with how many pixels each: an open table of
+    // red-green-blue plus one (0: an empty slot) and counts.
+    const std::size_t limit = std::min(kSplitColours, std::size_t(most));
+    std::size_t slots = 1024;
+    while (slots < 2 * limit) slots *= 2;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> table(slots, {0, 0});
+    int shift = 32;
+    for (std::size_t s = slots; s > 1; s /= 2) --shift;
+    std::size_t held = 0;
+    std::vector<std::uint8_t> rgb;
+    for (std::size_t f = 0; f < frames.Count(); ++f) {
+        frames.GetTrue(f, rgb);
+        for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+            const std::uint32_t value = Frames::ValueOf(rgb[i], rgb[i + 1], rgb[i + 2]);
+            if (split[value] != 1) continue;
+            const std::uint32_t colour =
+                ((std::uint32_t(rgb[i]) << 16) | (std::uint32_t(rgb[i + 1]) << 8) | rgb[i + 2]) + 1;
+            std::size_t slot = (colour * 0x9e3779b1u) >> shift;
+            while (table[slot].first != 0 && table[slot].first != colour) slot = (slot + 1) & (slots - 1);
+            if (table[slot].first == 0) {
+                if (held == limit) {
+                    split[value] = 2;
+                    continue;
+                }
+                table[slot].first = colour;
+                ++held;
+            }
+            if (table[slot].second != UINT32_MAX) ++table[slot].second;
+        }
+    }
+    auto colourOf = [](std::uint32_t key, int shiftBy) { return std::uint8_t((key - 1) >> shiftBy); };
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < n; ++i) size += split[p.value[i]] != 1;
+    for (const auto& [key, count] : table)
+        if (key != 0 && split[Frames::ValueOf(colourOf(key, 16), colourOf(key, 8), colourOf(key, 0))] == 1)
+            ++size;
+    Points out;
+    out.weight.reserve(size);
+    out.red.reserve(size);
+    out.green.reserve(size);
+    out.blue.reserve(size);
+    for (std::size_t i = 0; i < n; ++i)
+        if (split[p.value[i]] != 1) {
+            out.weight.push_back(p.weight[i]);
+            out.red.push_back(p.red[i]);
+            out.green.push_back(p.green[i]);
+            out.blue.push_back(p.blue[i]);
+        }
+    for (const auto& [key, count] : table) {
+        if (key == 0) continue;
+        const std::uint8_t r = colourOf(key, 16), g = colourOf(key, 8), b = colourOf(key, 0);
+        if (split[Frames::ValueOf(r, g, b)] != 1) continue;
+        out.weight.push_back(count);
+        out.red.push_back(r);
+        out.green.push_back(g);
+        out.blue.push_back(b);
+    }
+    return out;
+}
+
 // The palette for the points in entries first onwards, on the levels the game shows: every
 // colour value its own entry where there are no more of them than entries, else k-means
 // (see the top of the file). Returns how many entries it takes.
-int ChoosePalette(const Points& p, std::array<liq_color, 256>& palette, int first, int entries) {
-    const std::size_t n = p.value.size(), k = std::size_t(entries);
+int ChoosePalette(const Points& p, const Frames& frames, std::array<liq_color, 256>& palette,
+                  int first, int entries) {
+    const std::size_t n = p.weight.size(), k = std::size_t(entries);
     std::vector<Centre> centres;
     if (n <= k) {
         for (std::size_t i = 0; i < n; ++i) centres.push_back({p.red[i], p.green[i], p.blue[i]});
@@ -361,6 +626,13 @@ int ChoosePalette(const Points& p, std::array<liq_color, 256>& palette, int firs
         centres = Spread(p, k);
         std::vector<int> assigned(n, -1);
         Lloyd(p, centres, assigned, kRefineRounds);
+        {
+            // Refined on what the frames hold near the boundaries; the split points are
+            // freed before the entries go on the levels.
+            const Points split = Split(p, frames, centres, assigned);
+            std::vector<int> splitAssigned(split.weight.size(), -1);
+            Lloyd(split, centres, splitAssigned, kSplitRounds);
+        }
         std::vector<char> held(centres.size(), 0);
         for (std::size_t share = 0; share + 1 < kSnapShares; ++share) {
             for (std::size_t e = share; e < centres.size(); e += kSnapShares) {
@@ -369,6 +641,8 @@ int ChoosePalette(const Points& p, std::array<liq_color, 256>& palette, int firs
             }
             Lloyd(p, centres, assigned, kShareRounds, held);
         }
+        for (Centre& c : centres) c = OnLevels(c);
+        Polish(p, centres, assigned);
     }
     for (std::size_t e = 0; e < centres.size(); ++e) {
         const Centre c = OnLevels(centres[e]);
@@ -389,9 +663,9 @@ std::vector<std::uint8_t> NearestToPoints(const Points& p, const std::array<liq_
     }
     std::vector<std::uint8_t> nearest(Frames::kColours, std::uint8_t(first));
     if (centres.empty()) return nearest;
-    std::vector<int> assigned(p.value.size(), -1);
+    std::vector<int> assigned(p.weight.size(), -1);
     Assign(p, centres, assigned);
-    for (std::size_t i = 0; i < p.value.size(); ++i)
+    for (std::size_t i = 0; i < p.weight.size(); ++i)
         nearest[p.value[i]] = std::uint8_t(first + assigned[i]);
     return nearest;
 }
@@ -465,7 +739,7 @@ std::string Quantize(Frames& frames, double dither, Indexed& indexed, const Boar
         int count = 0;
         {
             const Points points = PointsOf(counts, frames.Sums());
-            count = ChoosePalette(points, colours, kFirstFrameEntry, kFrameEntries);
+            count = ChoosePalette(points, frames, colours, kFirstFrameEntry, kFrameEntries);
             nearest = NearestToPoints(points, colours, kFirstFrameEntry, kFirstFrameEntry + count - 1);
         }
         keep();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <map>
 #include <random>
 
 #include "import/import.h"
@@ -569,6 +570,80 @@ TEST_F(ImportTest, WithoutDitheringThePaletteIsOnTheShownLevelsAndTheSameEveryTi
         EXPECT_TRUE(again.palette == got.palette);
         EXPECT_TRUE(again.pixels == got.pixels);
     }
+}
+
+// Without dithering, no entry moved by one level up or down in any of its components (the
+// pixels then going to whichever entry is nearest) would show the frames with less error.
+// The colours are on the levels, so that each colour value is exactly one colour.
+TEST_F(ImportTest, WithoutDitheringNoEntryMovedALevelShowsTheFramesBetter) {
+    constexpr int kWidth = 64, kHeight = 48;
+    std::mt19937 random(5);
+    // 700 colours on the levels, in a few clouds, taken by the pixels unevenly.
+    std::vector<std::array<std::uint8_t, 3>> drawn;
+    while (drawn.size() < 700) {
+        const int cloud = int(random() % 4);
+        std::array<std::uint8_t, 3> c{};
+        for (int k = 0; k < 3; ++k) {
+            const int level = std::clamp(12 + 13 * ((cloud + k) % 4) + int(random() % 15) - 7, 0, 63);
+            c[std::size_t(k)] = platform::Widen(unsigned(level));
+        }
+        if (std::find(drawn.begin(), drawn.end(), c) == drawn.end()) drawn.push_back(c);
+    }
+    std::vector<std::vector<std::uint8_t>> given(2, std::vector<std::uint8_t>(3 * kWidth * kHeight));
+    std::map<std::array<std::uint8_t, 3>, double> count;
+    for (auto& frame : given)
+        for (std::size_t i = 0; i < frame.size(); i += 3) {
+            const auto& d = drawn[std::min(random() % drawn.size(), random() % drawn.size())];
+            std::copy(d.begin(), d.end(), frame.begin() + std::ptrdiff_t(i));
+            count[d] += 1;
+        }
+    zatimport::Frames frames;
+    frames.width = kWidth;
+    frames.height = kHeight;
+    for (const auto& f : given) frames.Add(f);
+    zatimport::Indexed got;
+    ASSERT_EQ(zatimport::Quantize(frames, 0, got), "");
+    using Palette = std::array<std::array<int, 3>, 256>;
+    Palette palette{};
+    for (std::size_t e = 0; e < 256; ++e)
+        for (std::size_t k = 0; k < 3; ++k) palette[e][k] = got.palette[3 * e + k];
+    // The squared error of the frames with every pixel on its nearest frame entry.
+    auto error = [&](const Palette& with) {
+        double total = 0;
+        for (const auto& [c, n] : count) {
+            int best = INT32_MAX;
+            for (std::size_t e = 1; e < 255; ++e) {
+                int d = 0;
+                for (std::size_t k = 0; k < 3; ++k) d += (c[k] - with[e][k]) * (c[k] - with[e][k]);
+                best = std::min(best, d);
+            }
+            total += n * best;
+        }
+        return total;
+    };
+    const double chosen = error(palette);
+    double mapped = 0;
+    for (std::size_t f = 0; f < given.size(); ++f)
+        for (std::size_t i = 0; i < got.pixels[f].size(); ++i)
+            for (std::size_t k = 0; k < 3; ++k) {
+                const int d = given[f][3 * i + k] - palette[got.pixels[f][i]][k];
+                mapped += d * d;
+            }
+    EXPECT_EQ(mapped, chosen);
+    for (std::size_t e = 1; e < 255; e += 11)
+        for (int move = 0; move < 27; ++move) {
+            const std::array<int, 3> step{move / 9 - 1, move / 3 % 3 - 1, move % 3 - 1};
+            Palette moved = palette;
+            bool inside = move != 13;
+            for (std::size_t k = 0; k < 3; ++k) {
+                const int level = int(NearestSix(unsigned(palette[e][k]))) + step[k];
+                inside = inside && level >= 0 && level <= 63;
+                moved[e][k] = platform::Widen(unsigned(std::clamp(level, 0, 63)));
+            }
+            if (inside) {
+                EXPECT_GE(error(moved), chosen) << "entry " << e << " move " << move;
+            }
+        }
 }
 
 TEST_F(ImportTest, NamesComeFromTheInputAndExistingContainersStay) {

@@ -5,9 +5,11 @@
 //
 // Without dithering (video's default) the palette is chosen for the squared error of the
 // colours as the game shows them: k-means over the frames' colour values, each where its
-// pixels really were on average, started from colours spread by D-squared sampling; the
-// entries are put on the six-bit levels the game's colour table keeps, a share at a time
-// while the others adapt to them; and every pixel takes the entry nearest to its own
+// pixels really were on average, started from colours spread by D-squared sampling, then
+// again with the values that lie near a boundary between entries taken apart into their
+// pixels' own colours; the entries are put on the six-bit levels the game's colour table
+// keeps, a share at a time while the others adapt to them, and moved a level further
+// wherever that lowers the error; and every pixel takes the entry nearest to its own
 // eight-bit colour. Dithering is left to the quantizer (libimagequant), on its palette.
 #include <algorithm>
 #include <array>
@@ -508,8 +510,8 @@ constexpr int kSplitRounds = 30;
 // another for its pixels to be told apart: about as far as a pixel lies from its value's
 // mean in one component, at most.
 constexpr double kSplitMargin = 4;
-// The most colours the split points hold (in a table of twice as many slots at most); a
-// colour value whose pixels' colours do not all fit stays one point.
+// The most colours the split points hold (in a table of at most 2^21 slots, 16 MB); a colour
+// value whose pixels' colours do not all fit stays one point.
 constexpr std::size_t kSplitColours = std::size_t(3) << 19;
 
 // The points again, with every colour value that lies near the boundary between two entries
@@ -557,7 +559,7 @@ Points Split(const Points& p, const Frames& frames, const std::vector<Centre>& c
     // red-green-blue plus one (0: an empty slot) and counts.
     const std::size_t limit = std::min(kSplitColours, std::size_t(most));
     std::size_t slots = 1024;
-    while (slots < 2 * limit) slots *= 2;
+    while (3 * slots < 4 * limit) slots *= 2;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> table(slots, {0, 0});
     int shift = 32;
     for (std::size_t s = slots; s > 1; s /= 2) --shift;

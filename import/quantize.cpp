@@ -92,10 +92,14 @@ int Distance(const liq_color& a, const liq_color& b) {
 
 // The colours the frames hold, each where its pixels really were on average (see
 // Frames::Sums), with how many pixels it counts: what the palette is refined for.
-struct Points {
+template <typename T>
+struct PointsIn {
     std::vector<std::uint32_t> value;  // the colour value (an index into the histogram)
-    std::vector<double> red, green, blue, weight;
+    std::vector<T> red, green, blue, weight;
 };
+using Points = PointsIn<double>;
+// Points in single precision: the split ones, which can be many more (see Split).
+using SplitPoints = PointsIn<float>;
 
 Points PointsOf(const std::vector<std::uint32_t>& counts, const std::vector<std::uint64_t>& sums) {
     Points p;
@@ -154,7 +158,8 @@ constexpr std::size_t kOrdered = 24;
 // before, or -1: the search starts there and takes the other centres nearest to it first,
 // and stops at the first centre at least twice as far from it as the point is, since by the
 // triangle inequality no centre from there on can be nearer to the point.
-void Assign(const Points& p, const std::vector<Centre>& centres, std::vector<int>& assigned) {
+template <typename P>
+void Assign(const P& p, const std::vector<Centre>& centres, std::vector<int>& assigned) {
     const int k = int(centres.size());
     std::vector<std::vector<std::pair<double, int>>> near(centres.size());
     for (int a = 0; a < k; ++a) {
@@ -220,7 +225,8 @@ constexpr double kRefineSettled = 2e-6;
 // would put it back where it was and stop the refinement early). A centre left without
 // points moves to the point that costs most where it is. `assigned` carries each point's
 // centre from call to call (-1: none yet). The centres of least error are kept; returns it.
-double Lloyd(const Points& p, std::vector<Centre>& centres, std::vector<int>& assigned, int rounds,
+template <typename P>
+double Lloyd(const P& p, std::vector<Centre>& centres, std::vector<int>& assigned, int rounds,
              const std::vector<char>& held = {}) {
     const std::size_t k = centres.size();
     std::vector<Centre> best = centres;
@@ -518,7 +524,7 @@ constexpr std::size_t kSplitColours = std::size_t(3) << 19;
 // taken apart into the eight-bit colours its pixels really had: a value's pixels that lie on
 // both sides of a boundary all go to one entry as a mean, but each to the nearer entry as
 // the frames are mapped, so the entries are refined on what the frames will show.
-Points Split(const Points& p, const Frames& frames, const std::vector<Centre>& centres,
+SplitPoints Split(const Points& p, const Frames& frames, const std::vector<Centre>& centres,
              std::vector<int>& assigned) {
     const std::size_t n = p.weight.size(), k = centres.size();
     Assign(p, centres, assigned);
@@ -591,23 +597,23 @@ Points Split(const Points& p, const Frames& frames, const std::vector<Centre>& c
     for (const auto& [key, count] : table)
         if (key != 0 && split[Frames::ValueOf(colourOf(key, 16), colourOf(key, 8), colourOf(key, 0))] == 1)
             ++size;
-    Points out;
+    SplitPoints out;
     out.weight.reserve(size);
     out.red.reserve(size);
     out.green.reserve(size);
     out.blue.reserve(size);
     for (std::size_t i = 0; i < n; ++i)
         if (split[p.value[i]] != 1) {
-            out.weight.push_back(p.weight[i]);
-            out.red.push_back(p.red[i]);
-            out.green.push_back(p.green[i]);
-            out.blue.push_back(p.blue[i]);
+            out.weight.push_back(float(p.weight[i]));
+            out.red.push_back(float(p.red[i]));
+            out.green.push_back(float(p.green[i]));
+            out.blue.push_back(float(p.blue[i]));
         }
     for (const auto& [key, count] : table) {
         if (key == 0) continue;
         const std::uint8_t r = colourOf(key, 16), g = colourOf(key, 8), b = colourOf(key, 0);
         if (split[Frames::ValueOf(r, g, b)] != 1) continue;
-        out.weight.push_back(count);
+        out.weight.push_back(float(count));
         out.red.push_back(r);
         out.green.push_back(g);
         out.blue.push_back(b);
@@ -631,7 +637,7 @@ int ChoosePalette(const Points& p, const Frames& frames, std::array<liq_color, 2
         {
             // Refined on what the frames hold near the boundaries; the split points are
             // freed before the entries go on the levels.
-            const Points split = Split(p, frames, centres, assigned);
+            const SplitPoints split = Split(p, frames, centres, assigned);
             std::vector<int> splitAssigned(split.weight.size(), -1);
             Lloyd(split, centres, splitAssigned, kSplitRounds);
         }

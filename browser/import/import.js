@@ -1,9 +1,9 @@
 // The page's import: a video, an animated picture, a still or several pictures made into a
-// puzzle inside the page. The browser's own media stack decodes (a <video> element read at
-// each output frame's time, ImageDecoder for pictures); each source frame is fitted onto the
-// output on a canvas as the import worker's placement says, and handed to the worker, which
-// picks the frames on the output's time grid, makes the palette, writes the container and
-// registers it. Only once everything is made are the files copied into the game's working
+// puzzle inside the page. The browser's own media stack decodes: a video in the import
+// worker, by WebCodecs from the packets a demuxer reads (or, where that cannot take it, a
+// <video> element read at each output frame's time), pictures by ImageDecoder. Each source
+// frame is fitted onto the output as the worker's placement says and picked on the output's
+// time grid; the worker then makes the palette, writes the container and registers it. Only once everything is made are the files copied into the game's working
 // directory, so a Cancel or a failure leaves it as it was.
 //   ZatImport.open(files, hooks)   hooks: {status(text), taken(names) -> bool,
 //                                          install(made) -> "" or why not}
@@ -12,9 +12,6 @@
 const ZatImport = (function () {
   const OUTPUT = {width: 320, height: 200, fps: 10, frameCap: 600, dither: 0};
   const FITS = {crop: 0, pad: 1, stretch: 2};
-  // Bytes read to tell what a file is: the codec of an MP4 whose index comes last is found in
-  // its tail.
-  const SNIFFED = 1 << 20;
 
   // ---- The worker ---------------------------------------------------------------------------
 
@@ -23,12 +20,17 @@ const ZatImport = (function () {
       this.worker = new Worker(new URL("import/worker.js", document.baseURI));
       this.next = 1;
       this.waiting = new Map();
+      this.onProgress = null;
       this.worker.onmessage = (event) => {
         const answer = event.data;
+        if (answer.progress) {
+          if (this.onProgress) this.onProgress(answer);
+          return;
+        }
         const waiter = this.waiting.get(answer.id);
         this.waiting.delete(answer.id);
         if (!waiter) return;
-        if (answer.error) waiter.reject(new Error(answer.error));
+        if (answer.error) waiter.reject(answer.refusal ? new Refusal(answer.error) : new Error(answer.error));
         else waiter.resolve(answer);
       };
       this.worker.onerror = (event) => {
@@ -122,22 +124,22 @@ const ZatImport = (function () {
     });
   }
 
-  async function sniffFile(file) {
-    const head = new Uint8Array(await file.slice(0, SNIFFED).arrayBuffer());
-    const found = ZatSniff.sniff(head);
-    if (found.kind === "video" && !found.codec && file.size > SNIFFED) {
-      const tail = new Uint8Array(await file.slice(Math.max(SNIFFED, file.size - SNIFFED)).arrayBuffer());
-      const joined = new Uint8Array(12 + tail.length);
-      joined.set(head.subarray(0, 12));
-      joined.set(tail, 12);
-      found.codec = ZatSniff.sniff(joined).codec;
+  // A video, decoded in the worker; where its decoder or demuxer cannot take the file, played
+  // in a <video> element instead.
+  async function decodeVideo(job, file, sniffed) {
+    const decoded = await job.worker.call({call: "decodeVideo", file, offset: job.offset, inputs: job.files.length,
+                                           width: OUTPUT.width, height: OUTPUT.height, fps: OUTPUT.fps});
+    if (decoded.fallback) {
+      console.log("import: " + file.name + " is played in a <video> element: " + decoded.fallback);
+      await playVideo(job, file, sniffed);
+      return;
     }
-    return found;
+    job.offset += decoded.end;
   }
 
   // A video read at every output frame's time: the frame a <video> shows once it has seeked
   // to a time is the frame on screen at that time.
-  async function decodeVideo(job, file, sniffed) {
+  async function playVideo(job, file, sniffed) {
     const video = document.createElement("video");
     video.muted = true;
     video.preload = "auto";
@@ -360,6 +362,10 @@ const ZatImport = (function () {
       this.cancelled = false;
       this.cancellers = [];
       this.started = performance.now();
+      this.worker.onProgress = (state) => {
+        this.expected = state.expected;
+        this.progress(state.picked, state.expected, performance.now() - this.started);
+      };
     }
     onCancel(undo) { this.cancellers.push(undo); }
     check() { if (this.cancelled) throw new Cancelled(); }
@@ -396,7 +402,7 @@ const ZatImport = (function () {
       for (const file of this.files) {
         this.check();
         if (file.size === 0) throw new Refusal(file.name + " is empty (0 bytes): there is nothing to import");
-        const sniffed = await sniffFile(file);
+        const sniffed = await this.worker.call({call: "sniff", file});
         this.check();
         if (sniffed.kind === "picture") await decodePicture(this, file, sniffed);
         else if (sniffed.kind === "video") await decodeVideo(this, file, sniffed);

@@ -1,8 +1,9 @@
 // The page's import worker: runs the import program (zatimport.js) off the page's thread,
-// so the game keeps playing while the palette is made and the container written. Every
-// message is {id, call, ...}; every answer {id, ...} or {id, error}.
+// so the game keeps playing while a video is decoded, the palette made and the container
+// written. Every message is {id, call, ...}; every answer {id, ...} or {id, error, refusal};
+// while a video is decoded it also says {progress, picked, expected}.
 "use strict";
-importScripts("zatimport.js");
+importScripts("zatimport.js", "sniff.js");
 
 const ready = ZatImportModule({
   print: function (text) { console.log(text); },
@@ -26,7 +27,222 @@ function collect(FS, folder, prefix, out) {
   return out;
 }
 
+// A failure the player is told about as it is.
+class Refusal extends Error {}
+
+// Bytes read to tell what a file is: the codec of an MP4 whose index comes last is found in
+// its tail.
+const SNIFFED = 1 << 20;
+
+async function sniffFile(file) {
+  const head = new Uint8Array(await file.slice(0, SNIFFED).arrayBuffer());
+  const found = ZatSniff.sniff(head);
+  if (found.kind === "video" && !found.codec && file.size > SNIFFED) {
+    const tail = new Uint8Array(await file.slice(Math.max(SNIFFED, file.size - SNIFFED)).arrayBuffer());
+    const joined = new Uint8Array(12 + tail.length);
+    joined.set(head.subarray(0, 12));
+    joined.set(tail, 12);
+    found.codec = ZatSniff.sniff(joined).codec;
+  }
+  return found;
+}
+
+// ---- Video by WebCodecs ---------------------------------------------------------------------
+
+// The demuxer (mediabunny.js, from npm), loaded the first time a video comes.
+let demuxer = null;
+function loadDemuxer() {
+  if (!demuxer) {
+    importScripts("mediabunny.js");
+    demuxer = self.Mediabunny;
+  }
+  return demuxer;
+}
+
+// Chunks given to the decoder and frames it gave back, waiting, at most: a few are enough
+// to keep the decoder busy, and each decoded 1080p frame is three to eight megabytes.
+const IN_FLIGHT = 6;
+
+// Fits a decoded frame onto the output, as the worker's placement says, and hands it to the
+// picker at `time`. The browser scales and cuts; the picture is black where it leaves room.
+class Fitter {
+  constructor(m, width, height) {
+    this.m = m;
+    this.width = width;
+    this.height = height;
+    this.canvas = new OffscreenCanvas(width, height);
+    this.context = this.canvas.getContext("2d", {willReadFrequently: true, alpha: false});
+    this.at = m._malloc(width * height * 4);
+  }
+  async offer(frame, place, time) {
+    const [sx, sy, sw, sh] = place.src;
+    const [ox, oy, ow, oh] = place.out;
+    const small = await createImageBitmap(frame, sx, sy, sw, sh,
+                                          {resizeWidth: ow, resizeHeight: oh, resizeQuality: "high"});
+    const c = this.context;
+    c.fillStyle = "#000";
+    c.fillRect(0, 0, this.width, this.height);
+    c.drawImage(small, ox, oy);
+    small.close();
+    const pixels = c.getImageData(0, 0, this.width, this.height).data;
+    this.m.HEAPU8.set(pixels, this.at);
+    this.m._ZiOffer(this.at, time);
+  }
+  end() { this.m._free(this.at); }
+}
+
+// A video decoded by the browser's VideoDecoder from the packets the demuxer reads, onto the
+// timeline from `a.offset`: a frame comes on screen at its time (from the track's first) and
+// stays until the next one does; only the frames shown on the output's time grid are scaled,
+// each as soon as the next frame's time says it is shown, and every frame is closed once
+// looked at. {fallback: why} where the decoder or the demuxer cannot take the file (the page
+// then plays it in a <video> element), else {end} with the time this input ends.
+async function decodeVideo(m, a) {
+  if (typeof VideoDecoder === "undefined" || typeof OffscreenCanvas === "undefined")
+    return {fallback: "no VideoDecoder here"};
+  const name = a.file.name;
+  let Mb;
+  try {
+    Mb = loadDemuxer();
+  } catch (error) {
+    return {fallback: "no demuxer: " + error.message};
+  }
+  const input = new Mb.Input({source: new Mb.BlobSource(a.file), formats: Mb.ALL_FORMATS});
+  let decoder = null, fitter = null, pending = null;
+  const ready = [];
+  try {
+    let track, config;
+    try {
+      track = await input.getPrimaryVideoTrack();
+      if (!track) return {fallback: "no video track"};
+      // A turned picture (a phone's upright clip) is shown turned by the <video> element.
+      if (track.rotation) return {fallback: "turned by " + track.rotation};
+      config = await track.getDecoderConfig();
+      if (!config || !(await VideoDecoder.isConfigSupported(config)).supported)
+        return {fallback: "the decoder does not take " + (track.codec || "its codec")};
+    } catch (error) {
+      return {fallback: "the demuxer does not take it: " + error.message};
+    }
+    const codedWidth = track.codedWidth, codedHeight = track.codedHeight;
+    const problem = m.UTF8ToString(m._ZiSourceProblem(codedWidth, codedHeight));
+    if (problem) throw new Refusal(name + ": " + problem);
+    const place = calls.place(m, {width: track.displayWidth, height: track.displayHeight, inputs: a.inputs});
+    const origin = await track.getFirstTimestamp();
+    const expected = m._ZiExpected(a.offset + Math.max(0, (await track.computeDuration()) - origin));
+    const progress = () => self.postMessage({progress: true, picked: m._ZiPicked(), expected});
+    progress();
+    // Within the same memory bound for decoded pictures as zat import.
+    const inFlight = Math.max(1, Math.min(IN_FLIGHT, m._ZiPicturesHeld(codedWidth, codedHeight) - 2));
+    fitter = new Fitter(m, a.width, a.height);
+
+    let failure = null, wake = null;
+    const rouse = () => {
+      if (wake) {
+        const w = wake;
+        wake = null;
+        w();
+      }
+    };
+    decoder = new VideoDecoder({
+      output: (frame) => { ready.push(frame); rouse(); },
+      error: (error) => { failure = error; rouse(); },
+    });
+    decoder.ondequeue = rouse;
+    decoder.configure(config);
+
+    let last = -1, lastLength = 0, decoded = 0, offered = false, full = false, stopped = false;
+    // A decoded frame: the one before it is scaled if it is shown on the grid.
+    const take = async (frame) => {
+      ++decoded;
+      if (full) {
+        // The grid has no room left and the clip goes on.
+        m._ZiNoteBeyond();
+        frame.close();
+        stopped = true;
+        return;
+      }
+      let t = frame.timestamp / 1e6 - origin;
+      // Frames that claim to come before their predecessor are shown after it.
+      if (t < last) t = last;
+      if (pending) {
+        // The first frame takes the grid times before it too.
+        if (!offered || m._ZiCovers(a.offset + pending.t, a.offset + t)) {
+          await fitter.offer(pending.frame, place, a.offset + pending.t);
+          offered = true;
+          progress();
+        }
+        pending.frame.close();
+        pending = null;
+      }
+      lastLength = frame.duration > 0 ? frame.duration / 1e6 : last >= 0 ? t - last : 0;
+      last = t;
+      if (offered && !m._ZiCovers(a.offset + t, Infinity)) {
+        // Every grid time left comes before this frame: the cap is reached.
+        m._ZiFinish(a.offset + t);
+        progress();
+        full = true;
+        frame.close();
+        return;
+      }
+      pending = {frame, t};
+    };
+
+    const packets = new Mb.EncodedPacketSink(track).packets();
+    let read = false, flushed = null, damaged = false;
+    while (!stopped) {
+      while (ready.length && !stopped) await take(ready.shift());
+      if (stopped) break;
+      if (failure) {
+        if (decoded === 0) throw new Refusal(name + ": damaged, the video cannot be decoded");
+        damaged = true;
+        break;
+      }
+      if (!read && decoder.decodeQueueSize + ready.length < inFlight) {
+        let next;
+        try {
+          next = await packets.next();
+        } catch (error) {
+          if (decoded === 0) throw new Refusal(name + ": damaged, it cannot be read");
+          damaged = true;  // a damaged tail: what was decoded stands
+          break;
+        }
+        if (next.done) {
+          read = true;
+          flushed = decoder.flush().then(() => { flushed = true; rouse(); }, (error) => { failure = failure || error; rouse(); });
+        } else {
+          try {
+            decoder.decode(next.value.toEncodedVideoChunk());
+          } catch (error) {
+            failure = error;
+          }
+        }
+        continue;
+      }
+      if (read && flushed === true && !ready.length) break;
+      await new Promise((resolve) => { wake = resolve; });
+    }
+    if (decoded === 0) throw new Refusal(name + ": no frame to take");
+    // The last frame stays its own length (or its predecessor's) on screen.
+    const end = last + (lastLength > 0 ? lastLength : 1 / a.fps);
+    if (!full) {
+      if (pending && (!offered || m._ZiCovers(a.offset + pending.t, a.offset + end)))
+        await fitter.offer(pending.frame, place, a.offset + pending.t);
+      m._ZiFinish(a.offset + end);
+      progress();
+    }
+    return {end, damaged};
+  } finally {
+    if (pending) pending.frame.close();
+    for (const frame of ready) frame.close();
+    if (decoder && decoder.state !== "closed") decoder.close();
+    if (fitter) fitter.end();
+    input.dispose();
+  }
+}
+
 const calls = {
+  sniff: function (m, a) { return sniffFile(a.file); },
+  decodeVideo: decodeVideo,
   begin: function (m, a) {
     m._ZiBegin(a.width, a.height, a.fit, a.fps, a.frameCap, a.dither);
     return {};
@@ -80,12 +296,13 @@ function state(m) {
 self.onmessage = function (event) {
   const a = event.data;
   ready.then(function (m) {
-    const answer = calls[a.call](m, a);
+    return calls[a.call](m, a);
+  }).then(function (answer) {
     const transfer = answer.transfer || [];
     delete answer.transfer;
     answer.id = a.id;
     self.postMessage(answer, transfer);
   }).catch(function (error) {
-    self.postMessage({id: a.id, error: String(error && error.message || error)});
+    self.postMessage({id: a.id, error: String(error && error.message || error), refusal: error instanceof Refusal});
   });
 };

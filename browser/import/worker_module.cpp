@@ -6,6 +6,7 @@
 // files made into the game's working directory.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -84,6 +85,14 @@ EMSCRIPTEN_KEEPALIVE double ZiWantedTime() {
 EMSCRIPTEN_KEEPALIVE int ZiRoom() {
     return current.grid->Picked() + (current.holding ? 1 : 0) < current.grid->Limit() ? 1 : 0;
 }
+// For a reader that sees every source frame: whether a frame on screen from `from` until
+// `until` would be shown on the grid, so that only the frames that are get scaled.
+EMSCRIPTEN_KEEPALIVE int ZiCovers(double from, double until) {
+    const zatimport::Grid& grid = *current.grid;
+    int k = grid.Picked();
+    while (k < grid.Limit() && grid.TimeOf(k) < from - 1e-9) ++k;
+    return k < grid.Limit() && grid.TimeOf(k) < until - 1e-9 ? 1 : 0;
+}
 EMSCRIPTEN_KEEPALIVE int ZiFull() { return current.grid->Full() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int ZiPicked() { return current.grid->Picked(); }
 EMSCRIPTEN_KEEPALIVE int ZiExpected(double sourceSeconds) {
@@ -141,6 +150,26 @@ EMSCRIPTEN_KEEPALIVE int ZiMake(const char* file, const char* title) {
     if (done.outcome != zatpuzzl::RegisterOutcome::Registered) return Fail(done.report);
     current.message = done.base;
     return 1;
+}
+
+// Why source pictures of width x height are not taken (too large, as zat import refuses
+// them), or the empty text.
+EMSCRIPTEN_KEEPALIVE const char* ZiSourceProblem(int width, int height) {
+    current.message.clear();
+    if (width > zatimport::kLargestSourceSide || height > zatimport::kLargestSourceSide ||
+        std::int64_t(width) * height > zatimport::kLargestSourcePixels)
+        current.message = "its pictures are " + std::to_string(width) + " x " +
+                          std::to_string(height) + " pixels; at most " +
+                          std::to_string(zatimport::kLargestSourcePixels / 1'000'000) +
+                          " million are taken";
+    return current.message.c_str();
+}
+
+// How many decoded source pictures of width x height may be held at once within the
+// decoding memory bound zat import keeps (four bytes a pixel, the most a picture takes).
+EMSCRIPTEN_KEEPALIVE int ZiPicturesHeld(int width, int height) {
+    const std::int64_t picture = std::max<std::int64_t>(std::int64_t(width) * height, 1) * 4;
+    return int(std::min<std::int64_t>(zatimport::kDecodingMemory / picture, 1 << 20));
 }
 
 // Why the title cannot be taken, or the empty text.

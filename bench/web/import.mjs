@@ -11,7 +11,7 @@ import path from "node:path";
 import { execFileSync } from "node:child_process";
 import puppeteer from "puppeteer-core";
 import { serve } from "../../browser/serve.mjs";
-import { containerFrames } from "../../tests/web/frames.mjs";
+import { containerFrames, psnr } from "../../tests/web/frames.mjs";
 
 const build = path.resolve(process.argv[2] || "build/web");
 const zat = path.resolve(process.argv[3] || "build/test/tools/zat/zat");
@@ -32,13 +32,29 @@ function clip(name, size, seconds) {
 const clip720 = clip("clip720.webm", "1280x720", 10);
 const clip1080 = clip("clip1080.webm", "1920x1080", 60);
 
-// The source's frames on the output grid (the frame on screen at k / 10 s), cropped to 4:3
-// and scaled as the importer does, in true colour.
+// The source's frames on the output grid, as both importers pick them: output frame k is the
+// source frame on screen at k / 10 s (the last one whose time is not after it), cropped to
+// the 4:3 centre and scaled with the bicubic filter zat import scales with, in true colour.
+// Every source frame is decoded with its time, and the picking is done here, so that it
+// does not rest on how a rate-changing filter rounds.
 function reference(file, count) {
   const raw = path.join(work, "reference.rgb");
-  ffmpeg("-i", file, "-vf", "fps=10:round=down,crop=ih*4/3:ih,scale=320:200:flags=bicubic",
-    "-frames:v", String(count), "-pix_fmt", "rgb24", "-f", "rawvideo", raw);
-  return fs.readFileSync(raw);
+  ffmpeg("-i", file, "-vf", "crop=ih*4/3:ih,scale=320:200:flags=bicubic", "-fps_mode", "passthrough",
+    "-pix_fmt", "rgb24", "-f", "rawvideo", raw);
+  const all = fs.readFileSync(raw);
+  const times = execFileSync("ffprobe", ["-v", "error", "-select_streams", "v:0", "-show_entries",
+    "frame=best_effort_timestamp_time", "-of", "csv=p=0", file], { encoding: "utf8" })
+    .split("\n").filter((line) => line.trim() !== "").map(Number);
+  const size = 320 * 200 * 3;
+  if (times.length * size !== all.length) throw new Error(`reference: ${times.length} frame times for ${all.length / size} frames`);
+  const origin = times[0];
+  const picked = Buffer.alloc(count * size);
+  let j = 0;
+  for (let k = 0; k < count; ++k) {
+    while (j + 1 < times.length && times[j + 1] - origin <= k / 10 + 1e-6) ++j;
+    all.copy(picked, k * size, j * size, (j + 1) * size);
+  }
+  return picked;
 }
 function psnrAgainst(frames, rgb) {
   let sum = 0, n = 0;
@@ -131,6 +147,7 @@ try {
     const rgb = reference(clip720, desktopFrames.length);
     result.pagePsnr = psnrAgainst(pageFrames, rgb);
     result.desktopPsnr = psnrAgainst(desktopFrames, rgb);
+    if (pageFrames.length === desktopFrames.length) result.pageAgainstDesktopPsnr = psnr(pageFrames, desktopFrames);
     result.pageFrames = pageFrames.length;
   }
   result.desktopFrames = desktopFrames.length;

@@ -1,0 +1,162 @@
+#include "import/fitting.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zatimport {
+
+namespace {
+
+// The bicubic kernel of B = 0, C = 0.6 at distance x.
+float Cubic(double x) {
+    x = std::abs(x);
+    if (x < 1) return float((1.4 * x - 2.4) * x * x + 1);
+    if (x < 2) return float(((-0.6 * x + 3) * x - 4.8) * x + 2.4);
+    return 0;
+}
+
+// For each of `count` outputs, the source samples it takes and their weights: output j is
+// centred on source sample position first + j * step (in samples, 0 the first one's centre),
+// and the kernel is widened by `step` when the source is shrunk. Samples outside lo..hi take
+// the nearest edge sample's value.
+struct Taps {
+    int size = 0;
+    std::vector<int> index;
+    std::vector<float> weight;
+
+    Taps(double first, double step, int count, int lo, int hi) {
+        const double widen = std::max(1.0, step);
+        size = int(std::ceil(4 * widen)) + 1;
+        index.resize(std::size_t(count) * std::size_t(size));
+        weight.resize(index.size());
+        for (int j = 0; j < count; ++j) {
+            const double centre = first + j * step;
+            const int from = int(std::floor(centre - 2 * widen)) + 1;
+            double sum = 0;
+            for (int t = 0; t < size; ++t) {
+                const float w = Cubic((from + t - centre) / widen);
+                index[std::size_t(j * size + t)] = std::clamp(from + t, lo, hi);
+                weight[std::size_t(j * size + t)] = w;
+                sum += w;
+            }
+            if (sum != 0)
+                for (int t = 0; t < size; ++t) weight[std::size_t(j * size + t)] /= float(sum);
+        }
+    }
+};
+
+// The placed part of a plane scaled to the placement's output size, as floating-point
+// samples. The plane's samples are 2^shiftX by 2^shiftY of the picture's (chroma); a halved
+// sample sits `left` (`top`) of a picture sample past the centre of the first picture sample
+// it covers: 0 on it, 0.5 in the middle of its two.
+void Scale(const PlaneView& plane, const Placement& p, int shiftX, int shiftY, double left,
+           double top, std::vector<float>& out, std::vector<float>& rows) {
+    const int w = p.outW, h = p.outH;
+    const double fx = 1 << shiftX, fy = 1 << shiftY;
+    // Output sample j's centre in the picture is src + (j + 0.5) * step; in the plane's
+    // samples that is (that - 0.5 - siting) / f.
+    const double stepX = double(p.srcW) / w, stepY = double(p.srcH) / h;
+    const double sitingX = shiftX ? left : 0, sitingY = shiftY ? top : 0;
+    const int loX = int(std::floor(p.srcX / fx));
+    const int hiX = std::clamp(int(std::ceil((p.srcX + p.srcW) / fx)) - 1, loX, plane.width - 1);
+    const int loY = int(std::floor(p.srcY / fy));
+    const int hiY = std::clamp(int(std::ceil((p.srcY + p.srcH) / fy)) - 1, loY, plane.height - 1);
+    const Taps across((p.srcX + 0.5 * stepX - 0.5 - sitingX) / fx, stepX / fx, w, loX, hiX);
+    const Taps down((p.srcY + 0.5 * stepY - 0.5 - sitingY) / fy, stepY / fy, h, loY, hiY);
+    // Rows of the plane scaled across, for the rows the scaling down takes.
+    const int first = *std::min_element(down.index.begin(), down.index.end());
+    const int last = *std::max_element(down.index.begin(), down.index.end());
+    rows.assign(std::size_t(last - first + 1) * std::size_t(w), 0);
+    for (int y = first; y <= last; ++y) {
+        const std::uint8_t* line = plane.data + std::size_t(y) * std::size_t(plane.stride);
+        float* o = rows.data() + std::size_t(y - first) * std::size_t(w);
+        for (int x = 0; x < w; ++x) {
+            const int* i = &across.index[std::size_t(x * across.size)];
+            const float* k = &across.weight[std::size_t(x * across.size)];
+            float sum = 0;
+            for (int t = 0; t < across.size; ++t) sum += k[t] * line[std::size_t(i[t]) * std::size_t(plane.step)];
+            o[x] = sum;
+        }
+    }
+    out.assign(std::size_t(w) * std::size_t(h), 0);
+    for (int y = 0; y < h; ++y) {
+        const int* i = &down.index[std::size_t(y * down.size)];
+        const float* k = &down.weight[std::size_t(y * down.size)];
+        float* o = out.data() + std::size_t(y) * std::size_t(w);
+        for (int t = 0; t < down.size; ++t) {
+            const float* in = rows.data() + std::size_t(i[t] - first) * std::size_t(w);
+            const float kt = k[t];
+            if (kt == 0) continue;
+            for (int x = 0; x < w; ++x) o[x] += kt * in[x];
+        }
+    }
+}
+
+std::uint8_t Byte(double v) {
+    return std::uint8_t(std::clamp(std::lround(v), 0l, 255l));
+}
+
+// Where the fitted picture lands in the output frame, the rest black.
+std::uint8_t* Start(std::vector<std::uint8_t>& rgb, const Placement& p, int width, int height) {
+    rgb.assign(std::size_t(width) * std::size_t(height) * 3, 0);
+    return rgb.data() + (std::size_t(p.outY) * std::size_t(width) + std::size_t(p.outX)) * 3;
+}
+
+}  // namespace
+
+void FitYuv(const YuvPicture& picture, const Placement& place, int width, int height,
+            std::vector<std::uint8_t>& rgb) {
+    std::vector<float> y, u, v, rows;
+    // Halved chroma is taken to sit in the middle of the samples it covers, as the
+    // desktop's scaler takes it.
+    Scale(picture.y, place, 0, 0, 0, 0, y, rows);
+    Scale(picture.u, place, picture.shiftX, picture.shiftY, 0.5, 0.5, u, rows);
+    Scale(picture.v, place, picture.shiftX, picture.shiftY, 0.5, 0.5, v, rows);
+    double kr = 0.299, kb = 0.114;
+    switch (picture.matrix) {
+        case Matrix::Bt601: break;
+        case Matrix::Bt709: kr = 0.2126, kb = 0.0722; break;
+        case Matrix::Fcc: kr = 0.30, kb = 0.11; break;
+        case Matrix::Smpte240: kr = 0.212, kb = 0.087; break;
+        case Matrix::Bt2020: kr = 0.2627, kb = 0.0593; break;
+    }
+    const double kg = 1 - kr - kb;
+    const double yScale = picture.fullRange ? 1.0 : 255.0 / 219;
+    const double yOffset = picture.fullRange ? 0 : 16;
+    const double cScale = picture.fullRange ? 1.0 : 255.0 / 224;
+    const double rv = 2 * (1 - kr) * cScale, bu = 2 * (1 - kb) * cScale;
+    const double gu = 2 * kb * (1 - kb) / kg * cScale, gv = 2 * kr * (1 - kr) / kg * cScale;
+    std::uint8_t* base = Start(rgb, place, width, height);
+    for (int row = 0; row < place.outH; ++row) {
+        std::uint8_t* o = base + std::size_t(row) * std::size_t(width) * 3;
+        for (int x = 0; x < place.outW; ++x, o += 3) {
+            const std::size_t i = std::size_t(row) * std::size_t(place.outW) + std::size_t(x);
+            const double l = (y[i] - yOffset) * yScale, cb = u[i] - 128, cr = v[i] - 128;
+            o[0] = Byte(l + rv * cr);
+            o[1] = Byte(l - gu * cb - gv * cr);
+            o[2] = Byte(l + bu * cb);
+        }
+    }
+}
+
+void FitRgba(const PlaneView& r, const PlaneView& g, const PlaneView& b, const PlaneView* alpha,
+             const Placement& place, int width, int height, std::vector<std::uint8_t>& rgb) {
+    std::vector<float> red, green, blue, opacity, rows;
+    Scale(r, place, 0, 0, 0, 0, red, rows);
+    Scale(g, place, 0, 0, 0, 0, green, rows);
+    Scale(b, place, 0, 0, 0, 0, blue, rows);
+    if (alpha) Scale(*alpha, place, 0, 0, 0, 0, opacity, rows);
+    std::uint8_t* base = Start(rgb, place, width, height);
+    for (int row = 0; row < place.outH; ++row) {
+        std::uint8_t* o = base + std::size_t(row) * std::size_t(width) * 3;
+        for (int x = 0; x < place.outW; ++x, o += 3) {
+            const std::size_t i = std::size_t(row) * std::size_t(place.outW) + std::size_t(x);
+            const unsigned a = alpha ? Byte(opacity[i]) : 255;
+            o[0] = std::uint8_t((Byte(red[i]) * a + 127) / 255);
+            o[1] = std::uint8_t((Byte(green[i]) * a + 127) / 255);
+            o[2] = std::uint8_t((Byte(blue[i]) * a + 127) / 255);
+        }
+    }
+}
+
+}  // namespace zatimport

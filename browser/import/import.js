@@ -10,7 +10,9 @@
 "use strict";
 
 const ZatImport = (function () {
-  const OUTPUT = {width: 320, height: 200, fps: 10, frameCap: 600, dither: 0};
+  // Dithering below 0: as zat import decides when not told (stills and slideshows dithered,
+  // moving pictures not).
+  const OUTPUT = {width: 320, height: 200, fps: 10, frameCap: 600, dither: -1};
   const FITS = {crop: 0, pad: 1, stretch: 2};
 
   // ---- The worker ---------------------------------------------------------------------------
@@ -125,16 +127,17 @@ const ZatImport = (function () {
   }
 
   // A video, decoded in the worker; where its decoder or demuxer cannot take the file, played
-  // in a <video> element instead.
+  // in a <video> element instead. Gives how many source frames it held (2 when not known).
   async function decodeVideo(job, file, sniffed) {
     const decoded = await job.worker.call({call: "decodeVideo", file, offset: job.offset, inputs: job.files.length,
                                            width: OUTPUT.width, height: OUTPUT.height, fps: OUTPUT.fps});
     if (decoded.fallback) {
       console.log("import: " + file.name + " is played in a <video> element: " + decoded.fallback);
       await playVideo(job, file, sniffed);
-      return;
+      return 2;
     }
     job.offset += decoded.end;
+    return decoded.decoded;
   }
 
   // A video read at every output frame's time: the frame a <video> shows once it has seeked
@@ -179,7 +182,7 @@ const ZatImport = (function () {
         video.currentTime = Math.max(0, time);
         await once(video, "seeked", "error").catch(() => { throw new Refusal(file.name + ": damaged, it cannot be read past " + time.toFixed(1) + " s"); });
         job.check();
-        state = await job.offer(await job.fitter.draw(video, place), job.offset + time);
+        state = await job.offerPicture(video, place, job.offset + time);
       }
       await job.finish(job.offset + duration);
       if (state.full || !state.room) {
@@ -249,8 +252,8 @@ const ZatImport = (function () {
             break;
           }
           if (!place) place = await job.place(image.displayWidth, image.displayHeight);
-          state = await job.offer(await job.fitter.draw(image, place), job.offset + time);
           const length = count === 1 ? place.still : (image.duration ? image.duration / 1e6 : 0.1);
+          state = await job.offerPicture(image, place, job.offset + time);
           image.close();
           durations.push(length);
           time += length;
@@ -258,15 +261,12 @@ const ZatImport = (function () {
         }
         await job.finish(job.offset + time);
         job.offset += time;
+        return durations.length;
       } finally {
         decoder.close();
       }
-      return;
     }
-    if (type === "image/gif") {
-      await decodeGifByScript(job, file);
-      return;
-    }
+    if (type === "image/gif") return decodeGifByScript(job, file);
     // Without ImageDecoder: the browser's picture decoding, a still (the first frame).
     let bitmap;
     try {
@@ -275,10 +275,11 @@ const ZatImport = (function () {
       throw new Refusal(file.name + ": damaged, the picture cannot be decoded");
     }
     const place = await job.place(bitmap.width, bitmap.height);
-    await job.offer(await job.fitter.draw(bitmap, place), job.offset);
+    await job.offerPicture(bitmap, place, job.offset);
     bitmap.close();
     await job.finish(job.offset + place.still);
     job.offset += place.still;
+    return 1;
   }
 
   // Browsers without ImageDecoder: the GIF decoded by omggif (import/omggif.js, loaded the
@@ -315,7 +316,7 @@ const ZatImport = (function () {
     const context = canvas.getContext("2d", {willReadFrequently: true});
     const picture = context.createImageData(width, height);
     const place = await job.place(width, height);
-    let time = 0, state = null, previous = null, kept = null;
+    let time = 0, state = null, previous = null, kept = null, frames = 0;
     for (let i = 0; i < count; ++i) {
       if (state && state.full) {
         await job.worker.call({call: "beyond"});
@@ -336,7 +337,8 @@ const ZatImport = (function () {
         break;  // a damaged tail: what was decoded stands
       }
       context.putImageData(picture, 0, 0);
-      state = await job.offer(await job.fitter.draw(canvas, place), job.offset + time);
+      state = await job.offerPicture(canvas, place, job.offset + time);
+      ++frames;
       // Delays of a hundredth of a second or none are shown as a tenth, as browsers do.
       const length = count === 1 ? place.still : (info.delay > 1 ? info.delay / 100 : 0.1);
       time += length;
@@ -346,6 +348,7 @@ const ZatImport = (function () {
     }
     await job.finish(job.offset + time);
     job.offset += time;
+    return frames;
   }
 
   // ---- One import ---------------------------------------------------------------------------
@@ -383,6 +386,17 @@ const ZatImport = (function () {
     async expect(seconds) {
       this.expected = (await this.worker.call({call: "expected", seconds})).expected;
     }
+    // A decoded picture (a VideoFrame, a picture, a canvas or a <video> element) on screen at
+    // `time`: handed to the worker, which fits it as zat import does; where the browser has
+    // no VideoFrame it is fitted here on a canvas.
+    async offerPicture(source, place, time) {
+      if (typeof VideoFrame === "undefined") return this.offer(await this.fitter.draw(source, place), time);
+      this.check();
+      const frame = source instanceof VideoFrame ? source : new VideoFrame(source, {timestamp: 0});
+      const state = await this.worker.call({call: "offerFrame", frame, time}, [frame]);
+      this.progress(state.picked, this.expected, performance.now() - this.started);
+      return state;
+    }
     async offer(rgba, time) {
       this.check();
       const state = await this.worker.call({call: "offer", rgba, time}, [rgba]);
@@ -404,10 +418,11 @@ const ZatImport = (function () {
         if (file.size === 0) throw new Refusal(file.name + " is empty (0 bytes): there is nothing to import");
         const sniffed = await this.worker.call({call: "sniff", file});
         this.check();
-        if (sniffed.kind === "picture") await decodePicture(this, file, sniffed);
-        else if (sniffed.kind === "video") await decodeVideo(this, file, sniffed);
+        let frames;
+        if (sniffed.kind === "picture") frames = await decodePicture(this, file, sniffed);
+        else if (sniffed.kind === "video") frames = await decodeVideo(this, file, sniffed);
         else throw new Refusal(file.name + " is not a video, animation or picture that can be read");
-        const state = await this.worker.call({call: "state"});
+        const state = await this.worker.call({call: "input", frames});
         if (state.full) break;
       }
       const state = await this.worker.call({call: "state"});
@@ -542,6 +557,7 @@ const ZatImport = (function () {
       const report = hooks.install(made);
       let text = report || ("\u201c" + title + "\u201d is ready: " + made.frames + (made.frames === 1 ? " frame" : " frames") + ", choose it in the game's list.");
       if (!report && made.capped) text += " The clip goes on: it was cut at " + made.frames + " frames.";
+      if (!report && made.topKept) text += " A tall picture: its top 4:3 was kept (the pad fit keeps it whole).";
       hooks.status(text);
       close();
     } catch (error) {

@@ -63,18 +63,57 @@ function loadDemuxer() {
 // to keep the decoder busy, and each decoded 1080p frame is three to eight megabytes.
 const IN_FLIGHT = 6;
 
-// Fits a decoded frame onto the output, as the worker's placement says, and hands it to the
-// picker at `time`. The browser scales and cuts; the picture is black where it leaves room.
+// The layouts of decoded pictures the import program fits itself, as zat import fits them
+// (see ZiOfferPicture), and the colour matrices it knows.
+const FORMATS = {I420: 0, I420A: 1, I422: 2, I444: 3, NV12: 4, RGBA: 5, RGBX: 6, BGRA: 7, BGRX: 8};
+const MATRICES = {bt470bg: 0, smpte170m: 0, bt709: 1, fcc: 2, smpte240m: 3, "bt2020-ncl": 4};
+
+// Fits a decoded frame (a VideoFrame) onto the output and hands it to the picker at `time`.
+// Its pixels are copied out as the decoder laid them and fitted by the import program with
+// zat import's colour conversion and scaling, so that both make the same frames; a layout it
+// does not know is scaled by the browser instead. The picture is black where the fit leaves
+// room.
 class Fitter {
   constructor(m, width, height) {
     this.m = m;
     this.width = width;
     this.height = height;
-    this.canvas = new OffscreenCanvas(width, height);
-    this.context = this.canvas.getContext("2d", {willReadFrequently: true, alpha: false});
     this.at = m._malloc(width * height * 4);
+    this.info = m._malloc(16 * 4);
+    this.picture = 0;
+    this.pictureSize = 0;
+    this.copy = null;
   }
   async offer(frame, place, time) {
+    const m = this.m;
+    const format = FORMATS[frame.format];
+    if (format === undefined) return this.offerScaled(frame, place, time);
+    const size = frame.allocationSize();
+    if (!this.copy || this.copy.length < size) this.copy = new Uint8Array(size);
+    const layout = await frame.copyTo(this.copy);
+    if (size > this.pictureSize) {
+      if (this.picture) m._free(this.picture);
+      this.picture = m._malloc(size);
+      this.pictureSize = this.picture ? size : 0;
+      if (!this.picture) throw new Error("out of memory");
+    }
+    m.HEAPU8.set(this.copy.subarray(0, size), this.picture);
+    const rect = frame.visibleRect;
+    const space = frame.colorSpace || {};
+    const info = [format, rect.width, rect.height];
+    for (let i = 0; i < 4; ++i) info.push(layout[i] ? layout[i].offset : 0, layout[i] ? layout[i].stride : 0);
+    info.push(MATRICES[space.matrix] || 0, space.fullRange ? 1 : 0);
+    m.HEAP32.set(info, this.info >> 2);
+    const aspect = (frame.displayWidth / rect.width) / (frame.displayHeight / rect.height);
+    m._ZiOfferPicture(this.picture, this.info, Number.isFinite(aspect) && aspect > 0 ? aspect : 1, time);
+  }
+  // The browser cuts and scales the picture.
+  async offerScaled(frame, place, time) {
+    place = place || calls.place(this.m, {width: frame.displayWidth, height: frame.displayHeight});
+    if (!this.canvas) {
+      this.canvas = new OffscreenCanvas(this.width, this.height);
+      this.context = this.canvas.getContext("2d", {willReadFrequently: true, alpha: false});
+    }
     const [sx, sy, sw, sh] = place.src;
     const [ox, oy, ow, oh] = place.out;
     const small = await createImageBitmap(frame, sx, sy, sw, sh,
@@ -88,7 +127,11 @@ class Fitter {
     this.m.HEAPU8.set(pixels, this.at);
     this.m._ZiOffer(this.at, time);
   }
-  end() { this.m._free(this.at); }
+  end() {
+    this.m._free(this.at);
+    this.m._free(this.info);
+    if (this.picture) this.m._free(this.picture);
+  }
 }
 
 // A video decoded by the browser's VideoDecoder from the packets the demuxer reads, onto the
@@ -230,7 +273,7 @@ async function decodeVideo(m, a) {
       m._ZiFinish(a.offset + end);
       progress();
     }
-    return {end, damaged};
+    return {end, damaged, decoded};
   } finally {
     if (pending) pending.frame.close();
     for (const frame of ready) frame.close();
@@ -240,12 +283,31 @@ async function decodeVideo(m, a) {
   }
 }
 
+// The fitter for the pictures the page decodes and hands over.
+let pictures = null;
+
 const calls = {
   sniff: function (m, a) { return sniffFile(a.file); },
   decodeVideo: decodeVideo,
   begin: function (m, a) {
     m._ZiBegin(a.width, a.height, a.fit, a.fps, a.frameCap, a.dither);
+    if (pictures) pictures.end();
+    pictures = new Fitter(m, a.width, a.height);
     return {};
+  },
+  // A decoded picture (a VideoFrame, handed over) comes on screen at `a.time`.
+  offerFrame: async function (m, a) {
+    try {
+      await pictures.offer(a.frame, null, a.time);
+    } finally {
+      a.frame.close();
+    }
+    return state(m);
+  },
+  // An input is done; it held `a.frames` source frames.
+  input: function (m, a) {
+    m._ZiInput(a.frames);
+    return state(m);
   },
   place: function (m, a) {
     const out = m._malloc(32);
@@ -285,7 +347,7 @@ const calls = {
     const files = collect(m.FS, "/import", "", []);
     files.sort(function (x, y) { return Number(/\.set$/i.test(x.path)) - Number(/\.set$/i.test(y.path)); });
     const transfer = files.filter(function (f) { return f.bytes; }).map(function (f) { return f.bytes.buffer; });
-    return {base: message, files: files, capped: !!m._ZiCapped(), transfer: transfer};
+    return {base: message, files: files, capped: !!m._ZiCapped(), topKept: !!m._ZiTopKept(), transfer: transfer};
   },
 };
 

@@ -56,6 +56,15 @@ ffmpeg("-f", "lavfi", "-i", `color=c=${hex(QUARTERS[1])}:s=400x300:d=1`, "-frame
 ffmpeg("-f", "lavfi", "-i", "testsrc2=s=1280x720:r=30:d=1", "-c:v", "libvpx", "-b:v", "4M", clip("colourful.webm"));
 for (const [i, c] of [QUARTERS[0], QUARTERS[2], QUARTERS[3]].entries())
   ffmpeg("-f", "lavfi", "-i", `color=c=${hex(c)}:s=320x240:d=1`, "-frames:v", "1", clip(`picture${i + 1}.png`));
+// A smooth gradient still of far more colours than a palette holds, which bands unless
+// dithered; a tall picture whose top part is red and the rest blue.
+ffmpeg("-f", "lavfi", "-i", "color=s=320x240:d=1", "-vf",
+  "format=rgb24,geq=r='X*255/319':g='Y*255/239':b='128+100*sin(X/40)*cos(Y/30)'", "-frames:v", "1", clip("gradient.png"));
+ffmpeg("-f", "lavfi", "-i", "color=s=320x240:r=10:d=1", "-vf",
+  "format=rgb24,geq=r='X*255/319':g='Y*255/239':b='128+100*sin(X/40+T*3)*cos(Y/30)'", "-c:v", "libvpx", "-b:v", "4M",
+  clip("gradient.webm"));
+ffmpeg("-f", "lavfi", "-i", "color=c=blue:s=240x320:d=1", "-vf", "drawbox=x=0:y=0:w=240:h=100:c=red:t=fill",
+  "-frames:v", "1", clip("tall.png"));
 fs.writeFileSync(clip("empty.webm"), "");
 fs.writeFileSync(clip("notes.mp4"), "These are notes, not a video.\n".repeat(20));
 ffmpeg("-f", "lavfi", "-i", "testsrc=s=320x240:r=10:d=1", "-c:v", "prores_ks", clip("camera.mov"));
@@ -202,7 +211,8 @@ try {
   // The GIF with a palette per frame, the still, and three pictures together.
   const table = [
     { what: "the GIF with a palette per frame", files: [clip("palettes.gif")], frames: 10 },
-    { what: "a WebM of many thousand colours", files: [clip("colourful.webm")], frames: 10 },
+    // Fine detail: the page fits it as zat import does (colour conversion and scaling alike).
+    { what: "a WebM of many thousand colours", files: [clip("colourful.webm")], frames: 10, againstDesktop: true },
     { what: "the PNG still", files: [clip("still.png")], frames: 1, colours: [QUARTERS[1]] },
     // Several pictures are a slideshow, each held 3 s.
     { what: "three pictures together", files: [1, 2, 3].map((i) => clip(`picture${i}.png`)), frames: 90,
@@ -219,11 +229,61 @@ try {
     if (c.colours)
       check(c.colours.every((colour, i) => near(made.frames[i * made.frames.length / c.colours.length].rgb(160, 100), colour)),
         `${c.what}: each frame its picture's colour`);
+    if (c.againstDesktop) {
+      const desktop = path.join(work, `test-${i + 1}-desktop.zat`);
+      execFileSync(zat, ["import", ...c.files, "-o", desktop, "-q"], { stdio: "ignore" });
+      const theirs = framesOf(desktop);
+      const db = theirs.length === made.frames.length ? psnr(theirs, made.frames) : 0;
+      check(db >= 40, `${c.what}: PSNR between the page's and zat import's frames is ${db.toFixed(1)} dB (at least 40)`);
+    }
     if (c.files.length === 1 && /gif$/.test(c.files[0])) {
       // testsrc2's frames differ from each other: each came from its own palette.
       const distinct = new Set(made.frames.map((f) => Buffer.from(f.indices).toString("base64")));
       check(distinct.size === c.frames, `${c.what}: every frame its own picture (${distinct.size})`);
     }
+  }
+
+  // Dithered as zat import dithers when not told: a still (or slideshow) is, a video is not.
+  // How often a pixel's colour differs from its right-hand neighbour's tells dithering from
+  // bands; the page's figure must lie nearer zat import's default than the other setting's.
+  {
+    const changes = (frames) => {
+      let n = 0;
+      for (const f of frames)
+        for (let y = 0; y < f.height; ++y)
+          for (let x = 0; x + 1 < f.width; ++x) n += f.indices[y * f.width + x] !== f.indices[y * f.width + x + 1] ? 1 : 0;
+      return n / frames.length;
+    };
+    const cases = [
+      { what: "the gradient still", file: "gradient.png", dithered: true },
+      { what: "the moving gradient WebM", file: "gradient.webm", dithered: false },
+    ];
+    for (const [i, c] of cases.entries()) {
+      const title = "Dither " + (i + 1);
+      const made = await registered((await importFiles([clip(c.file)], title)).added, title);
+      check(made !== null, `${c.what} is registered for the dithering's comparison`);
+      if (!made) continue;
+      const desktop = (dither) => {
+        const out = path.join(work, `dither-${i}-${dither}.zat`);
+        execFileSync(zat, ["import", clip(c.file), "-o", out, "-q", ...(dither === null ? [] : ["--dither", dither])], { stdio: "ignore" });
+        return framesOf(out);
+      };
+      const byDefault = desktop(null);
+      const theirs = changes(byDefault), other = changes(desktop(c.dithered ? "0" : "1")), ours = changes(made.frames);
+      check(Math.abs(theirs - other) > 0.3 * Math.max(theirs, other),
+        `${c.what}: dithering shows in it (zat import ${theirs.toFixed(0)} changes a row of pixels, ${other.toFixed(0)} the other way)`);
+      check(Math.abs(ours - theirs) < Math.abs(ours - other),
+        `${c.what}: the page ${c.dithered ? "dithers" : "does not dither"} it as zat import does by default (${ours.toFixed(0)} changes, zat import ${theirs.toFixed(0)}, the other way ${other.toFixed(0)})`);
+    }
+  }
+
+  // A tall picture keeps its top, as zat import's crop keeps it, and the page says so.
+  {
+    const r = await importFiles([clip("tall.png")], "Tall picture");
+    const made = await registered(r.added, "Tall picture");
+    check(made !== null && /top 4:3 was kept/.test(r.status), `a tall picture is imported and the page says its top was kept (${r.status})`);
+    if (made) check(near(made.frames[0].rgb(160, 60), [255, 0, 0]) && near(made.frames[0].rgb(160, 190), [0, 0, 255]),
+      `its top is kept, not its middle (${made.frames[0].rgb(160, 60).join("/")} at a third of the height)`);
   }
 
   // A title in use, in any letter case, is refused before anything is made.

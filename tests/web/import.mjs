@@ -65,6 +65,21 @@ ffmpeg("-f", "lavfi", "-i", "color=s=320x240:r=10:d=1", "-vf",
   clip("gradient.webm"));
 ffmpeg("-f", "lavfi", "-i", "color=c=blue:s=240x320:d=1", "-vf", "drawbox=x=0:y=0:w=240:h=100:c=red:t=fill",
   "-frames:v", "1", clip("tall.png"));
+// Eight source frames at 4 a second, each one colour, in the containers and codecs the page
+// decodes by WebCodecs: output frame k (at k / 10 s) must be source frame floor(k * 4 / 10).
+const STEPS = [[255, 0, 0], [0, 200, 0], [0, 0, 255], [255, 255, 0], [0, 255, 255], [255, 0, 255], [255, 255, 255], [0, 0, 0]];
+for (const [i, c] of STEPS.entries())
+  ffmpeg("-f", "lavfi", "-i", `color=c=${hex(c)}:s=320x240:d=1`, "-frames:v", "1", clip(`step${i}.png`));
+function stepsClip(name, ...codec) {
+  ffmpeg("-framerate", "4", "-i", clip("step%d.png"), ...codec, "-pix_fmt", "yuv420p", clip(name));
+  return clip(name);
+}
+const stepClips = [
+  { file: stepsClip("steps.webm", "-c:v", "libvpx-vp9", "-b:v", "1M"), what: "VP9 in WebM" },
+  { file: stepsClip("steps.mp4", "-c:v", "libx264", "-bf", "2"), what: "H.264 in MP4, with B-frames" },
+  { file: stepsClip("steps.mov", "-c:v", "libx264"), what: "H.264 in MOV" },
+  { file: stepsClip("steps-av1.mp4", "-c:v", "libaom-av1", "-cpu-used", "8", "-b:v", "500k"), what: "AV1 in MP4" },
+];
 fs.writeFileSync(clip("empty.webm"), "");
 fs.writeFileSync(clip("notes.mp4"), "These are notes, not a video.\n".repeat(20));
 ffmpeg("-f", "lavfi", "-i", "testsrc=s=320x240:r=10:d=1", "-c:v", "prores_ks", clip("camera.mov"));
@@ -98,10 +113,13 @@ function check(ok, what) {
 try {
   const page = await browser.newPage();
   const problems = [];
+  const said = [];  // what the page logs: which videos it had to play in a <video> element
   page.on("pageerror", (error) => problems.push(error.message));
   page.on("console", (message) => {
+    said.push(message.text());
     if (process.env.ZAT_WEB_VERBOSE) console.log("page:", message.text());
   });
+  const played = (file) => said.some((line) => line.includes(path.basename(file) + " is played in a <video> element"));
   await page.goto(address);
   await page.waitForFunction(() => Module.calledRun && FS.readdir("/zat").length > 2, { timeout: 60000 });
 
@@ -183,7 +201,7 @@ try {
   {
     const r = await importFiles([webm], "Pattern clip");
     const made = await registered(r.added, "Pattern clip");
-    check(made !== null, `the WebM is registered (${r.status})`);
+    check(made !== null && !played(webm), `the WebM is decoded by WebCodecs and registered (${r.status})`);
     if (made) {
       check(made.frames.length === 20, `the WebM gives 20 frames for 2 s (${made.frames.length})`);
       check(made.tiles === 12 && made.hasTitle, `its set file holds the title and its 12 tiles are cut (${made.tiles})`);
@@ -206,6 +224,18 @@ try {
         check(db >= 40, `PSNR between the page's and the desktop's import is ${db.toFixed(1)} dB (at least 40)`);
       }
     }
+  }
+
+  // Videos decoded by WebCodecs: each output frame is the source frame on screen at its time.
+  for (const [i, c] of stepClips.entries()) {
+    const title = "Steps " + (i + 1);
+    const r = await importFiles([c.file], title);
+    const made = await registered(r.added, title);
+    check(made !== null && !played(c.file), `${c.what} is decoded by WebCodecs and registered (${r.status})`);
+    if (!made) continue;
+    const wrong = made.frames.map((f, k) => [k, f.rgb(160, 100)]).filter(([k, rgb]) => !near(rgb, STEPS[Math.floor(k * 4 / 10)], 40));
+    check(made.frames.length === 20 && wrong.length === 0,
+      `${c.what}: 20 frames, frame k source frame floor(k * 0.4) (${made.frames.length}; wrong: ${wrong.map(([k, rgb]) => k + "=" + rgb.join("/")).join(" ")})`);
   }
 
   // The GIF with a palette per frame, the still, and three pictures together.

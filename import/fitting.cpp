@@ -15,32 +15,34 @@ float Cubic(double x) {
     return 0;
 }
 
-// For each of `count` outputs, the source samples it takes and their weights: output j is
-// centred on source sample position first + j * step (in samples, 0 the first one's centre),
-// and the kernel is widened by `step` when the source is shrunk. Samples outside lo..hi take
-// the nearest edge sample's value.
+// For each of `count` outputs, the run of source samples it takes and their weights: output
+// j is centred on source sample position first + j * step (in samples, 0 the first one's
+// centre), and the kernel is widened by `step` when the source is shrunk. Samples outside
+// lo..hi take the nearest edge sample's value: their weights go to that sample.
 struct Taps {
     int size = 0;
-    std::vector<int> index;
-    std::vector<float> weight;
+    std::vector<int> start;
+    std::vector<float> weight;  // `size` for each output, from its start
 
     Taps(double first, double step, int count, int lo, int hi) {
         const double widen = std::max(1.0, step);
         size = int(std::ceil(4 * widen)) + 1;
-        index.resize(std::size_t(count) * std::size_t(size));
-        weight.resize(index.size());
+        start.resize(std::size_t(count));
+        weight.assign(std::size_t(count) * std::size_t(size), 0);
         for (int j = 0; j < count; ++j) {
             const double centre = first + j * step;
             const int from = int(std::floor(centre - 2 * widen)) + 1;
+            const int begin = std::clamp(from, lo, hi);
+            start[std::size_t(j)] = begin;
+            float* k = &weight[std::size_t(j) * std::size_t(size)];
             double sum = 0;
             for (int t = 0; t < size; ++t) {
                 const float w = Cubic((from + t - centre) / widen);
-                index[std::size_t(j * size + t)] = std::clamp(from + t, lo, hi);
-                weight[std::size_t(j * size + t)] = w;
+                k[std::clamp(from + t, lo, hi) - begin] += w;
                 sum += w;
             }
             if (sum != 0)
-                for (int t = 0; t < size; ++t) weight[std::size_t(j * size + t)] /= float(sum);
+                for (int t = 0; t < size; ++t) k[t] = float(k[t] / sum);
         }
     }
 };
@@ -63,31 +65,37 @@ void Scale(const PlaneView& plane, const Placement& p, int shiftX, int shiftY, d
     const int hiY = std::clamp(int(std::ceil((p.srcY + p.srcH) / fy)) - 1, loY, plane.height - 1);
     const Taps across((p.srcX + 0.5 * stepX - 0.5 - sitingX) / fx, stepX / fx, w, loX, hiX);
     const Taps down((p.srcY + 0.5 * stepY - 0.5 - sitingY) / fy, stepY / fy, h, loY, hiY);
-    // Rows of the plane scaled across, for the rows the scaling down takes.
-    const int first = *std::min_element(down.index.begin(), down.index.end());
-    const int last = *std::max_element(down.index.begin(), down.index.end());
-    rows.assign(std::size_t(last - first + 1) * std::size_t(w), 0);
-    for (int y = first; y <= last; ++y) {
-        const std::uint8_t* line = plane.data + std::size_t(y) * std::size_t(plane.stride);
-        float* o = rows.data() + std::size_t(y - first) * std::size_t(w);
-        for (int x = 0; x < w; ++x) {
-            const int* i = &across.index[std::size_t(x * across.size)];
-            const float* k = &across.weight[std::size_t(x * across.size)];
-            float sum = 0;
-            for (int t = 0; t < across.size; ++t) sum += k[t] * line[std::size_t(i[t]) * std::size_t(plane.step)];
-            o[x] = sum;
-        }
-    }
-    out.assign(std::size_t(w) * std::size_t(h), 0);
+    // Down first, over the columns the scaling across takes: runs of bytes in a row, which
+    // the compiler can turn into wide operations; then across.
+    const int columns = hiX - loX + 1;
+    // (A run across may reach past the last column with weights of 0: room for it.)
+    rows.assign(std::size_t(h) * std::size_t(columns) + std::size_t(across.size), 0);
     for (int y = 0; y < h; ++y) {
-        const int* i = &down.index[std::size_t(y * down.size)];
-        const float* k = &down.weight[std::size_t(y * down.size)];
-        float* o = out.data() + std::size_t(y) * std::size_t(w);
+        float* o = rows.data() + std::size_t(y) * std::size_t(columns);
+        const float* k = &down.weight[std::size_t(y) * std::size_t(down.size)];
         for (int t = 0; t < down.size; ++t) {
-            const float* in = rows.data() + std::size_t(i[t] - first) * std::size_t(w);
             const float kt = k[t];
             if (kt == 0) continue;
-            for (int x = 0; x < w; ++x) o[x] += kt * in[x];
+            const std::uint8_t* line = plane.data +
+                                       std::size_t(down.start[std::size_t(y)] + t) * std::size_t(plane.stride) +
+                                       std::size_t(loX) * std::size_t(plane.step);
+            if (plane.step == 1) {
+                for (int x = 0; x < columns; ++x) o[x] += kt * float(line[x]);
+            } else {
+                for (int x = 0; x < columns; ++x) o[x] += kt * float(line[std::size_t(x) * std::size_t(plane.step)]);
+            }
+        }
+    }
+    out.resize(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const float* in = rows.data() + std::size_t(y) * std::size_t(columns);
+        float* o = out.data() + std::size_t(y) * std::size_t(w);
+        for (int x = 0; x < w; ++x) {
+            const float* k = &across.weight[std::size_t(x) * std::size_t(across.size)];
+            const float* from = in + (across.start[std::size_t(x)] - loX);
+            float sum = 0;
+            for (int t = 0; t < across.size; ++t) sum += k[t] * from[t];
+            o[x] = sum;
         }
     }
 }

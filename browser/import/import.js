@@ -137,6 +137,7 @@ const ZatImport = (function () {
       return 2;
     }
     job.offset += decoded.end;
+    if (decoded.damaged) job.damaged = file.name;
     return decoded.decoded;
   }
 
@@ -243,6 +244,7 @@ const ZatImport = (function () {
             image = (await decoder.decode({frameIndex: i})).image;
           } catch (error) {
             if (i === 0) throw new Refusal(file.name + ": damaged, the picture cannot be decoded");
+            job.damaged = file.name;
             break;  // a damaged tail: what was decoded stands
           }
           job.check();
@@ -334,6 +336,7 @@ const ZatImport = (function () {
         reader.decodeAndBlitFrameRGBA(i, picture.data);
       } catch (error) {
         if (i === 0) throw new Refusal(file.name + ": damaged, the picture cannot be decoded");
+        job.damaged = file.name;
         break;  // a damaged tail: what was decoded stands
       }
       context.putImageData(picture, 0, 0);
@@ -363,6 +366,7 @@ const ZatImport = (function () {
       this.offset = 0;
       this.expected = 0;
       this.cancelled = false;
+      this.damaged = "";  // an input whose decoding stopped at damage, its frames kept
       this.cancellers = [];
       this.started = performance.now();
       this.worker.onProgress = (state) => {
@@ -557,6 +561,7 @@ const ZatImport = (function () {
       const report = hooks.install(made);
       let text = report || ("\u201c" + title + "\u201d is ready: " + made.frames + (made.frames === 1 ? " frame" : " frames") + ", choose it in the game's list.");
       if (!report && made.capped) text += " The clip goes on: it was cut at " + made.frames + " frames.";
+      if (!report && mine.damaged) text += " The rest of " + mine.damaged + " is damaged: the frames before the damage were taken.";
       if (!report && made.topKept) text += " A tall picture: its top 4:3 was kept (the pad fit keeps it whole).";
       hooks.status(text);
       close();

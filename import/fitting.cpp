@@ -70,21 +70,41 @@ void Scale(const PlaneView& plane, const Placement& p, int shiftX, int shiftY, d
     const int columns = hiX - loX + 1;
     // (A run across may reach past the last column with weights of 0: room for it.)
     rows.assign(std::size_t(h) * std::size_t(columns) + std::size_t(across.size), 0);
+    const std::size_t step = std::size_t(plane.step);
     for (int y = 0; y < h; ++y) {
         float* o = rows.data() + std::size_t(y) * std::size_t(columns);
         const float* k = &down.weight[std::size_t(y) * std::size_t(down.size)];
-        for (int t = 0; t < down.size; ++t) {
-            const float kt = k[t];
-            if (kt == 0) continue;
-            const std::uint8_t* line = plane.data +
-                                       std::size_t(down.start[std::size_t(y)] + t) * std::size_t(plane.stride) +
-                                       std::size_t(loX) * std::size_t(plane.step);
-            if (plane.step == 1) {
-                for (int x = 0; x < columns; ++x) o[x] += kt * float(line[x]);
-            } else {
-                for (int x = 0; x < columns; ++x) o[x] += kt * float(line[std::size_t(x) * std::size_t(plane.step)]);
+        const std::uint8_t* line[4] = {};
+        float weight[4] = {};
+        int taken = 0;
+        // Four source rows a pass: a quarter of the loads and stores of the sums.
+        const auto pass = [&] {
+            for (int i = taken; i < 4; ++i) {
+                line[i] = line[0];
+                weight[i] = 0;
             }
+            const float k0 = weight[0], k1 = weight[1], k2 = weight[2], k3 = weight[3];
+            const std::uint8_t *l0 = line[0], *l1 = line[1], *l2 = line[2], *l3 = line[3];
+            if (step == 1) {
+                for (int x = 0; x < columns; ++x)
+                    o[x] += k0 * float(l0[x]) + k1 * float(l1[x]) + k2 * float(l2[x]) + k3 * float(l3[x]);
+            } else {
+                for (int x = 0; x < columns; ++x) {
+                    const std::size_t at = std::size_t(x) * step;
+                    o[x] += k0 * float(l0[at]) + k1 * float(l1[at]) + k2 * float(l2[at]) + k3 * float(l3[at]);
+                }
+            }
+            taken = 0;
+        };
+        for (int t = 0; t < down.size; ++t) {
+            if (k[t] == 0) continue;
+            line[taken] = plane.data +
+                          std::size_t(down.start[std::size_t(y)] + t) * std::size_t(plane.stride) +
+                          std::size_t(loX) * step;
+            weight[taken] = k[t];
+            if (++taken == 4) pass();
         }
+        if (taken > 0) pass();
     }
     out.resize(std::size_t(w) * std::size_t(h));
     for (int y = 0; y < h; ++y) {
@@ -93,15 +113,22 @@ void Scale(const PlaneView& plane, const Placement& p, int shiftX, int shiftY, d
         for (int x = 0; x < w; ++x) {
             const float* k = &across.weight[std::size_t(x) * std::size_t(across.size)];
             const float* from = in + (across.start[std::size_t(x)] - loX);
-            float sum = 0;
-            for (int t = 0; t < across.size; ++t) sum += k[t] * from[t];
-            o[x] = sum;
+            // Two sums, so that each addition need not wait for the one before.
+            float even = 0, odd = 0;
+            int t = 0;
+            for (; t + 1 < across.size; t += 2) {
+                even += k[t] * from[t];
+                odd += k[t + 1] * from[t + 1];
+            }
+            if (t < across.size) even += k[t] * from[t];
+            o[x] = even + odd;
         }
     }
 }
 
+// The nearest byte to v (halves up), within 0 to 255.
 std::uint8_t Byte(double v) {
-    return std::uint8_t(std::clamp(std::lround(v), 0l, 255l));
+    return v <= 0 ? 0 : v >= 255 ? 255 : std::uint8_t(v + 0.5);
 }
 
 // Where the fitted picture lands in the output frame, the rest black.

@@ -64,21 +64,67 @@ function loadDemuxer() {
 const IN_FLIGHT = 6;
 
 // Fits a decoded frame onto the output, as the worker's placement says, and hands it to the
-// picker at `time`. The browser scales and cuts; the picture is black where it leaves room.
+// picker at `time`; the picture is black where it leaves room. The part taken is copied out
+// of the frame in red-green-blue into one buffer kept for the whole clip, and the browser
+// scales that: a video frame drawn or made into a bitmap directly leaves a full-size copy
+// behind in the browser's caches, hundreds of megabytes over a clip.
 class Fitter {
-  constructor(m, width, height) {
+  constructor(m, width, height, inputs) {
     this.m = m;
+    this.inputs = inputs;
+    this.place = null;
+    this.placed = "";  // the size of picture `place` is for
     this.width = width;
     this.height = height;
     this.canvas = new OffscreenCanvas(width, height);
     this.context = this.canvas.getContext("2d", {willReadFrequently: true, alpha: false});
     this.at = m._malloc(width * height * 4);
+    this.taken = null;  // ImageData the part taken is copied into
+    this.copies = true;  // false once a frame could not be copied out in red-green-blue
   }
-  async offer(frame, place, time) {
+  // Where the frame's visible picture goes, as zat import places it (its pixels as wide as
+  // the frame's display size says); a clip may change its picture size on the way.
+  placeFor(frame) {
+    const v = frame.visibleRect;
+    const key = [v.width, v.height, frame.displayWidth, frame.displayHeight].join(" ");
+    if (key !== this.placed) {
+      const aspect = (frame.displayWidth / v.width) / (frame.displayHeight / v.height);
+      this.place = calls.place(this.m, {width: v.width, height: v.height, pixelAspect: aspect, inputs: this.inputs});
+      this.placed = key;
+    }
+    return this.place;
+  }
+  // The part of `frame` that `place` takes (in its visible pixels), scaled to its size on
+  // the output.
+  async scaled(frame, place) {
     const [sx, sy, sw, sh] = place.src;
-    const [ox, oy, ow, oh] = place.out;
-    const small = await createImageBitmap(frame, sx, sy, sw, sh,
-                                          {resizeWidth: ow, resizeHeight: oh, resizeQuality: "high"});
+    const [, , ow, oh] = place.out;
+    const resize = {resizeWidth: ow, resizeHeight: oh, resizeQuality: "high"};
+    if (this.copies) {
+      // A rectangle of a frame whose colours are sampled at every other pixel starts and ends
+      // on even pixels: the part taken, widened by a pixel where it must be.
+      const v = frame.visibleRect;
+      const x = v.x + sx - ((v.x + sx) & 1), y = v.y + sy - ((v.y + sy) & 1);
+      const right = Math.min(v.x + v.width, v.x + sx + sw + 1 & ~1), bottom = Math.min(v.y + v.height, v.y + sy + sh + 1 & ~1);
+      const w = right - x, h = bottom - y;
+      if (!this.taken || this.taken.width !== w || this.taken.height !== h) this.taken = new ImageData(w, h);
+      try {
+        await frame.copyTo(this.taken.data, {rect: {x, y, width: w, height: h}, format: "RGBX", colorSpace: "srgb"});
+        return await createImageBitmap(this.taken, v.x + sx - x, v.y + sy - y, sw, sh, resize);
+      } catch (error) {
+        console.log("import: frames are drawn directly: " + error.message);
+        this.copies = false;
+        this.taken = null;
+      }
+    }
+    // Drawn from the frame itself, whose size as a picture is its display size.
+    const across = frame.displayWidth / frame.visibleRect.width, down = frame.displayHeight / frame.visibleRect.height;
+    return createImageBitmap(frame, sx * across, sy * down, sw * across, sh * down, resize);
+  }
+  async offer(frame, time) {
+    const place = this.placeFor(frame);
+    const [ox, oy] = place.out;
+    const small = await this.scaled(frame, place);
     const c = this.context;
     c.fillStyle = "#000";
     c.fillRect(0, 0, this.width, this.height);
@@ -126,14 +172,13 @@ async function decodeVideo(m, a) {
     const codedWidth = track.codedWidth, codedHeight = track.codedHeight;
     const problem = m.UTF8ToString(m._ZiSourceProblem(codedWidth, codedHeight));
     if (problem) throw new Refusal(name + ": " + problem);
-    const place = calls.place(m, {width: track.displayWidth, height: track.displayHeight, inputs: a.inputs});
     const origin = await track.getFirstTimestamp();
     const expected = m._ZiExpected(a.offset + Math.max(0, (await track.computeDuration()) - origin));
     const progress = () => self.postMessage({progress: true, picked: m._ZiPicked(), expected});
     progress();
     // Within the same memory bound for decoded pictures as zat import.
     const inFlight = Math.max(1, Math.min(IN_FLIGHT, m._ZiPicturesHeld(codedWidth, codedHeight) - 2));
-    fitter = new Fitter(m, a.width, a.height);
+    fitter = new Fitter(m, a.width, a.height, a.inputs);
 
     let failure = null, wake = null;
     const rouse = () => {
@@ -167,7 +212,7 @@ async function decodeVideo(m, a) {
       if (pending) {
         // The first frame takes the grid times before it too.
         if (!offered || m._ZiCovers(a.offset + pending.t, a.offset + t)) {
-          await fitter.offer(pending.frame, place, a.offset + pending.t);
+          await fitter.offer(pending.frame, a.offset + pending.t);
           offered = true;
           progress();
         }
@@ -226,7 +271,7 @@ async function decodeVideo(m, a) {
     const end = last + (lastLength > 0 ? lastLength : 1 / a.fps);
     if (!full) {
       if (pending && (!offered || m._ZiCovers(a.offset + pending.t, a.offset + end)))
-        await fitter.offer(pending.frame, place, a.offset + pending.t);
+        await fitter.offer(pending.frame, a.offset + pending.t);
       m._ZiFinish(a.offset + end);
       progress();
     }

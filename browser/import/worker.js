@@ -49,20 +49,6 @@ async function sniffFile(file) {
 
 // ---- Video by WebCodecs ---------------------------------------------------------------------
 
-// The demuxer (mediabunny.js, from npm), loaded the first time a video comes.
-let demuxer = null;
-function loadDemuxer() {
-  if (!demuxer) {
-    importScripts("mediabunny.js");
-    demuxer = self.Mediabunny;
-  }
-  return demuxer;
-}
-
-// Chunks given to the decoder and frames it gave back, waiting, at most: a few are enough
-// to keep the decoder busy, and each decoded 1080p frame is three to eight megabytes.
-const IN_FLIGHT = 6;
-
 // Fits a decoded frame onto the output, as the worker's placement says, and hands it to the
 // picker at `time`; the picture is black where it leaves room. The part taken is copied out
 // of the frame in red-green-blue into one buffer kept for the whole clip, and the browser
@@ -137,76 +123,76 @@ class Fitter {
   end() { this.m._free(this.at); }
 }
 
-// A video decoded by the browser's VideoDecoder from the packets the demuxer reads, onto the
-// timeline from `a.offset`: a frame comes on screen at its time (from the track's first) and
-// stays until the next one does; only the frames shown on the output's time grid are scaled,
-// each as soon as the next frame's time says it is shown, and every frame is closed once
-// looked at. {fallback: why} where the decoder or the demuxer cannot take the file (the page
-// then plays it in a <video> element), else {end} with the time this input ends.
+// The decoder's end of the channel to decoder.js, from the page; what it says goes to the
+// video being decoded, and frames that come after that has stopped are closed.
+let decoderPort = null;
+let hearDecoder = null;
+function decoderSaid(event) {
+  if (hearDecoder) hearDecoder(event.data);
+  else if (event.data.frame) event.data.frame.close();
+}
+
+// How many decoded frames may be on their way from the decoder at once, at most: enough to
+// keep it decoding while a frame is scaled here, and each 1080p frame is three megabytes.
+const WAITING = 12;
+
+// A video decoded by the browser's VideoDecoder from the packets the demuxer reads, in a
+// worker of its own (decoder.js), onto the timeline from `a.offset`: a frame comes on screen
+// at its time (from the track's first) and stays until the next one does; only the frames
+// shown on the output's time grid are scaled, each as soon as the next frame's time says it
+// is shown, and every frame is closed once looked at. {fallback: why} where the decoder or
+// the demuxer cannot take the file (the page then plays it in a <video> element), else
+// {end} with the time this input ends.
 async function decodeVideo(m, a) {
-  if (typeof VideoDecoder === "undefined" || typeof OffscreenCanvas === "undefined")
+  if (typeof VideoDecoder === "undefined" || typeof OffscreenCanvas === "undefined" || !decoderPort)
     return {fallback: "no VideoDecoder here"};
   const name = a.file.name;
-  let Mb;
-  try {
-    Mb = loadDemuxer();
-  } catch (error) {
-    return {fallback: "no demuxer: " + error.message};
-  }
-  const input = new Mb.Input({source: new Mb.BlobSource(a.file), formats: Mb.ALL_FORMATS});
-  let decoder = null, fitter = null, pending = null;
-  const ready = [];
-  try {
-    let track, config;
-    try {
-      track = await input.getPrimaryVideoTrack();
-      if (!track) return {fallback: "no video track"};
-      // A turned picture (a phone's upright clip) is shown turned by the <video> element.
-      if (track.rotation) return {fallback: "turned by " + track.rotation};
-      config = await track.getDecoderConfig();
-      if (!config || !(await VideoDecoder.isConfigSupported(config)).supported)
-        return {fallback: "the decoder does not take " + (track.codec || "its codec")};
-    } catch (error) {
-      return {fallback: "the demuxer does not take it: " + error.message};
+  const inbox = [];
+  let wake = null;
+  const rouse = () => {
+    if (wake) {
+      const w = wake;
+      wake = null;
+      w();
     }
-    const codedWidth = track.codedWidth, codedHeight = track.codedHeight;
-    const problem = m.UTF8ToString(m._ZiSourceProblem(codedWidth, codedHeight));
+  };
+  const decoding = decoderPort;
+  hearDecoder = (message) => { inbox.push(message); rouse(); };
+  decoding.postMessage({file: a.file});
+  const next = async () => {
+    while (!inbox.length) await new Promise((resolve) => { wake = resolve; });
+    return inbox.shift();
+  };
+  let fitter = null, pending = null;
+  try {
+    const first = await next();
+    if (first.fallback) return {fallback: first.fallback};
+    const info = first.info;
+    const problem = m.UTF8ToString(m._ZiSourceProblem(info.codedWidth, info.codedHeight));
     if (problem) throw new Refusal(name + ": " + problem);
-    const origin = await track.getFirstTimestamp();
-    const expected = m._ZiExpected(a.offset + Math.max(0, (await track.computeDuration()) - origin));
+    const expected = m._ZiExpected(a.offset + info.duration);
     const progress = () => self.postMessage({progress: true, picked: m._ZiPicked(), expected});
     progress();
     // Within the same memory bound for decoded pictures as zat import.
-    const inFlight = Math.max(1, Math.min(IN_FLIGHT, m._ZiPicturesHeld(codedWidth, codedHeight) - 2));
+    decoding.postMessage({go: Math.max(1, Math.min(WAITING, m._ZiPicturesHeld(info.codedWidth, info.codedHeight) - 2))});
     fitter = new Fitter(m, a.width, a.height, a.inputs);
 
-    let failure = null, wake = null;
-    const rouse = () => {
-      if (wake) {
-        const w = wake;
-        wake = null;
-        w();
+    let last = -1, lastLength = 0, decoded = 0, offered = false, full = false, ended = null;
+    for (;;) {
+      const message = await next();
+      if (message.done) {
+        ended = message.done;
+        break;
       }
-    };
-    decoder = new VideoDecoder({
-      output: (frame) => { ready.push(frame); rouse(); },
-      error: (error) => { failure = error; rouse(); },
-    });
-    decoder.ondequeue = rouse;
-    decoder.configure(config);
-
-    let last = -1, lastLength = 0, decoded = 0, offered = false, full = false, stopped = false;
-    // A decoded frame: the one before it is scaled if it is shown on the grid.
-    const take = async (frame) => {
+      const frame = message.frame;
       ++decoded;
       if (full) {
         // The grid has no room left and the clip goes on.
         m._ZiNoteBeyond();
         frame.close();
-        stopped = true;
-        return;
+        break;
       }
-      let t = frame.timestamp / 1e6 - origin;
+      let t = frame.timestamp / 1e6 - info.origin;
       // Frames that claim to come before their predecessor are shown after it.
       if (t < last) t = last;
       if (pending) {
@@ -219,6 +205,7 @@ async function decodeVideo(m, a) {
         pending.frame.close();
         pending = null;
       }
+      decoding.postMessage({ack: true});
       lastLength = frame.duration > 0 ? frame.duration / 1e6 : last >= 0 ? t - last : 0;
       last = t;
       if (offered && !m._ZiCovers(a.offset + t, Infinity)) {
@@ -227,46 +214,14 @@ async function decodeVideo(m, a) {
         progress();
         full = true;
         frame.close();
-        return;
-      }
-      pending = {frame, t};
-    };
-
-    const packets = new Mb.EncodedPacketSink(track).packets();
-    let read = false, flushed = null, damaged = false;
-    while (!stopped) {
-      while (ready.length && !stopped) await take(ready.shift());
-      if (stopped) break;
-      if (failure) {
-        if (decoded === 0) throw new Refusal(name + ": damaged, the video cannot be decoded");
-        damaged = true;
-        break;
-      }
-      if (!read && decoder.decodeQueueSize + ready.length < inFlight) {
-        let next;
-        try {
-          next = await packets.next();
-        } catch (error) {
-          if (decoded === 0) throw new Refusal(name + ": damaged, it cannot be read");
-          damaged = true;  // a damaged tail: what was decoded stands
-          break;
-        }
-        if (next.done) {
-          read = true;
-          flushed = decoder.flush().then(() => { flushed = true; rouse(); }, (error) => { failure = failure || error; rouse(); });
-        } else {
-          try {
-            decoder.decode(next.value.toEncodedVideoChunk());
-          } catch (error) {
-            failure = error;
-          }
-        }
         continue;
       }
-      if (read && flushed === true && !ready.length) break;
-      await new Promise((resolve) => { wake = resolve; });
+      pending = {frame, t};
     }
-    if (decoded === 0) throw new Refusal(name + ": no frame to take");
+    if (decoded === 0) {
+      if (ended && ended.failed) throw new Refusal(name + ": damaged, the video cannot be decoded");
+      throw new Refusal(name + (ended && ended.unreadable ? ": damaged, it cannot be read" : ": no frame to take"));
+    }
     // The last frame stays its own length (or its predecessor's) on screen.
     const end = last + (lastLength > 0 ? lastLength : 1 / a.fps);
     if (!full) {
@@ -275,17 +230,22 @@ async function decodeVideo(m, a) {
       m._ZiFinish(a.offset + end);
       progress();
     }
-    return {end, damaged};
+    return {end, damaged: !!(ended && (ended.failed || ended.unreadable))};
   } finally {
+    decoding.postMessage({stop: true});
+    hearDecoder = null;
     if (pending) pending.frame.close();
-    for (const frame of ready) frame.close();
-    if (decoder && decoder.state !== "closed") decoder.close();
+    for (const message of inbox) if (message.frame) message.frame.close();
     if (fitter) fitter.end();
-    input.dispose();
   }
 }
 
 const calls = {
+  decoder: function (m, a) {
+    decoderPort = a.port;
+    decoderPort.onmessage = decoderSaid;
+    return {};
+  },
   sniff: function (m, a) { return sniffFile(a.file); },
   decodeVideo: decodeVideo,
   begin: function (m, a) {

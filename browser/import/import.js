@@ -20,6 +20,8 @@ const ZatImport = (function () {
   class Worker_ {
     constructor() {
       this.worker = new Worker(new URL("import/worker.js", document.baseURI));
+      // The video decoder, beside the worker, speaks to it alone.
+      this.decoder = typeof VideoDecoder !== "undefined" ? new Worker(new URL("import/decoder.js", document.baseURI)) : null;
       this.next = 1;
       this.waiting = new Map();
       this.onProgress = null;
@@ -49,8 +51,16 @@ const ZatImport = (function () {
         this.worker.postMessage(message, transfer || []);
       });
     }
+    // The worker hears from the video decoder through a channel of their own.
+    connect() {
+      if (!this.decoder) return Promise.resolve();
+      const channel = new MessageChannel();
+      this.decoder.postMessage({port: channel.port1}, [channel.port1]);
+      return this.call({call: "decoder", port: channel.port2}, [channel.port2]);
+    }
     end() {
       this.worker.terminate();
+      if (this.decoder) this.decoder.terminate();
       for (const waiter of this.waiting.values()) waiter.reject(new Cancelled());
       this.waiting.clear();
     }
@@ -415,6 +425,7 @@ const ZatImport = (function () {
 
     // The files made: {base, files, capped, frames}.
     async run(title) {
+      await this.worker.connect();
       await this.worker.call({call: "begin", width: OUTPUT.width, height: OUTPUT.height, fit: this.fit,
                               fps: OUTPUT.fps, frameCap: OUTPUT.frameCap, dither: OUTPUT.dither});
       for (const file of this.files) {
@@ -464,7 +475,9 @@ const ZatImport = (function () {
       if (entry.folder) {
         FS.mkdir(path);
       } else {
-        FS.writeFile(path + ".part", entry.bytes);
+        // The bytes came from the worker for this alone: the file keeps them, uncopied.
+        // The bytes came from the worker for this alone: the file keeps them, uncopied.
+        FS.writeFile(path + ".part", entry.bytes, {canOwn: true});
         FS.rename(path + ".part", path);
       }
     }

@@ -141,12 +141,13 @@ std::uint8_t* Start(std::vector<std::uint8_t>& rgb, const Placement& p, int widt
 
 void FitYuv(const YuvPicture& picture, const Placement& place, int width, int height,
             std::vector<std::uint8_t>& rgb) {
-    std::vector<float> y, u, v, rows;
+    std::vector<float> y, u, v, opacity, rows;
     // Halved chroma is taken to sit in the middle of the samples it covers, as the
     // desktop's scaler takes it.
     Scale(picture.y, place, 0, 0, 0, 0, y, rows);
     Scale(picture.u, place, picture.shiftX, picture.shiftY, 0.5, 0.5, u, rows);
     Scale(picture.v, place, picture.shiftX, picture.shiftY, 0.5, 0.5, v, rows);
+    if (picture.alpha) Scale(*picture.alpha, place, 0, 0, 0, 0, opacity, rows);
     double kr = 0.299, kb = 0.114;
     switch (picture.matrix) {
         case Matrix::Bt601: break;
@@ -170,6 +171,10 @@ void FitYuv(const YuvPicture& picture, const Placement& place, int width, int he
             o[0] = Byte(l + rv * cr);
             o[1] = Byte(l - gu * cb - gv * cr);
             o[2] = Byte(l + bu * cb);
+            if (picture.alpha) {
+                const unsigned a = Byte(opacity[i]);
+                for (int c = 0; c < 3; ++c) o[c] = std::uint8_t((o[c] * a + 127) / 255);
+            }
         }
     }
 }

@@ -31,6 +31,9 @@ struct YuvPicture {
     int shiftX = 1, shiftY = 1;
     Matrix matrix = Matrix::Bt601;
     bool fullRange = false;
+    // Its opacity at full size (0 transparent to 255), when it has one: transparent parts
+    // come out black, as the desktop's do.
+    const PlaneView* alpha = nullptr;
 };
 
 // The output frame (width x height red-green-blue bytes) of `picture` placed as `place` says.

@@ -164,6 +164,8 @@ EMSCRIPTEN_KEEPALIVE void ZiOfferPicture(const std::uint8_t* data, const int* in
             zatimport::Matrix::Smpte240, zatimport::Matrix::Bt2020};
         picture.matrix = kMatrices[std::clamp(info[11], 0, 4)];
         picture.fullRange = info[12] != 0;
+        const zatimport::PlaneView alpha = plane(3, width, height, 1);
+        if (format == 1) picture.alpha = &alpha;
         zatimport::FitYuv(picture, place, w, h, current.held);
     } else {
         const bool bgr = format >= 7, alpha = format == 5 || format == 7;

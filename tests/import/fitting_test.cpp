@@ -52,7 +52,7 @@ std::vector<std::uint8_t> BySwscale(const std::uint8_t* const planes[4], const i
     const std::uint8_t* cropped[4] = {};
     for (int i = 0; i < 4; ++i) {
         if (!planes[i]) continue;
-        const bool chroma = format == AV_PIX_FMT_YUV420P && (i == 1 || i == 2);
+        const bool chroma = format != AV_PIX_FMT_RGBA && (i == 1 || i == 2);
         const int bytes = format == AV_PIX_FMT_RGBA ? 4 : 1;
         cropped[i] = planes[i] + std::size_t((chroma ? p.srcY >> shiftY : p.srcY) * strides[i]) +
                      std::size_t((chroma ? p.srcX >> shiftX : p.srcX) * bytes);
@@ -61,7 +61,7 @@ std::vector<std::uint8_t> BySwscale(const std::uint8_t* const planes[4], const i
                                      SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
                                      nullptr, nullptr, nullptr);
     EXPECT_NE(sws, nullptr);
-    if (format == AV_PIX_FMT_YUV420P) {
+    if (format != AV_PIX_FMT_RGBA) {
         int *inverse, *table, srcRange, dstRange, brightness, contrast, saturation;
         sws_getColorspaceDetails(sws, &inverse, &srcRange, &table, &dstRange, &brightness,
                                  &contrast, &saturation);
@@ -135,6 +135,38 @@ TEST(FittingTest, PicturesAreFittedAsZatImportsScalerFitsThem) {
         zatimport::FitYuv(picture, p, s.width, s.height, other);
         EXPECT_LT(Psnr(other, theirs), 35.0);
     }
+}
+
+TEST(FittingTest, AYuvPictureWithAlphaHasItsTransparentPartsBlack) {
+    const int width = 640, height = 480;
+    std::vector<std::uint8_t> y(std::size_t(width * height)), a(y.size()),
+        u(std::size_t(width * height / 4)), v(u.size());
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width; ++x) {
+            y[std::size_t(row * width + x)] = std::uint8_t(16 + Pattern(x, row, 0) * 219 / 255);
+            // Opaque on the right, see-through on the left, half in the middle.
+            a[std::size_t(row * width + x)] = x < 200 ? 0 : x < 400 ? 128 : 255;
+            if (row % 2 == 0 && x % 2 == 0) {
+                u[std::size_t((row / 2) * (width / 2) + x / 2)] = std::uint8_t(60 + x / 8);
+                v[std::size_t((row / 2) * (width / 2) + x / 2)] = std::uint8_t(200 - row / 4);
+            }
+        }
+    zatimport::Settings s;
+    const Placement p = zatimport::Place(width, height, 1, s);
+    zatimport::YuvPicture picture;
+    picture.y = PlaneView{y.data(), width, width, height, 1};
+    picture.u = PlaneView{u.data(), width / 2, width / 2, height / 2, 1};
+    picture.v = PlaneView{v.data(), width / 2, width / 2, height / 2, 1};
+    const PlaneView alpha{a.data(), width, width, height, 1};
+    picture.alpha = &alpha;
+    std::vector<std::uint8_t> ours;
+    zatimport::FitYuv(picture, p, s.width, s.height, ours);
+    const std::uint8_t* planes[4] = {y.data(), u.data(), v.data(), a.data()};
+    const int strides[4] = {width, width / 2, width / 2, width};
+    const std::vector<std::uint8_t> theirs = BySwscale(planes, strides, AV_PIX_FMT_YUVA420P, 1, 1,
+                                                       SWS_CS_ITU601, false, p, s.width, s.height);
+    EXPECT_GE(Psnr(ours, theirs), 50.0);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(ours[(100 * 320 + 20) * 3 + std::size_t(c)], 0) << c;
 }
 
 TEST(FittingTest, AnRgbaPictureIsScaledAndItsTransparencyComesOutBlack) {

@@ -3,8 +3,10 @@
 //   node bench/web/import.mjs BUILD_DIR ZAT      (BUILD_DIR is build/web, ZAT the desktop zat)
 // A 10 s 1280 x 720 WebM: the time of each, and the PSNR of each result against the source's
 // frames on the output grid as the game shows them (6-bit colour table); the longest task on
-// the page's main thread during that import; the peak memory of the tab (its renderer
-// processes) while a 60 s 1080p WebM is imported.
+// the page's main thread during that import; the peak memory of the tab while a 60 s 1080p
+// WebM is imported: the resident memory of the renderer process that runs the page and its
+// import workers (told from the browser's other renderers by its worker threads), beside
+// the sum over every renderer process of the browser, as measured before.
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -76,22 +78,33 @@ execFileSync(zat, ["import", clip720, "-o", desktopFile, "-q", "--force"], { std
 const desktopMs = Number(process.hrtime.bigint() - desktopStart) / 1e6;
 const desktopFrames = containerFrames(zat, desktopFile, work);
 
-// The renderer processes of the browser, by their command lines.
+// Resident kilobytes of the renderer processes of the browser, by their command lines:
+// {all, tab}, `tab` being the processes that run a dedicated worker (the page's import
+// workers; the browser's other renderers run none), and `tabPrivate` the part of theirs
+// not shared with other processes' files (the browser's own code is mapped by each).
 function rendererRss(browserPid) {
-  let total = 0;
+  const found = { all: 0, tab: 0, tabPrivate: 0 };
   for (const pid of fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
     try {
       const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
       const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8");
       if (!cmd.includes("--type=renderer")) continue;
       if (!cmd.includes(`--user-data-dir=${profile}`) && Number(stat.split(" ")[3]) !== browserPid) continue;
-      const rss = fs.readFileSync(`/proc/${pid}/status`, "utf8").match(/VmRSS:\s+(\d+)/);
-      if (rss) total += Number(rss[1]) * 1024;
+      const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
+      const kb = (field) => Number((status.match(new RegExp(field + ":\\s+(\\d+)")) || [0, 0])[1]) * 1024;
+      found.all += kb("VmRSS");
+      const threads = fs.readdirSync(`/proc/${pid}/task`).map((t) => {
+        try { return fs.readFileSync(`/proc/${pid}/task/${t}/comm`, "utf8"); } catch { return ""; }
+      });
+      if (threads.some((name) => name.startsWith("DedicatedWorker"))) {
+        found.tab += kb("VmRSS");
+        found.tabPrivate += kb("RssAnon") + kb("RssShmem");
+      }
     } catch {
       // gone meanwhile
     }
   }
-  return total;
+  return found;
 }
 
 const server = await serve(site, 0);
@@ -122,9 +135,9 @@ try {
     await page.evaluate(() => { window.zatLongTasks.length = 0; });
     const start = Date.now();
     await page.click("#import-start");
-    let peak = 0;
+    const peak = { all: 0, tab: 0, tabPrivate: 0 };
     while (!(await page.$eval("#import", (e) => e.hidden))) {
-      if (sample) peak = Math.max(peak, sample());
+      if (sample) for (const [key, value] of Object.entries(sample())) peak[key] = Math.max(peak[key], value);
       await sleep(sample ? 100 : 20);
     }
     const ms = Date.now() - start;
@@ -159,7 +172,10 @@ try {
 
   const browserPid = browser.process().pid;
   const large = await importOnPage(clip1080, "Bench 1080p", () => rendererRss(browserPid));
-  result.peakMemoryMB = large.peak / (1024 * 1024);
+  result.peakMemoryMB = large.peak.tab / (1024 * 1024);
+  result.peakPrivateMemoryMB = large.peak.tabPrivate / (1024 * 1024);
+  result.peakAllRenderersMB = large.peak.all / (1024 * 1024);
+  result.pageMs1080 = large.ms;
   result.longestTaskMs1080 = large.longest;
   result.status1080 = large.status;
 } finally {

@@ -367,11 +367,11 @@ const ZatImport = (function () {
   // ---- One import ---------------------------------------------------------------------------
 
   class Job {
-    constructor(files, fit, progress) {
+    constructor(files, fit, progress, worker) {
       this.files = files;
       this.fit = fit;
       this.progress = progress;
-      this.worker = new Worker_();
+      this.worker = worker || new Worker_();
       this.fitter = new Fitter();
       this.offset = 0;
       this.expected = 0;
@@ -505,6 +505,7 @@ const ZatImport = (function () {
     }, true);
 
   let chosen = null;  // the files waiting for their title
+  let ready = null;  // the workers started for them
   let job = null;
   let hooks = null;
 
@@ -538,6 +539,8 @@ const ZatImport = (function () {
   }
 
   function close() {
+    if (ready) ready.end();
+    ready = null;
     panel.hidden = true;
     chosen = null;
     job = null;
@@ -561,7 +564,8 @@ const ZatImport = (function () {
     field("import-start").disabled = true;
     field("import-title").disabled = true;
     field("import-fit").disabled = true;
-    job = new Job(files, FITS[field("import-fit").value], showProgress);
+    job = new Job(files, FITS[field("import-fit").value], showProgress, ready);
+    ready = null;
     const mine = job;
     hooks.status("Importing " + (files.length === 1 ? files[0].name : files.length + " pictures") + "…");
     try {
@@ -601,6 +605,9 @@ const ZatImport = (function () {
         return;
       }
       chosen = files;
+      // The workers start while the title is asked: the quantizer's program and the demuxer
+      // are loaded by the time the player says go.
+      if (!ready) ready = new Worker_();
       if (!panel.isConnected) {
         const status = document.getElementById("status");
         status.parentNode.insertBefore(panel, status);

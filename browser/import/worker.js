@@ -22,6 +22,7 @@ function collect(FS, folder, prefix, out) {
       collect(FS, path, relative, out);
     } else {
       out.push({path: relative, bytes: FS.readFile(path)});
+      FS.unlink(path);  // the copy read is the one sent: the worker's own goes now
     }
   }
   return out;
@@ -176,7 +177,7 @@ function decoderSaid(event) {
 
 // How many decoded frames may be on their way from the decoder at once, at most: enough to
 // keep it decoding while a frame is scaled here, and each 1080p frame is three megabytes.
-const WAITING = 12;
+const WAITING = 6;
 
 // A video decoded by the browser's VideoDecoder from the packets the demuxer reads, in a
 // worker of its own (decoder.js), onto the timeline from `a.offset`: a frame comes on screen

@@ -37,9 +37,8 @@ const clip1080 = clip("clip1080.webm", "1920x1080", 60);
 // The source's frames on the output grid, as both importers pick them: output frame k is the
 // source frame on screen at k / 10 s (the last one whose time is not after it), cropped to
 // the 4:3 centre and scaled with the bicubic filter and rounding zat import scales with, in
-// true colour.
-// Every source frame is decoded with its time, and the picking is done here, so that it
-// does not rest on how a rate-changing filter rounds.
+// true colour. Every source frame is decoded with its time and the picking is done here, so
+// that it does not rest on how a rate-changing filter rounds.
 function reference(file, count) {
   const raw = path.join(work, "reference.rgb");
   ffmpeg("-i", file, "-vf", "crop=ih*4/3:ih,scale=320:200:flags=bicubic+accurate_rnd+full_chroma_int", "-fps_mode", "passthrough",

@@ -1,5 +1,6 @@
-// The output frames as they are kept until the palette is made: six bits a component,
-// packed into 18 bits a pixel, and compressed with zstd where the build has it.
+// The output frames as they are kept until the palette is made: their red-green-blue bytes,
+// compressed with zstd where the build has it, and a histogram of their colours at the six
+// bits a component the game shows.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -33,7 +34,7 @@ Frames& Frames::operator=(Frames&&) noexcept = default;
 namespace {
 
 std::size_t PackedSize(std::size_t pixels) {
-    return 2 * pixels + (pixels + 3) / 4;
+    return 3 * pixels;
 }
 
 #ifdef ZAT_FRAMES_COMPRESSED
@@ -60,22 +61,27 @@ constexpr std::array<std::uint8_t, 256> kNearestLevel = [] {
     return table;
 }();
 
-// Six bits of red and green and the top four of blue in a 16-bit word, the two low bits of
-// blue four to a byte after the words.
+std::uint32_t Frames::ValueOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    return (std::uint32_t(kNearestLevel[red]) << 12) | (std::uint32_t(kNearestLevel[green]) << 6) |
+           kNearestLevel[blue];
+}
+
 void Frames::Add(const std::vector<std::uint8_t>& rgb) {
     const std::size_t n = rgb.size() / 3;
-    if (histogram_.empty()) histogram_.assign(kColours, 0);
-    std::vector<std::uint8_t>& p = packing_;
-    p.assign(PackedSize(n), 0);
+    if (histogram_.empty()) {
+        histogram_.assign(kColours, 0);
+        sums_.assign(3 * std::size_t(kColours), 0);
+    }
+    const std::vector<std::uint8_t>& p = rgb;
     for (std::size_t i = 0; i < n; ++i) {
-        const unsigned r = kNearestLevel[rgb[3 * i]], g = kNearestLevel[rgb[3 * i + 1]],
-                       b = kNearestLevel[rgb[3 * i + 2]];
-        const unsigned word = (r << 10) | (g << 4) | (b >> 2);
-        p[2 * i] = std::uint8_t(word);
-        p[2 * i + 1] = std::uint8_t(word >> 8);
-        p[2 * n + i / 4] = std::uint8_t(p[2 * n + i / 4] | ((b & 3) << (2 * (i % 4))));
-        std::uint32_t& count = histogram_[(word << 2) | (b & 3)];
-        if (count != UINT32_MAX) ++count;
+        const std::uint32_t value = ValueOf(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+        std::uint32_t& count = histogram_[value];
+        if (count == UINT32_MAX) continue;  // saturated: the sums stay those of the count
+        ++count;
+        std::uint64_t* sum = &sums_[3 * std::size_t(value)];
+        sum[0] += rgb[3 * i];
+        sum[1] += rgb[3 * i + 1];
+        sum[2] += rgb[3 * i + 2];
     }
 #ifdef ZAT_FRAMES_COMPRESSED
     if (!compressor_) compressor_ = std::make_unique<Compressor>();
@@ -115,24 +121,16 @@ void Frames::GetColours(std::size_t index, std::vector<std::uint32_t>& colours) 
     Unpack(index, p);
     const std::size_t n = std::size_t(width) * std::size_t(height);
     colours.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned word = p[2 * i] | (unsigned(p[2 * i + 1]) << 8);
-        colours[i] = (word << 2) | ((p[2 * n + i / 4] >> (2 * (i % 4))) & 3);
-    }
+    for (std::size_t i = 0; i < n; ++i) colours[i] = ValueOf(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
 }
 
 void Frames::Get(std::size_t index, std::vector<std::uint8_t>& rgb) const {
-    std::vector<std::uint8_t> p;
-    Unpack(index, p);
-    const std::size_t n = std::size_t(width) * std::size_t(height);
-    rgb.resize(3 * n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned word = p[2 * i] | (unsigned(p[2 * i + 1]) << 8);
-        const unsigned low = (p[2 * n + i / 4] >> (2 * (i % 4))) & 3;
-        rgb[3 * i] = platform::Widen(word >> 10);
-        rgb[3 * i + 1] = platform::Widen((word >> 4) & 63);
-        rgb[3 * i + 2] = platform::Widen(((word & 15) << 2) | low);
-    }
+    Unpack(index, rgb);
+    for (std::uint8_t& c : rgb) c = platform::Widen(kNearestLevel[c]);
+}
+
+void Frames::GetTrue(std::size_t index, std::vector<std::uint8_t>& rgb) const {
+    Unpack(index, rgb);
 }
 
 void Frames::Release(std::size_t index) {

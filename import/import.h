@@ -38,8 +38,10 @@ inline constexpr double kStillDither = 1;
 inline constexpr std::int64_t kLargestSourcePixels = 36'000'000;
 inline constexpr int kLargestSourceSide = 16384;
 // Memory bounds: the decoded source pictures held at once, and the output frames kept
-// (at most 2.25 bytes a pixel packed, then one byte a pixel mapped to the palette). A
-// source or a request beyond them is refused before its frames are decoded.
+// (at most 3 bytes a pixel as they came, each frame let go as it is mapped to one byte a
+// pixel, so that the two never add up; counted as 3.25 bytes a pixel, leaving room for the
+// frames being mapped). A source or a request beyond them is refused before its frames are
+// decoded.
 inline constexpr std::int64_t kDecodingMemory = std::int64_t(1) << 30;
 inline constexpr std::int64_t kKeptMemory = std::int64_t(1) << 30;
 // The most output frames of width x height that kKeptMemory holds.
@@ -62,10 +64,10 @@ struct Settings {
     std::function<bool()> stopped;
 };
 
-// Output frames in true colour, width x height each. They are kept with the six bits a
-// component the game's colour table shows, packed into 18 bits a pixel and compressed
-// (zstd), so that a minute of frames takes at most 86 MB instead of 115, and most often a
-// small part of that.
+// Output frames in true colour, width x height each, kept compressed (zstd) until the
+// palette is made: a minute of frames takes at most 115 MB, and most often a small part of
+// that. The palette is made for the six bits a component the game's colour table shows,
+// from a histogram at those six bits; the frames' own eight bits choose each pixel's entry.
 class Frames {
   public:
     Frames();
@@ -81,33 +83,45 @@ class Frames {
     bool topKept = false;       // a source taller than wide was cropped to its top 4:3
     std::string damaged;        // an input whose decoding stopped at damage, its frames kept
 
-    // A colour as kept: six bits of red, then of green, then of blue, from the top.
+    // A colour value: six bits of red, then of green, then of blue, from the top, each the
+    // level the game shows nearest to the component.
     static constexpr int kColourBits = 18;
     static constexpr std::uint32_t kColours = 1u << kColourBits;
+    static std::uint32_t ValueOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
     std::size_t Count() const { return stored_.size(); }
     // Adds a frame of red-green-blue bytes.
     void Add(const std::vector<std::uint8_t>& rgb);
-    // Frame i as red-green-blue bytes, each component widened back from its six bits.
+    // Frame i as red-green-blue bytes, each component put on the nearest of the six-bit
+    // levels the game shows (widened back to eight bits).
     void Get(std::size_t i, std::vector<std::uint8_t>& rgb) const;
+    // Frame i as red-green-blue bytes, as it was added.
+    void GetTrue(std::size_t i, std::vector<std::uint8_t>& rgb) const;
     // Frame i as one colour value (see kColourBits) a pixel.
     void GetColours(std::size_t i, std::vector<std::uint32_t>& colours) const;
     // How many pixels of all the frames added have each colour value, saturating: a
     // histogram of the whole animation, made as the frames come.
     const std::vector<std::uint32_t>& Histogram() const { return histogram_; }
+    // For every colour value, the sums of the red, green and blue components the pixels it
+    // counts had before they were cut to six bits (three to a value, in that order): the
+    // mean of what those pixels really were, where the value alone says it only to within
+    // two steps of eight bits. 6 MB, made with the histogram.
+    const std::vector<std::uint64_t>& Sums() const { return sums_; }
     void Release(std::size_t i);
     void Clear() {
         stored_.clear();
         histogram_.clear();
+        sums_.clear();
     }
 
   private:
-    // Frame i packed, 18 bits a pixel.
+    // Frame i's red-green-blue bytes.
     void Unpack(std::size_t i, std::vector<std::uint8_t>& packed) const;
 
     std::vector<std::vector<std::uint8_t>> stored_;  // compressed, or packed when not smaller
     std::vector<std::uint32_t> histogram_;
-    std::vector<std::uint8_t> packing_, compressing_;
+    std::vector<std::uint64_t> sums_;
+    std::vector<std::uint8_t> compressing_;
     struct Compressor;
     std::unique_ptr<Compressor> compressor_;
 };

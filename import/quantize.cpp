@@ -2,10 +2,18 @@
 // take entries 1 to 254; entry 0 (the board's grid and background) and entry 255 (the
 // cursor) are the board's alone, in colours that stand out against the pictures, so the
 // board always reads.
+//
+// Without dithering (video's default) the palette is chosen for the squared error of the
+// colours as the game shows them: k-means over the frames' colour values, each where its
+// pixels really were on average, started from colours spread by D-squared sampling; the
+// entries are put on the six-bit levels the game's colour table keeps, a share at a time
+// while the others adapt to them; and every pixel takes the entry nearest to its own
+// eight-bit colour. Dithering is left to the quantizer (libimagequant), on its palette.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -52,16 +60,6 @@ void ToRgba(const std::vector<std::uint8_t>& rgb, std::vector<liq_color>& rgba) 
         rgba[i] = liq_color{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 255};
 }
 
-// Rounds of refining the palette for the frames' colours, at most (it stops early once the
-// error is none).
-constexpr int kRefineRounds = 16;
-
-// Without dithering, the gamma the quantizer is told the colours have: its own working
-// gamma, so that it works on the values as they are and its palette is chosen for the
-// squared error of the plain components, as the frames are then refined and mapped, rather
-// than for sRGB's curve. Its own dithering is left on the curve it is made for.
-constexpr double kPlainGamma = 0.5499;
-
 // Colours handed to the quantizer at a time. The quantizer sizes its colour table from the
 // first slice: room for a sixth of the slice's length squared, in one allocation. 1100 gives
 // room for 201,666 colours and its largest hash (as any longer slice would, so the palette
@@ -72,76 +70,6 @@ constexpr std::size_t kSlice = 1100;
 liq_color ColourOf(std::uint32_t value) {
     return liq_color{platform::Widen(value >> 12), platform::Widen((value >> 6) & 63),
                      platform::Widen(value & 63), 255};
-}
-
-// For every colour value that occurs (a count above 0), the frame entry nearest to it by
-// the squared distance of its red, green and blue; the first of equals. The board's two
-// entries are never taken. The colours are shared out between threads. The entries are
-// searched in order of their red from the colour's own red outwards, and the search stops
-// where the red difference alone is more than the best distance found: the same entry as
-// trying them all, in a tenth of the time (the page's import has no threads to share it).
-std::vector<std::uint8_t> NearestEntries(const std::vector<std::uint32_t>& counts,
-                                         const std::array<liq_color, 256>& palette) {
-    std::vector<std::uint32_t> present;
-    for (std::uint32_t c = 0; c < counts.size(); ++c)
-        if (counts[c] != 0) present.push_back(c);
-    struct Entry {
-        int r, g, b, index;
-    };
-    std::vector<Entry> byRed;
-    for (int e = kFirstFrameEntry; e < kCursorEntry; ++e) {
-        const liq_color& p = palette[std::size_t(e)];
-        byRed.push_back({p.r, p.g, p.b, e});
-    }
-    std::sort(byRed.begin(), byRed.end(),
-              [](const Entry& x, const Entry& y) { return x.r != y.r ? x.r < y.r : x.index < y.index; });
-    std::vector<std::uint8_t> nearest(Frames::kColours, 0);
-    auto fill = [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
-            const liq_color c = ColourOf(present[i]);
-            int best = kFirstFrameEntry, bestDistance = INT32_MAX;
-            const auto consider = [&](const Entry& e) {
-                const int dg = c.g - e.g, db = c.b - e.b, dr = c.r - e.r;
-                const int d = dr * dr + dg * dg + db * db;
-                if (d < bestDistance || (d == bestDistance && e.index < best)) {
-                    bestDistance = d;
-                    best = e.index;
-                }
-            };
-            const auto start = std::lower_bound(
-                byRed.begin(), byRed.end(), int(c.r),
-                [](const Entry& e, int red) { return e.r < red; });
-            for (auto e = start; e != byRed.end(); ++e) {
-                const int dr = e->r - c.r;
-                if (dr * dr > bestDistance) break;
-                consider(*e);
-            }
-            for (auto e = start; e != byRed.begin();) {
-                --e;
-                const int dr = c.r - e->r;
-                if (dr * dr > bestDistance) break;
-                consider(*e);
-            }
-            nearest[present[i]] = std::uint8_t(best);
-        }
-    };
-    // Small jobs are not worth a thread.
-    const std::size_t workers = std::clamp<std::size_t>(
-        std::min<std::size_t>(std::thread::hardware_concurrency(), present.size() / 4096), 1, 8);
-    std::vector<std::thread> threads;
-    const std::size_t share = (present.size() + workers - 1) / workers;
-    for (std::size_t w = 1; w < workers; ++w) {
-        const std::size_t from = std::min(present.size(), w * share);
-        const std::size_t to = std::min(present.size(), (w + 1) * share);
-        try {
-            threads.emplace_back(fill, from, to);
-        } catch (const std::system_error&) {
-            fill(from, to);  // no thread to spare: done here
-        }
-    }
-    fill(0, std::min(present.size(), share));
-    for (std::thread& t : threads) t.join();
-    return nearest;
 }
 
 // The six-bit level whose widened value lies nearest to an 8-bit value.
@@ -160,60 +88,392 @@ int Distance(const liq_color& a, const liq_color& b) {
     return dr * dr + dg * dg + db * db;
 }
 
-// Rounds of Lloyd's refinement of entries first to last (inclusive) over the frames'
-// histogram: every colour goes to its nearest entry, and every entry moves to the mean of
-// the colours it took, weighted by their counts and put on a level the game can show. An
-// entry that took no colour, or the one that took fewest, is moved instead to the colour
-// that costs most where it is, so that no entry is wasted. The quantizer's palette is the
-// start; the palette of least squared error over the rounds is kept. The board's entries
-// (outside first to last) stay where they are.
-void Refine(const std::vector<std::uint32_t>& counts, std::array<liq_color, 256>& palette,
-            int first, int last, int rounds) {
-    if (last < first) return;
-    std::array<liq_color, 256> best = palette;
+// The colours the frames hold, each where its pixels really were on average (see
+// Frames::Sums), with how many pixels it counts: what the palette is refined for.
+struct Points {
+    std::vector<std::uint32_t> value;  // the colour value (an index into the histogram)
+    std::vector<double> red, green, blue, weight;
+};
+
+Points PointsOf(const std::vector<std::uint32_t>& counts, const std::vector<std::uint64_t>& sums) {
+    Points p;
+    for (std::uint32_t c = 0; c < counts.size(); ++c) {
+        if (counts[c] == 0) continue;
+        const double w = counts[c];
+        p.value.push_back(c);
+        p.weight.push_back(w);
+        if (sums.size() == 3 * counts.size()) {
+            p.red.push_back(double(sums[3 * std::size_t(c)]) / w);
+            p.green.push_back(double(sums[3 * std::size_t(c) + 1]) / w);
+            p.blue.push_back(double(sums[3 * std::size_t(c) + 2]) / w);
+        } else {
+            const liq_color colour = ColourOf(c);
+            p.red.push_back(colour.r);
+            p.green.push_back(colour.g);
+            p.blue.push_back(colour.b);
+        }
+    }
+    return p;
+}
+
+struct Centre {
+    double r, g, b;
+};
+
+double Squared(const Centre& a, double r, double g, double b) {
+    const double dr = a.r - r, dg = a.g - g, db = a.b - b;
+    return dr * dr + dg * dg + db * db;
+}
+
+// Runs job(from, to) over 0 to n shared out between threads; small jobs are not worth one.
+template <typename Job>
+void Shared(std::size_t n, const Job& job, std::size_t grain = 4096) {
+    const std::size_t workers = std::clamp<std::size_t>(
+        std::min<std::size_t>(std::thread::hardware_concurrency(), n / grain), 1, 8);
+    const std::size_t share = (n + workers - 1) / workers;
+    std::vector<std::thread> threads;
+    for (std::size_t w = 1; w < workers; ++w) {
+        const std::size_t from = std::min(n, w * share), to = std::min(n, (w + 1) * share);
+        try {
+            threads.emplace_back(job, from, to);
+        } catch (const std::system_error&) {
+            job(from, to);  // no thread to spare: done here
+        }
+    }
+    job(0, std::min(n, share));
+    for (std::thread& t : threads) t.join();
+}
+
+// How many of each centre's nearest others are put in order; the rest are searched as they
+// come, only for a point that lies far out (most points stop within the first few).
+constexpr std::size_t kOrdered = 24;
+
+// Every point to its nearest centre. `assigned` holds each point's centre of the round
+// before, or -1: the search starts there and takes the other centres nearest to it first,
+// and stops at the first centre at least twice as far from it as the point is, since by the
+// triangle inequality no centre from there on can be nearer to the point.
+void Assign(const Points& p, const std::vector<Centre>& centres, std::vector<int>& assigned) {
+    const int k = int(centres.size());
+    std::vector<std::vector<std::pair<double, int>>> near(centres.size());
+    for (int a = 0; a < k; ++a) {
+        auto& list = near[std::size_t(a)];
+        const Centre& ca = centres[std::size_t(a)];
+        for (int j = 0; j < k; ++j)
+            if (j != a) {
+                const Centre& cj = centres[std::size_t(j)];
+                list.emplace_back(Squared(ca, cj.r, cj.g, cj.b), j);
+            }
+        const auto ordered = list.begin() + std::ptrdiff_t(std::min(kOrdered, list.size()));
+        std::nth_element(list.begin(), ordered, list.end());
+        std::sort(list.begin(), ordered);
+    }
+    const std::size_t ordered = std::min(kOrdered, centres.size() - 1);
+    Shared(p.value.size(), [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const double r = p.red[i], g = p.green[i], b = p.blue[i];
+            int a = assigned[i];
+            if (a < 0 || a >= k) {
+                a = 0;
+                double d = Squared(centres[0], r, g, b);
+                for (int j = 1; j < k; ++j) {
+                    const double dj = Squared(centres[std::size_t(j)], r, g, b);
+                    if (dj < d) {
+                        d = dj;
+                        a = j;
+                    }
+                }
+                assigned[i] = a;
+                continue;
+            }
+            const double home = Squared(centres[std::size_t(a)], r, g, b);
+            double best = home;
+            int bestIndex = a;
+            const auto& list = near[std::size_t(a)];
+            auto consider = [&](int j) {
+                const double d = Squared(centres[std::size_t(j)], r, g, b);
+                if (d < best || (d == best && j < bestIndex)) {
+                    best = d;
+                    bestIndex = j;
+                }
+            };
+            std::size_t n = 0;
+            for (; n < ordered && list[n].first < 4 * home; ++n) consider(list[n].second);
+            if (n == ordered)
+                for (std::size_t m = ordered; m < list.size(); ++m)
+                    if (list[m].first < 4 * home) consider(list[m].second);
+            assigned[i] = bestIndex;
+        }
+    });
+}
+
+// Rounds of Lloyd's refinement, at most, and the smallest share of the error a round must
+// take off for the next one to run.
+constexpr int kRefineRounds = 300;
+constexpr double kRefineSettled = 2e-6;
+
+// Lloyd's refinement of the centres for the points, at most `rounds` rounds: every point goes
+// to its nearest centre, every centre but those `held` moves to the weighted mean of the
+// points it took, until the error settles. The means stay exact while the centres move (put
+// on the levels the game shows only afterwards, since moving a mean by less than half a level
+// would put it back where it was and stop the refinement early). A centre left without
+// points moves to the point that costs most where it is. `assigned` carries each point's
+// centre from call to call (-1: none yet). The centres of least error are kept; returns it.
+double Lloyd(const Points& p, std::vector<Centre>& centres, std::vector<int>& assigned, int rounds,
+             const std::vector<char>& held = {}) {
+    const std::size_t k = centres.size();
+    std::vector<Centre> best = centres;
     double bestError = -1;
     for (int round = 0; round <= rounds; ++round) {
-        const std::vector<std::uint8_t> nearest = NearestEntries(counts, palette);
-        std::array<double, 256> weight{}, red{}, green{}, blue{};
+        Assign(p, centres, assigned);
+        std::vector<double> weight(k), red(k), green(k), blue(k);
         double error = 0, worst = -1;
-        std::uint32_t worstColour = 0;
-        for (std::uint32_t c = 0; c < counts.size(); ++c) {
-            if (counts[c] == 0) continue;
-            const std::size_t e = nearest[c];
-            const liq_color colour = ColourOf(c);
-            const double w = counts[c];
-            const double cost = w * Distance(colour, palette[e]);
+        std::size_t worstPoint = 0;
+        for (std::size_t i = 0; i < p.value.size(); ++i) {
+            const auto e = std::size_t(assigned[i]);
+            const double w = p.weight[i];
+            const double cost = w * Squared(centres[e], p.red[i], p.green[i], p.blue[i]);
             error += cost;
             if (cost > worst) {
                 worst = cost;
-                worstColour = c;
+                worstPoint = i;
             }
             weight[e] += w;
-            red[e] += w * colour.r;
-            green[e] += w * colour.g;
-            blue[e] += w * colour.b;
+            red[e] += w * p.red[i];
+            green[e] += w * p.green[i];
+            blue[e] += w * p.blue[i];
         }
+        const bool settled = bestError >= 0 && error > bestError * (1 - kRefineSettled);
         if (bestError < 0 || error < bestError) {
             bestError = error;
-            best = palette;
+            best = centres;
         }
-        if (round == rounds || error == 0) break;
-        int fewest = first;
-        for (int e = first; e <= last; ++e) {
-            const auto i = std::size_t(e);
-            if (weight[i] < weight[std::size_t(fewest)]) fewest = e;
-            if (weight[i] == 0) continue;
-            palette[i] = liq_color{NearestLevel(red[i] / weight[i]), NearestLevel(green[i] / weight[i]),
-                                   NearestLevel(blue[i] / weight[i]), 255};
+        if (round == rounds || error == 0 || settled) break;
+        bool moved = false;
+        for (std::size_t e = 0; e < k; ++e) {
+            if (!held.empty() && held[e]) continue;
+            if (weight[e] > 0) {
+                centres[e] = {red[e] / weight[e], green[e] / weight[e], blue[e] / weight[e]};
+            } else if (!moved && worst > 0) {
+                centres[e] = {p.red[worstPoint], p.green[worstPoint], p.blue[worstPoint]};
+                moved = true;
+            }
         }
-        if (worst > 0) palette[std::size_t(fewest)] = ColourOf(worstColour);
     }
-    palette = best;
+    centres = best;
+    return bestError;
+}
+
+// How many points are drawn for each centre Spread places; it keeps the one that leaves the
+// least error.
+constexpr int kSpreadTries = 4;
+
+// Centres spread by D-squared sampling: each next one a point drawn with a chance in
+// proportion to its weight times its squared distance from the centres chosen so far, the
+// best of kSpreadTries draws. The draws come from a fixed sequence and the sums are taken
+// over fixed runs of points in one order, whatever the threads, so that the same frames
+// always give the same palette.
+std::vector<Centre> Spread(const Points& p, std::size_t k) {
+    std::uint64_t state = 0x5eed;
+    auto draw = [&state] {
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return double((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
+    };
+    constexpr std::size_t kRun = 2048;
+    const std::size_t n = p.value.size(), runs = (n + kRun - 1) / kRun;
+    // The point at `share` of the way through the runs' sums of weight times distance.
+    auto pick = [&](const std::vector<double>& distance, const std::vector<double>& sums, double share) {
+        double left = share;
+        std::size_t run = 0;
+        for (; run + 1 < runs && left >= sums[run]; ++run) left -= sums[run];
+        std::size_t i = run * kRun;
+        const std::size_t end = std::min(n, i + kRun);
+        for (; i + 1 < end && (left -= p.weight[i] * distance[i]) > 0; ++i) {
+        }
+        return i;
+    };
+    std::vector<double> ones(n, 1.0), weights(runs, 0);
+    for (std::size_t r = 0; r < runs; ++r)
+        for (std::size_t i = r * kRun; i < std::min(n, (r + 1) * kRun); ++i) weights[r] += p.weight[i];
+    double total = 0;
+    for (double w : weights) total += w;
+    std::vector<Centre> centres;
+    std::vector<double> away(n, std::numeric_limits<double>::infinity()), trial(n), bestTrial(n);
+    std::vector<double> sums(runs), trialSums(runs), bestSums(runs);
+    // Distances to the nearer of `away` and centre c, and their runs' sums.
+    auto measure = [&](const Centre& c, std::vector<double>& to, std::vector<double>& toSums) {
+        for (std::size_t r = 0; r < runs; ++r) {
+            double sum = 0;
+            for (std::size_t i = r * kRun; i < std::min(n, (r + 1) * kRun); ++i) {
+                to[i] = std::min(away[i], Squared(c, p.red[i], p.green[i], p.blue[i]));
+                sum += p.weight[i] * to[i];
+            }
+            toSums[r] = sum;
+        }
+        double all = 0;
+        for (double v : toSums) all += v;
+        return all;
+    };
+    std::size_t first = pick(ones, weights, draw() * total);
+    double left = measure({p.red[first], p.green[first], p.blue[first]}, away, sums);
+    centres.push_back({p.red[first], p.green[first], p.blue[first]});
+    while (centres.size() < k && centres.size() < n && left > 0) {
+        double bestLeft = -1;
+        std::size_t bestPick = 0;
+        for (int t = 0; t < kSpreadTries; ++t) {
+            const std::size_t at = pick(away, sums, draw() * left);
+            const double after = measure({p.red[at], p.green[at], p.blue[at]}, trial, trialSums);
+            if (bestLeft < 0 || after < bestLeft) {
+                bestLeft = after;
+                bestPick = at;
+                bestTrial.swap(trial);
+                bestSums.swap(trialSums);
+            }
+        }
+        centres.push_back({p.red[bestPick], p.green[bestPick], p.blue[bestPick]});
+        away.swap(bestTrial);
+        sums.swap(bestSums);
+        left = bestLeft;
+    }
+    return centres;
+}
+
+// The entries put on the six-bit levels a share at a time: each share is held on its levels
+// while the rest adapt to it, by up to kShareRounds rounds, so that most entries make up for
+// the levels of those put before them.
+constexpr std::size_t kSnapShares = 4;
+constexpr int kShareRounds = 30;
+
+Centre OnLevels(const Centre& c) {
+    return {double(NearestLevel(c.r)), double(NearestLevel(c.g)), double(NearestLevel(c.b))};
+}
+
+// The palette for the points in entries first onwards, on the levels the game shows: every
+// colour value its own entry where there are no more of them than entries, else k-means
+// (see the top of the file). Returns how many entries it takes.
+int ChoosePalette(const Points& p, std::array<liq_color, 256>& palette, int first, int entries) {
+    const std::size_t n = p.value.size(), k = std::size_t(entries);
+    std::vector<Centre> centres;
+    if (n <= k) {
+        for (std::size_t i = 0; i < n; ++i) centres.push_back({p.red[i], p.green[i], p.blue[i]});
+    } else {
+        centres = Spread(p, k);
+        std::vector<int> assigned(n, -1);
+        Lloyd(p, centres, assigned, kRefineRounds);
+        std::vector<char> held(centres.size(), 0);
+        for (std::size_t share = 0; share + 1 < kSnapShares; ++share) {
+            for (std::size_t e = share; e < centres.size(); e += kSnapShares) {
+                centres[e] = OnLevels(centres[e]);
+                held[e] = 1;
+            }
+            Lloyd(p, centres, assigned, kShareRounds, held);
+        }
+    }
+    for (std::size_t e = 0; e < centres.size(); ++e) {
+        const Centre c = OnLevels(centres[e]);
+        palette[std::size_t(first) + e] =
+            liq_color{std::uint8_t(c.r), std::uint8_t(c.g), std::uint8_t(c.b), 255};
+    }
+    return int(centres.size());
+}
+
+// For every colour value that occurs, the frame entry (first to last) nearest to where its
+// pixels were on average.
+std::vector<std::uint8_t> NearestToPoints(const Points& p, const std::array<liq_color, 256>& palette,
+                                          int first, int last) {
+    std::vector<Centre> centres;
+    for (int e = first; e <= last; ++e) {
+        const liq_color& c = palette[std::size_t(e)];
+        centres.push_back({double(c.r), double(c.g), double(c.b)});
+    }
+    std::vector<std::uint8_t> nearest(Frames::kColours, std::uint8_t(first));
+    if (centres.empty()) return nearest;
+    std::vector<int> assigned(p.value.size(), -1);
+    Assign(p, centres, assigned);
+    for (std::size_t i = 0; i < p.value.size(); ++i)
+        nearest[p.value[i]] = std::uint8_t(first + assigned[i]);
+    return nearest;
+}
+
+// Every pixel of every frame to the frame entry (first to last) nearest to its own eight-bit
+// colour. The search starts at the entry nearest to where its colour value's pixels were
+// on average (`nearest`), which is most often the answer, and stops as Assign's does.
+// Each true-colour frame is released once it is mapped.
+void MapFrames(Frames& frames, const std::vector<std::uint8_t>& nearest,
+               const std::array<liq_color, 256>& palette, int first, int last,
+               std::vector<std::vector<std::uint8_t>>& out) {
+    std::array<std::vector<std::pair<int, int>>, 256> near;
+    for (int a = first; a <= last; ++a) {
+        const liq_color& ca = palette[std::size_t(a)];
+        for (int j = first; j <= last; ++j)
+            if (j != a) near[std::size_t(a)].emplace_back(Distance(ca, palette[std::size_t(j)]), j);
+        std::sort(near[std::size_t(a)].begin(), near[std::size_t(a)].end());
+    }
+    const std::size_t size = std::size_t(frames.width) * std::size_t(frames.height);
+    const std::size_t before = out.size();
+    out.resize(before + frames.Count());
+    // The frames are shared out between threads, a run of frames to each.
+    Shared(frames.Count(), [&](std::size_t from, std::size_t to) {
+        std::vector<std::uint8_t> rgb;
+        for (std::size_t f = from; f < to; ++f) {
+            frames.GetTrue(f, rgb);
+            frames.Release(f);
+            std::vector<std::uint8_t>& pixels = out[before + f];
+            pixels.resize(size);
+            for (std::size_t i = 0; i < size; ++i) {
+                const liq_color c{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 255};
+                const int a = nearest[Frames::ValueOf(c.r, c.g, c.b)];
+                const int home = Distance(c, palette[std::size_t(a)]);
+                int best = home, bestEntry = a;
+                for (const auto& [apart, j] : near[std::size_t(a)]) {
+                    if (apart >= 4 * home) break;
+                    const int d = Distance(c, palette[std::size_t(j)]);
+                    if (d < best) {
+                        best = d;
+                        bestEntry = j;
+                    }
+                }
+                pixels[i] = std::uint8_t(bestEntry);
+            }
+        }
+    }, 1);
 }
 
 }  // namespace
 
 std::string Quantize(Frames& frames, double dither, Indexed& indexed, const BoardChoice& board) {
+    const std::vector<std::uint32_t>& counts = frames.Histogram();
+    // The entries past the colours chosen stay black.
+    std::array<liq_color, 256> colours{};
+    colours.fill(kBlack);
+    const BoardColours chosen = ChooseBoardColours(counts, board);
+    colours[kGridEntry] = {chosen.grid[0], chosen.grid[1], chosen.grid[2], 255};
+    colours[kCursorEntry] = {chosen.cursor[0], chosen.cursor[1], chosen.cursor[2], 255};
+    auto keep = [&indexed, &colours] {
+        for (std::size_t i = 0; i < 256; ++i) {
+            indexed.palette[3 * i] = colours[i].r;
+            indexed.palette[3 * i + 1] = colours[i].g;
+            indexed.palette[3 * i + 2] = colours[i].b;
+        }
+    };
+    indexed.pixels.clear();
+    indexed.pixels.reserve(frames.Count());
+
+    if (dither <= 0) {
+        std::vector<std::uint8_t> nearest;
+        int count = 0;
+        {
+            const Points points = PointsOf(counts, frames.Sums());
+            count = ChoosePalette(points, colours, kFirstFrameEntry, kFrameEntries);
+            nearest = NearestToPoints(points, colours, kFirstFrameEntry, kFirstFrameEntry + count - 1);
+        }
+        keep();
+        MapFrames(frames, nearest, colours, kFirstFrameEntry, kFirstFrameEntry + count - 1,
+                  indexed.pixels);
+        return {};
+    }
+
     if (omp_set_num_threads) omp_set_num_threads(1);
     std::unique_ptr<liq_attr, AttrFreer> attr(liq_attr_create());
     if (!attr) return "the quantizer could not start";
@@ -224,13 +484,11 @@ std::string Quantize(Frames& frames, double dither, Indexed& indexed, const Boar
     if (!histogram) return "out of memory";
 
     // The frames' own histogram, in slices (see kSlice).
-    const std::vector<std::uint32_t>& counts = frames.Histogram();
-    const double gamma = dither <= 0 ? kPlainGamma : 0;
     std::vector<liq_histogram_entry> entries;
     auto flush = [&] {
         const bool taken =
             entries.empty() || liq_histogram_add_colors(histogram.get(), attr.get(), entries.data(),
-                                                        int(entries.size()), gamma) == LIQ_OK;
+                                                        int(entries.size()), 0) == LIQ_OK;
         entries.clear();
         return taken;
     };
@@ -249,50 +507,16 @@ std::string Quantize(Frames& frames, double dither, Indexed& indexed, const Boar
     liq_set_dithering_level(result.get(), float(std::clamp(dither, 0.0, 1.0)));
 
     // The palette as the quantizer ordered it, before any frame is mapped: every frame is
-    // mapped against these colours.
+    // mapped against these colours. Quantizer index i is entry i + 1.
     const liq_palette* found = liq_get_palette(result.get());
     const int count = std::min(int(found->count), kFrameEntries);
-    // Quantizer index i is entry i + 1; the entries past the colours found stay black.
     std::array<std::uint8_t, 256> entry{};
-    std::array<liq_color, 256> colours{};
-    colours.fill(kBlack);
     for (int i = 0; i < count; ++i) {
         entry[std::size_t(i)] = std::uint8_t(kFirstFrameEntry + i);
         colours[std::size_t(kFirstFrameEntry + i)] = found->entries[i];
     }
-    const BoardColours chosen = ChooseBoardColours(counts, board);
-    colours[kGridEntry] = {chosen.grid[0], chosen.grid[1], chosen.grid[2], 255};
-    colours[kCursorEntry] = {chosen.cursor[0], chosen.cursor[1], chosen.cursor[2], 255};
-    for (std::size_t i = 0; i < 256; ++i) {
-        indexed.palette[3 * i] = colours[i].r;
-        indexed.palette[3 * i + 1] = colours[i].g;
-        indexed.palette[3 * i + 2] = colours[i].b;
-    }
-
-    indexed.pixels.clear();
-    indexed.pixels.reserve(frames.Count());
+    keep();
     const std::size_t size = std::size_t(frames.width) * std::size_t(frames.height);
-    if (dither <= 0) {
-        // Without dithering the palette is the frames' own to tune: the entries the quantizer
-        // chose are refined for the colours the frames hold, then every pixel goes to its
-        // nearest entry, a look-up in a table of those colours.
-        Refine(counts, colours, kFirstFrameEntry, kFirstFrameEntry + count - 1, kRefineRounds);
-        for (std::size_t i = 1; i + 1 < 256; ++i) {
-            indexed.palette[3 * i] = colours[i].r;
-            indexed.palette[3 * i + 1] = colours[i].g;
-            indexed.palette[3 * i + 2] = colours[i].b;
-        }
-        const std::vector<std::uint8_t> nearest = NearestEntries(counts, colours);
-        std::vector<std::uint32_t> values;
-        for (std::size_t f = 0; f < frames.Count(); ++f) {
-            frames.GetColours(f, values);
-            frames.Release(f);
-            std::vector<std::uint8_t> pixels(size);
-            for (std::size_t i = 0; i < size; ++i) pixels[i] = nearest[values[i]];
-            indexed.pixels.push_back(std::move(pixels));
-        }
-        return {};
-    }
     std::vector<liq_color> rgba;
     std::vector<std::uint8_t> rgb;
     for (std::size_t f = 0; f < frames.Count(); ++f) {

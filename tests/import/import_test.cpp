@@ -393,7 +393,7 @@ TEST_F(ImportTest, The256ColourFramesStayCloseToTheTrueColourOnes) {
             zatimport::Frames frames;
             ASSERT_EQ(zatimport::DecodeFrames({(d / clip).string()}, {}, frames), "");
             std::vector<std::vector<std::uint8_t>> truth(frames.Count());
-            for (std::size_t f = 0; f < truth.size(); ++f) frames.Get(f, truth[f]);
+            for (std::size_t f = 0; f < truth.size(); ++f) frames.GetTrue(f, truth[f]);
             zatimport::Indexed indexed;
             ASSERT_EQ(zatimport::Quantize(frames, dither, indexed), "");
             Container c;
@@ -403,7 +403,7 @@ TEST_F(ImportTest, The256ColourFramesStayCloseToTheTrueColourOnes) {
             EXPECT_GT(Psnr(c, truth), 30.0);
             if (dither > 0) continue;
             // Without dithering every pixel gets a frame entry (1 to 254; the other two are the
-            // board's) no farther from its colour than any other.
+            // board's) no farther from its own eight-bit colour than any other.
             auto distance = [&](const std::uint8_t* rgb, std::size_t e) {
                 int sum = 0;
                 for (std::size_t k = 0; k < 3; ++k) {
@@ -456,7 +456,7 @@ TEST_F(ImportTest, FramesKeepEachComponentAtTheNearestLevelTheGameShows) {
             EXPECT_EQ(back[3 * i + k], cases[i].kept) << "given " << int(cases[i].given);
 }
 
-TEST_F(ImportTest, FramesComeBackWithTheirSixBitsWhetherTheyCompressOrNot) {
+TEST_F(ImportTest, FramesComeBackAsGivenAndAtTheirSixBitsWhetherTheyCompressOrNot) {
     // A flat frame compresses, one of noise does not.
     constexpr std::size_t kPixels = 64 * 48;
     std::vector<std::uint8_t> flat(3 * kPixels), noise(3 * kPixels);
@@ -472,18 +472,27 @@ TEST_F(ImportTest, FramesComeBackWithTheirSixBitsWhetherTheyCompressOrNot) {
     frames.width = 64;
     frames.height = 48;
     std::vector<std::uint32_t> histogram(zatimport::Frames::kColours, 0);
+    std::vector<std::uint64_t> sums(3 * std::size_t(zatimport::Frames::kColours), 0);
     for (const auto& g : given) {
         frames.Add(g);
-        for (std::size_t i = 0; i < kPixels; ++i)
-            ++histogram[NearestSix(g[3 * i]) << 12 | NearestSix(g[3 * i + 1]) << 6 |
-                        NearestSix(g[3 * i + 2])];
+        for (std::size_t i = 0; i < kPixels; ++i) {
+            const std::uint32_t value = NearestSix(g[3 * i]) << 12 |
+                                        NearestSix(g[3 * i + 1]) << 6 | NearestSix(g[3 * i + 2]);
+            ++histogram[value];
+            for (std::size_t k = 0; k < 3; ++k) sums[3 * value + k] += g[3 * i + k];
+        }
     }
     ASSERT_EQ(frames.Count(), given.size());
     EXPECT_TRUE(frames.Histogram() == histogram);
+    // The sums say where each colour value's pixels really were.
+    EXPECT_TRUE(frames.Sums() == sums);
     std::vector<std::uint8_t> rgb;
     std::vector<std::uint32_t> colours;
     for (std::size_t f = 0; f < given.size(); ++f) {
         SCOPED_TRACE("frame " + std::to_string(f));
+        std::vector<std::uint8_t> kept;
+        frames.GetTrue(f, kept);
+        EXPECT_TRUE(kept == given[f]);
         frames.Get(f, rgb);
         frames.GetColours(f, colours);
         ASSERT_EQ(rgb.size(), given[f].size());
@@ -497,6 +506,68 @@ TEST_F(ImportTest, FramesComeBackWithTheirSixBitsWhetherTheyCompressOrNot) {
                  std::uint32_t(rgb[3 * i + 2] >> 2)))
                 ++wrong;
         EXPECT_EQ(wrong, 0u);
+    }
+}
+
+// Without dithering: the board keeps entries 0 and 255, every entry is a colour the game
+// shows as it is (each component on a six-bit level), a few colours come back exactly as the
+// game can show them, and the same frames always make the same palette and pixels.
+TEST_F(ImportTest, WithoutDitheringThePaletteIsOnTheShownLevelsAndTheSameEveryTime) {
+    constexpr int kWidth = 64, kHeight = 48;
+    struct Case {
+        const char* what;
+        int colours;  // distinct colours drawn from; 0: every pixel its own random colour
+    };
+    for (const Case& c : {Case{"a few colours", 200}, Case{"more colours than entries", 0}}) {
+        SCOPED_TRACE(c.what);
+        std::mt19937 random(11);
+        std::vector<std::array<std::uint8_t, 3>> drawn(std::size_t(c.colours));
+        for (auto& d : drawn)
+            for (std::uint8_t& v : d) v = std::uint8_t(random());
+        std::vector<std::vector<std::uint8_t>> given(3, std::vector<std::uint8_t>(3 * kWidth * kHeight));
+        for (auto& frame : given)
+            for (std::size_t i = 0; i < frame.size(); i += 3) {
+                if (c.colours > 0) {
+                    const auto& d = drawn[random() % drawn.size()];
+                    std::copy(d.begin(), d.end(), frame.begin() + std::ptrdiff_t(i));
+                } else {
+                    for (std::size_t k = 0; k < 3; ++k) frame[i + k] = std::uint8_t(random());
+                }
+            }
+        auto quantize = [&] {
+            zatimport::Frames frames;
+            frames.width = kWidth;
+            frames.height = kHeight;
+            for (const auto& f : given) frames.Add(f);
+            zatimport::Indexed indexed;
+            EXPECT_EQ(zatimport::Quantize(frames, 0, indexed), "");
+            return indexed;
+        };
+        const zatimport::Indexed got = quantize();
+        ASSERT_EQ(got.pixels.size(), given.size());
+        Container shown;
+        shown.palette = got.palette;
+        EXPECT_TRUE(BlackAndWhite(shown));
+        for (std::size_t e = 1; e < 255; ++e)
+            for (std::size_t k = 0; k < 3; ++k)
+                EXPECT_EQ(got.palette[3 * e + k], platform::Widen(NearestSix(got.palette[3 * e + k])))
+                    << "entry " << e;
+        std::size_t board = 0, inexact = 0;
+        for (std::size_t f = 0; f < given.size(); ++f)
+            for (std::size_t i = 0; i < got.pixels[f].size(); ++i) {
+                const std::size_t e = got.pixels[f][i];
+                if (e == 0 || e == 255) ++board;
+                for (std::size_t k = 0; k < 3; ++k)
+                    if (got.palette[3 * e + k] != platform::Widen(NearestSix(given[f][3 * i + k])))
+                        ++inexact;
+            }
+        EXPECT_EQ(board, 0u);
+        if (c.colours > 0) {
+            EXPECT_EQ(inexact, 0u);
+        }
+        const zatimport::Indexed again = quantize();
+        EXPECT_TRUE(again.palette == got.palette);
+        EXPECT_TRUE(again.pixels == got.pixels);
     }
 }
 

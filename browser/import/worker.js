@@ -148,15 +148,43 @@ class Fitter {
   async offer(frame, time) {
     if (await this.fitted(frame, time)) return;
     const place = this.placeFor(frame);
-    const [ox, oy] = place.out;
+    const [ox, oy, ow, oh] = place.out;
     const small = await this.scaled(frame, place);
-    const c = this.context;
-    c.fillStyle = "#000";
-    c.fillRect(0, 0, this.width, this.height);
-    c.drawImage(small, ox, oy);
-    small.close();
-    const pixels = c.getImageData(0, 0, this.width, this.height).data;
-    this.m.HEAPU8.set(pixels, this.at);
+    const size = this.width * this.height * 4;
+    try {
+      if (this.direct !== false) {
+        // The scaled picture is copied straight into the output in the program's memory,
+        // where what it leaves uncovered stays black: no picture is made for every frame.
+        if (this.blank !== place) {
+          this.m.HEAPU8.fill(0, this.at, this.at + size);
+          this.blank = place;
+        }
+        const picture = new VideoFrame(small, {timestamp: 0});
+        try {
+          await picture.copyTo(this.m.HEAPU8.subarray(this.at, this.at + size), {
+            format: "RGBX", colorSpace: "srgb",
+            layout: [{offset: (oy * this.width + ox) * 4, stride: this.width * 4}],
+          });
+          this.direct = true;
+        } catch (error) {
+          if (this.direct) throw error;
+          console.log("import: frames are read back from a canvas: " + error.message);
+          this.direct = false;
+          this.blank = null;
+        } finally {
+          picture.close();
+        }
+      }
+      if (!this.direct) {
+        const c = this.context;
+        c.fillStyle = "#000";
+        c.fillRect(0, 0, this.width, this.height);
+        c.drawImage(small, ox, oy, ow, oh);
+        this.m.HEAPU8.set(c.getImageData(0, 0, this.width, this.height).data, this.at);
+      }
+    } finally {
+      small.close();
+    }
     this.m._ZiOffer(this.at, time);
   }
   end() {

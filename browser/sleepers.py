@@ -11,11 +11,16 @@ which otherwise makes the whole program a third larger and slower. By default as
 every indirect call and every exception wrapper for one that may sleep, so nearly every
 function gets that code.
 
-The search is sound rather than tight: an indirect call may reach every function of the
-table with its type; an exception wrapper reaches the one function its first argument names
-when that is a constant, else every function of the table with the wrapper's type. The list
-is written as asyncify reads it: one line, the names between commas. Emscripten's own
-setting would turn the '.' of names such as "__cxx_global_array_dtor.5" into spaces, so the
+The search leans to listing too much rather than too little: an indirect call may reach
+every function of the table with its type whose index the program takes anywhere (a
+constant it stores or passes on, a word of its data), leaving out only those whose index
+goes nowhere but to an exception wrapper; an exception wrapper reaches the one function its
+first argument names when that is a constant, else every such function of its type. The
+only calls taken on trust are the indirect calls inside a short list of the C and C++
+library's own routines (see library()), whose targets are the library's own.
+
+The list is written as asyncify reads it: one line, the names between commas. Emscripten's
+own setting would turn the '.' of names such as "__cxx_global_array_dtor.5" into spaces, so the
 link hands the file to asyncify by a path of its own (see CMakeLists.txt).
 """
 import re

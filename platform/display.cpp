@@ -60,6 +60,8 @@ struct Adapter {
     ColourTable dac = MakeDefaultPalette();
     bool blanked = false;
     std::uint64_t generation = 1;
+    // Whether the display has shown anything but black since the program started.
+    bool shownLight = false;
 
     // DAC port state: an index and a component counter for writing and for reading.
     std::uint8_t writeIndex = 0;
@@ -72,6 +74,23 @@ struct Adapter {
 Adapter& TheAdapter() {
     static Adapter adapter;
     return adapter;
+}
+
+// Whether any pixel or character cell is anything but black right now.
+bool ShowsLight(const Adapter& a) {
+    if (a.blanked) return false;
+    if (IsGraphicsMode()) {
+        std::array<bool, 256> used{};
+        for (const std::uint8_t p : Pixels()) used[p] = true;
+        for (size_t i = 0; i < used.size(); ++i)
+            if (used[i] && (a.dac[i * 3] | a.dac[i * 3 + 1] | a.dac[i * 3 + 2]) != 0) return true;
+        return false;
+    }
+    const size_t cells = size_t(TextRows() * kTextColumns);
+    return std::any_of(a.cells.begin(), a.cells.begin() + ptrdiff_t(cells), [](const TextCell& c) {
+        const bool glyph = c.ch != ' ' && c.ch != 0 && c.ch != 255;
+        return (c.attr >> 4) != 0 || (glyph && (c.attr & 15) != 0);
+    });
 }
 
 }  // namespace
@@ -191,12 +210,26 @@ std::uint8_t InPort(std::uint16_t port) {
 }
 
 void WaitVerticalRetrace() {
+    // Until the display has shown its first light there is no picture a colour-table write
+    // could disturb, and the player would only look at black for longer: the start-up's
+    // palette writes go through at once. From the first light on (the title's first fade
+    // step), retraces are waited for as always.
+    Adapter& a = TheAdapter();
+    Backend& b = CurrentBackend();
+    if (!a.shownLight && !(a.shownLight = ShowsLight(a))) {
+        // The host still hears of the program: a closed window ends it even here.
+        b.WaitUntil(b.Now(), false);
+        return;
+    }
     // Retraces begin at whole multiples of 1/70 s; waiting for one to begin and end comes
     // down to waiting for the next such moment.
-    Backend& b = CurrentBackend();
     const double now = b.Now();
     const double next = (std::floor(now * kRetraceRate + 1e-9) + 1.0) / kRetraceRate;
     b.WaitUntil(next, true);
+}
+
+void SetFirstLightShown(bool shown) {
+    TheAdapter().shownLight = shown;
 }
 
 void SetBlanked(bool blanked) {

@@ -60,8 +60,11 @@ TextCell& CellAt(int row, int column);  // 1-based, clamped to the screen
 void OutPort(std::uint16_t port, std::uint8_t value);
 std::uint8_t InPort(std::uint16_t port);
 
-// Waits until the next vertical retrace has begun and ended.
+// Waits until the next vertical retrace has begun and ended. Before the display has shown
+// anything but black since the program started, it returns at once.
 void WaitVerticalRetrace();
+// Whether the display counts as having shown its first light: false at the program's start.
+void SetFirstLightShown(bool shown);
 
 // Blanking: the display shows black while drawing and colour changes go on.
 void SetBlanked(bool blanked);

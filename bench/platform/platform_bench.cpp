@@ -60,6 +60,9 @@ BENCHMARK(BM_KeyPollWait10s)->Iterations(1)->Unit(benchmark::kSecond);
 void BM_104Retraces(benchmark::State& state) {
     auto& window = Window();
     platform::SetVideoMode(platform::VideoMode::Graphics320x200);
+    // A fade is of a picture on the screen: before a program's first light, retrace waits
+    // cost nothing.
+    platform::Pixels()[0] = 15;
     for (auto _ : state) {
         platform::WaitVerticalRetrace();
         const double start = window.Now();

@@ -21,6 +21,8 @@ void ResetForTesting(const std::filesystem::path& workingDirectory) {
     SetAdapterInfo(AdapterInfo{});
     SetVideoMode(VideoMode::Text80x25);
     SetBlanked(false);
+    // Tests meet the display as a program past its start: retraces are waited for.
+    SetFirstLightShown(true);
     ConsoleLocate(1, 1);
     ConsoleColour(7);
     ForgetEndRequest();

@@ -377,8 +377,11 @@ TEST_F(RecordsTest, ABadLineSetsTheFileAsideAndTheSoundLinesStay) {
         const std::string title = SolveInOneMove();
         EXPECT_EQ(title, Solved(1, "1 move, 0:00", "1 move, 0:00", dealt, c.more));
         EXPECT_EQ(Records(), c.records);
-        if (!c.namesTaken) EXPECT_EQ(testsupport::ReadText(dir() / "records.bad"), bytes);
-        if (c.namesTaken) EXPECT_EQ(testsupport::ReadText(dir() / "records99.bad"), "older\r\n");
+        if (c.namesTaken) {
+            EXPECT_EQ(testsupport::ReadText(dir() / "records99.bad"), "older\r\n");
+        } else {
+            EXPECT_EQ(testsupport::ReadText(dir() / "records.bad"), bytes);
+        }
     }
     EXPECT_EQ(platform::OpenFileCount(), 0);
 }

@@ -154,7 +154,9 @@ TEST_F(InstallTest, APlayersFileOfAGamesNameIsNeverReplaced) {
         EXPECT_NE(o.err.find(c.report), std::string::npos) << o.err;
         EXPECT_EQ(importtest::Listing(home.Game()), std::vector<std::string>{"red"});
         EXPECT_EQ(importtest::Listing(home.Game() / "red"), std::vector<std::string>{c.name});
-        if (!c.directory) EXPECT_EQ(testsupport::ReadText(mine), "the player's own");
+        if (!c.directory) {
+            EXPECT_EQ(testsupport::ReadText(mine), "the player's own");
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // The emulated adapter: DAC port sequences, mode sets, the retrace clock.
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,91 @@ TEST_F(DisplayTest, RetracesComeSeventyTimesASecondOnTheVirtualClock) {
     // The virtual clock takes no real time to move.
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count(),
               0.5);
+}
+
+// At the program's start nothing has been shown: retrace waits cost nothing until the first
+// light is on the display, and from then on every one is waited for, even when the screen
+// goes black again.
+TEST_F(DisplayTest, RetracesAreWaitedForFromTheFirstLightOn) {
+    auto setEntry = [](int index, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        OutPort(platform::kDacWriteIndex, std::uint8_t(index));
+        for (const std::uint8_t v : {r, g, b}) OutPort(platform::kDacData, v);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> setUp;
+        bool waits;
+    } cases[] = {
+        {"a black 256-colour screen", [] { platform::SetVideoMode(platform::VideoMode::Graphics320x200); }, false},
+        {"pixels drawn in an entry that is black",
+         [&] {
+             platform::SetVideoMode(platform::VideoMode::Graphics320x200);
+             setEntry(7, 0, 0, 0);
+             platform::Pixels()[100] = 7;
+         },
+         false},
+        {"a lit entry that no pixel uses",
+         [&] {
+             platform::SetVideoMode(platform::VideoMode::Graphics320x200);
+             setEntry(9, 0, 0, 1);
+         },
+         false},
+        {"one pixel in an entry of the faintest blue",
+         [&] {
+             platform::SetVideoMode(platform::VideoMode::Graphics320x200);
+             setEntry(9, 0, 0, 1);
+             platform::Pixels()[63999] = 9;
+         },
+         true},
+        {"a lit picture, blanked", [&] {
+             platform::SetVideoMode(platform::VideoMode::Graphics320x200);
+             platform::Pixels()[0] = 15;
+             platform::SetBlanked(true);
+         },
+         false},
+        {"an empty text screen", [] { platform::SetVideoMode(platform::VideoMode::Menu640x480x16); }, false},
+        {"a letter in black on black",
+         [] {
+             platform::SetVideoMode(platform::VideoMode::Menu640x480x16);
+             platform::CellAt(1, 1) = {'A', 0x00};
+         },
+         false},
+        {"a letter on the text screen",
+         [] {
+             platform::SetVideoMode(platform::VideoMode::Menu640x480x16);
+             platform::CellAt(30, 80) = {'A', 0x07};
+         },
+         true},
+        {"a blank cell on a blue ground",
+         [] {
+             platform::SetVideoMode(platform::VideoMode::Text80x25);
+             platform::CellAt(1, 1) = {' ', 0x10};
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::SetBlanked(false);
+        c.setUp();
+        platform::SetFirstLightShown(false);
+        const double start = platform::Now();
+        for (int i = 0; i < 10; ++i) platform::WaitVerticalRetrace();
+        if (c.waits) {
+            EXPECT_GT(platform::Now() - start, 9.0 / 70.0);
+        } else {
+            EXPECT_EQ(platform::Now(), start);
+        }
+    }
+    // Once lit, a screen gone black again is still waited for.
+    platform::SetBlanked(false);
+    platform::SetVideoMode(platform::VideoMode::Graphics320x200);
+    platform::SetFirstLightShown(false);
+    platform::Pixels()[0] = 15;
+    platform::WaitVerticalRetrace();
+    platform::Pixels()[0] = 0;
+    const double start = platform::Now();
+    for (int i = 0; i < 10; ++i) platform::WaitVerticalRetrace();
+    EXPECT_NEAR(platform::Now() - start, 10.0 / 70.0, 1e-9);
 }
 
 TEST_F(DisplayTest, TextMemoryFollowsTheMode) {

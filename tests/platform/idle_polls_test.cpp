@@ -57,7 +57,9 @@ TEST(IdlePollsTest, EmptyPollsSleepOnlyWhenNothingElseHappens) {
                 ++poll;
                 const double sleep = idle.EmptyPoll();
                 // -1: the polls that only lead up to the step that matters.
-                if (step.sleeps >= 0) ASSERT_EQ(sleep, step.sleeps) << "poll " << poll;
+                if (step.sleeps >= 0) {
+                    ASSERT_EQ(sleep, step.sleeps) << "poll " << poll;
+                }
             }
         }
     }

@@ -6,7 +6,7 @@ build="$here/build/web"
 
 # Debian's emscripten finds its JavaScript helpers among Debian's node modules.
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
-# The page's GIF decoder for browsers without ImageDecoder, pinned in its lockfile; installed
+# The page's import: its GIF decoder and its demuxer from npm, pinned in the lockfile; installed
 # again only when the lockfile changed.
 npm_dir="$here/browser/import/npm"
 if ! cmp -s "$npm_dir/package-lock.json" "$npm_dir/node_modules/.zat-lock" 2>/dev/null; then

@@ -59,6 +59,7 @@ var Module = {
     // The working directory: the folder kept in IndexedDB, read in before the start.
     FS.mkdir("/zat");
     FS.mount(FS.filesystems.IDBFS, {}, "/zat");
+    storeFilesOneByOne(FS.filesystems.IDBFS);
     addRunDependency("zat-files");
     savedFiles.then(function (saved) {
       // Handed over only when the file system would have opened it just so; otherwise it
@@ -332,10 +333,38 @@ Module.zatTitleLine = function (text) {
   titleLine.textContent = text;
 };
 
+// A save writes every changed file into one IndexedDB transaction. Each file is handed to the
+// database only once the one before it is stored, so a save of many or large files (an
+// import's tiles) is a run of short tasks rather than one that holds the page still while all
+// of them are copied out.
+function storeFilesOneByOne(IDBFS) {
+  const storeOne = IDBFS.storeRemoteEntry;
+  const queues = new WeakMap();  // per transaction's store: the files waiting, and whether one is on its way
+  function next(store, queue) {
+    const waiting = queue.files.shift();
+    queue.busy = waiting !== undefined;
+    if (!waiting) return;
+    const [path, entry, callback] = waiting;
+    storeOne(store, path, entry, function (error) {
+      callback(error);
+      next(store, queue);
+    });
+  }
+  IDBFS.storeRemoteEntry = function (store, path, entry, callback) {
+    let queue = queues.get(store);
+    if (!queue) queues.set(store, queue = {files: [], busy: false});
+    queue.files.push([path, entry, callback]);
+    if (!queue.busy) next(store, queue);
+  };
+}
+
 // ---- Sound ---------------------------------------------------------------------------------
 
 // Browsers let a page make sound only after the player did something on it.
-function openSound() {
+function openSound(event) {
+  // The import panel is the page's, not the game's: its clicks leave the sound closed (opening
+  // it holds the page for a moment, and an import is starting).
+  if (event && event.target instanceof Element && event.target.closest("#import")) return;
   if (!Module.zatAudio) {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;

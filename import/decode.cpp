@@ -87,6 +87,10 @@ using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 
 // Threads for a decoder: beyond these, each adds memory more than speed.
 constexpr unsigned kDecodingThreads = 6;
+// The scaler's filter: bicubic, with every step rounded to nearest (without it each frame
+// comes out a level or two darker) and the chroma interpolated for every output pixel
+// rather than shared by pairs of them. The page's import fits its pictures the same way.
+constexpr int kScalerFlags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
 // Threads scaling the picked frames, when there are cores enough.
 constexpr unsigned kScalingThreads = 2;
 
@@ -113,7 +117,7 @@ class Scaler {
         }
         const auto format = AVPixelFormat(cropped->format);
         scaler_.reset(sws_getCachedContext(scaler_.release(), cropped->width, cropped->height,
-                                           format, p.outW, p.outH, AV_PIX_FMT_RGBA, SWS_BICUBIC,
+                                           format, p.outW, p.outH, AV_PIX_FMT_RGBA, kScalerFlags,
                                            nullptr, nullptr, nullptr));
         if (!scaler_)
             return std::string("cannot convert pictures of ") +

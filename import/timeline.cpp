@@ -63,6 +63,10 @@ double StillSeconds(const Settings& settings, std::size_t inputs) {
     return inputs > 1 ? settings.hold : 1 / settings.fps;
 }
 
+double DefaultDither(bool stills) {
+    return stills ? kStillDither : 0;
+}
+
 bool KeepsTop(int sw, int sh, double pixelAspect, const Settings& s) {
     if (!(pixelAspect > 0)) pixelAspect = 1.0;
     return s.fit == Fit::Crop && sw * pixelAspect < sh;

@@ -53,6 +53,10 @@ class Grid {
 // slideshow's hold among several.
 double StillSeconds(const Settings& settings, std::size_t inputs);
 
+// How much a result is dithered when the dithering is not asked for: fully when every input
+// was one still picture (a still or a slideshow), not at all when anything moves.
+double DefaultDither(bool stills);
+
 // Whether the crop keeps the top of the source rather than its middle: a picture taller
 // than wide has the heads and faces at its top.
 bool KeepsTop(int sw, int sh, double pixelAspect, const Settings& settings);

@@ -3,15 +3,17 @@
 //   node bench/web/import.mjs BUILD_DIR ZAT      (BUILD_DIR is build/web, ZAT the desktop zat)
 // A 10 s 1280 x 720 WebM: the time of each, and the PSNR of each result against the source's
 // frames on the output grid as the game shows them (6-bit colour table); the longest task on
-// the page's main thread during that import; the peak memory of the tab (its renderer
-// processes) while a 60 s 1080p WebM is imported.
+// the page's main thread during that import; the peak memory of the tab while a 60 s 1080p
+// WebM is imported: the resident memory of the renderer process that runs the page and its
+// import workers (told from the browser's other renderers by its worker threads), beside
+// the sum over every renderer process of the browser, as measured before.
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { execFileSync } from "node:child_process";
 import puppeteer from "puppeteer-core";
 import { serve } from "../../browser/serve.mjs";
-import { containerFrames } from "../../tests/web/frames.mjs";
+import { containerFrames, psnr } from "../../tests/web/frames.mjs";
 
 const build = path.resolve(process.argv[2] || "build/web");
 const zat = path.resolve(process.argv[3] || "build/test/tools/zat/zat");
@@ -32,13 +34,29 @@ function clip(name, size, seconds) {
 const clip720 = clip("clip720.webm", "1280x720", 10);
 const clip1080 = clip("clip1080.webm", "1920x1080", 60);
 
-// The source's frames on the output grid (the frame on screen at k / 10 s), cropped to 4:3
-// and scaled as the importer does, in true colour.
+// The source's frames on the output grid, as both importers pick them: output frame k is the
+// source frame on screen at k / 10 s (the last one whose time is not after it), cropped to
+// the 4:3 centre and scaled with the bicubic filter and rounding zat import scales with, in
+// true colour. Every source frame is decoded with its time and the picking is done here, so
+// that it does not rest on how a rate-changing filter rounds.
 function reference(file, count) {
   const raw = path.join(work, "reference.rgb");
-  ffmpeg("-i", file, "-vf", "fps=10:round=down,crop=ih*4/3:ih,scale=320:200:flags=bicubic",
-    "-frames:v", String(count), "-pix_fmt", "rgb24", "-f", "rawvideo", raw);
-  return fs.readFileSync(raw);
+  ffmpeg("-i", file, "-vf", "crop=ih*4/3:ih,scale=320:200:flags=bicubic+accurate_rnd+full_chroma_int", "-fps_mode", "passthrough",
+    "-pix_fmt", "rgb24", "-f", "rawvideo", raw);
+  const all = fs.readFileSync(raw);
+  const times = execFileSync("ffprobe", ["-v", "error", "-select_streams", "v:0", "-show_entries",
+    "frame=best_effort_timestamp_time", "-of", "csv=p=0", file], { encoding: "utf8" })
+    .split("\n").filter((line) => line.trim() !== "").map(Number);
+  const size = 320 * 200 * 3;
+  if (times.length * size !== all.length) throw new Error(`reference: ${times.length} frame times for ${all.length / size} frames`);
+  const origin = times[0];
+  const picked = Buffer.alloc(count * size);
+  let j = 0;
+  for (let k = 0; k < count; ++k) {
+    while (j + 1 < times.length && times[j + 1] - origin <= k / 10 + 1e-6) ++j;
+    all.copy(picked, k * size, j * size, (j + 1) * size);
+  }
+  return picked;
 }
 function psnrAgainst(frames, rgb) {
   let sum = 0, n = 0;
@@ -59,22 +77,33 @@ execFileSync(zat, ["import", clip720, "-o", desktopFile, "-q", "--force"], { std
 const desktopMs = Number(process.hrtime.bigint() - desktopStart) / 1e6;
 const desktopFrames = containerFrames(zat, desktopFile, work);
 
-// The renderer processes of the browser, by their command lines.
+// Resident kilobytes of the renderer processes of the browser, by their command lines:
+// {all, tab}, `tab` being the processes that run a dedicated worker (the page's import
+// workers; the browser's other renderers run none), and `tabPrivate` the part of theirs
+// not shared with other processes' files (the browser's own code is mapped by each).
 function rendererRss(browserPid) {
-  let total = 0;
+  const found = { all: 0, tab: 0, tabPrivate: 0 };
   for (const pid of fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
     try {
       const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
       const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8");
       if (!cmd.includes("--type=renderer")) continue;
       if (!cmd.includes(`--user-data-dir=${profile}`) && Number(stat.split(" ")[3]) !== browserPid) continue;
-      const rss = fs.readFileSync(`/proc/${pid}/status`, "utf8").match(/VmRSS:\s+(\d+)/);
-      if (rss) total += Number(rss[1]) * 1024;
+      const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
+      const kb = (field) => Number((status.match(new RegExp(field + ":\\s+(\\d+)")) || [0, 0])[1]) * 1024;
+      found.all += kb("VmRSS");
+      const threads = fs.readdirSync(`/proc/${pid}/task`).map((t) => {
+        try { return fs.readFileSync(`/proc/${pid}/task/${t}/comm`, "utf8"); } catch { return ""; }
+      });
+      if (threads.some((name) => name.startsWith("DedicatedWorker"))) {
+        found.tab += kb("VmRSS");
+        found.tabPrivate += kb("RssAnon") + kb("RssShmem");
+      }
     } catch {
       // gone meanwhile
     }
   }
-  return total;
+  return found;
 }
 
 const server = await serve(site, 0);
@@ -105,9 +134,9 @@ try {
     await page.evaluate(() => { window.zatLongTasks.length = 0; });
     const start = Date.now();
     await page.click("#import-start");
-    let peak = 0;
+    const peak = { all: 0, tab: 0, tabPrivate: 0 };
     while (!(await page.$eval("#import", (e) => e.hidden))) {
-      if (sample) peak = Math.max(peak, sample());
+      if (sample) for (const [key, value] of Object.entries(sample())) peak[key] = Math.max(peak[key], value);
       await sleep(sample ? 100 : 20);
     }
     const ms = Date.now() - start;
@@ -131,6 +160,7 @@ try {
     const rgb = reference(clip720, desktopFrames.length);
     result.pagePsnr = psnrAgainst(pageFrames, rgb);
     result.desktopPsnr = psnrAgainst(desktopFrames, rgb);
+    if (pageFrames.length === desktopFrames.length) result.pageAgainstDesktopPsnr = psnr(pageFrames, desktopFrames);
     result.pageFrames = pageFrames.length;
   }
   result.desktopFrames = desktopFrames.length;
@@ -141,7 +171,10 @@ try {
 
   const browserPid = browser.process().pid;
   const large = await importOnPage(clip1080, "Bench 1080p", () => rendererRss(browserPid));
-  result.peakMemoryMB = large.peak / (1024 * 1024);
+  result.peakMemoryMB = large.peak.tab / (1024 * 1024);
+  result.peakPrivateMemoryMB = large.peak.tabPrivate / (1024 * 1024);
+  result.peakAllRenderersMB = large.peak.all / (1024 * 1024);
+  result.pageMs1080 = large.ms;
   result.longestTaskMs1080 = large.longest;
   result.status1080 = large.status;
 } finally {

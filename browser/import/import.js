@@ -1,34 +1,40 @@
 // The page's import: a video, an animated picture, a still or several pictures made into a
-// puzzle inside the page. The browser's own media stack decodes (a <video> element read at
-// each output frame's time, ImageDecoder for pictures); each source frame is fitted onto the
-// output on a canvas as the import worker's placement says, and handed to the worker, which
-// picks the frames on the output's time grid, makes the palette, writes the container and
-// registers it. Only once everything is made are the files copied into the game's working
+// puzzle inside the page. The browser's own media stack decodes: a video in the import
+// worker, by WebCodecs from the packets a demuxer reads (or, where that cannot take it, a
+// <video> element read at each output frame's time), pictures by ImageDecoder. Each source
+// frame is fitted onto the output as the worker's placement says and picked on the output's
+// time grid; the worker then makes the palette, writes the container and registers it. Only once everything is made are the files copied into the game's working
 // directory, so a Cancel or a failure leaves it as it was.
 //   ZatImport.open(files, hooks)   hooks: {status(text), taken(names) -> bool,
 //                                          install(made) -> "" or why not}
 "use strict";
 
 const ZatImport = (function () {
-  const OUTPUT = {width: 320, height: 200, fps: 10, frameCap: 600, dither: 0};
+  // Dithering below 0: as zat import decides when not told (stills and slideshows dithered,
+  // moving pictures not).
+  const OUTPUT = {width: 320, height: 200, fps: 10, frameCap: 600, dither: -1};
   const FITS = {crop: 0, pad: 1, stretch: 2};
-  // Bytes read to tell what a file is: the codec of an MP4 whose index comes last is found in
-  // its tail.
-  const SNIFFED = 1 << 20;
 
   // ---- The worker ---------------------------------------------------------------------------
 
   class Worker_ {
     constructor() {
       this.worker = new Worker(new URL("import/worker.js", document.baseURI));
+      // The video decoder, beside the worker, speaks to it alone.
+      this.decoder = typeof VideoDecoder !== "undefined" ? new Worker(new URL("import/decoder.js", document.baseURI)) : null;
       this.next = 1;
       this.waiting = new Map();
+      this.onProgress = null;
       this.worker.onmessage = (event) => {
         const answer = event.data;
+        if (answer.progress) {
+          if (this.onProgress) this.onProgress(answer);
+          return;
+        }
         const waiter = this.waiting.get(answer.id);
         this.waiting.delete(answer.id);
         if (!waiter) return;
-        if (answer.error) waiter.reject(new Error(answer.error));
+        if (answer.error) waiter.reject(answer.refusal ? new Refusal(answer.error) : new Error(answer.error));
         else waiter.resolve(answer);
       };
       this.worker.onerror = (event) => {
@@ -45,8 +51,16 @@ const ZatImport = (function () {
         this.worker.postMessage(message, transfer || []);
       });
     }
+    // The worker hears from the video decoder through a channel of their own.
+    connect() {
+      if (!this.decoder) return Promise.resolve();
+      const channel = new MessageChannel();
+      this.decoder.postMessage({port: channel.port1}, [channel.port1]);
+      return this.call({call: "decoder", port: channel.port2}, [channel.port2]);
+    }
     end() {
       this.worker.terminate();
+      if (this.decoder) this.decoder.terminate();
       for (const waiter of this.waiting.values()) waiter.reject(new Cancelled());
       this.waiting.clear();
     }
@@ -122,22 +136,24 @@ const ZatImport = (function () {
     });
   }
 
-  async function sniffFile(file) {
-    const head = new Uint8Array(await file.slice(0, SNIFFED).arrayBuffer());
-    const found = ZatSniff.sniff(head);
-    if (found.kind === "video" && !found.codec && file.size > SNIFFED) {
-      const tail = new Uint8Array(await file.slice(Math.max(SNIFFED, file.size - SNIFFED)).arrayBuffer());
-      const joined = new Uint8Array(12 + tail.length);
-      joined.set(head.subarray(0, 12));
-      joined.set(tail, 12);
-      found.codec = ZatSniff.sniff(joined).codec;
+  // A video, decoded in the worker; where its decoder or demuxer cannot take the file, played
+  // in a <video> element instead. Gives how many source frames it held (2 when not known).
+  async function decodeVideo(job, file, sniffed) {
+    const decoded = await job.worker.call({call: "decodeVideo", file, offset: job.offset, inputs: job.files.length,
+                                           width: OUTPUT.width, height: OUTPUT.height, fps: OUTPUT.fps});
+    if (decoded.fallback) {
+      console.log("import: " + file.name + " is played in a <video> element: " + decoded.fallback);
+      await playVideo(job, file, sniffed);
+      return 2;
     }
-    return found;
+    job.offset += decoded.end;
+    if (decoded.damaged) job.damaged = file.name;
+    return decoded.decoded;
   }
 
   // A video read at every output frame's time: the frame a <video> shows once it has seeked
   // to a time is the frame on screen at that time.
-  async function decodeVideo(job, file, sniffed) {
+  async function playVideo(job, file, sniffed) {
     const video = document.createElement("video");
     video.muted = true;
     video.preload = "auto";
@@ -177,7 +193,7 @@ const ZatImport = (function () {
         video.currentTime = Math.max(0, time);
         await once(video, "seeked", "error").catch(() => { throw new Refusal(file.name + ": damaged, it cannot be read past " + time.toFixed(1) + " s"); });
         job.check();
-        state = await job.offer(await job.fitter.draw(video, place), job.offset + time);
+        state = await job.offerPicture(video, place, job.offset + time);
       }
       await job.finish(job.offset + duration);
       if (state.full || !state.room) {
@@ -238,6 +254,7 @@ const ZatImport = (function () {
             image = (await decoder.decode({frameIndex: i})).image;
           } catch (error) {
             if (i === 0) throw new Refusal(file.name + ": damaged, the picture cannot be decoded");
+            job.damaged = file.name;
             break;  // a damaged tail: what was decoded stands
           }
           job.check();
@@ -247,8 +264,8 @@ const ZatImport = (function () {
             break;
           }
           if (!place) place = await job.place(image.displayWidth, image.displayHeight);
-          state = await job.offer(await job.fitter.draw(image, place), job.offset + time);
           const length = count === 1 ? place.still : (image.duration ? image.duration / 1e6 : 0.1);
+          state = await job.offerPicture(image, place, job.offset + time);
           image.close();
           durations.push(length);
           time += length;
@@ -256,15 +273,12 @@ const ZatImport = (function () {
         }
         await job.finish(job.offset + time);
         job.offset += time;
+        return durations.length;
       } finally {
         decoder.close();
       }
-      return;
     }
-    if (type === "image/gif") {
-      await decodeGifByScript(job, file);
-      return;
-    }
+    if (type === "image/gif") return decodeGifByScript(job, file);
     // Without ImageDecoder: the browser's picture decoding, a still (the first frame).
     let bitmap;
     try {
@@ -273,10 +287,11 @@ const ZatImport = (function () {
       throw new Refusal(file.name + ": damaged, the picture cannot be decoded");
     }
     const place = await job.place(bitmap.width, bitmap.height);
-    await job.offer(await job.fitter.draw(bitmap, place), job.offset);
+    await job.offerPicture(bitmap, place, job.offset);
     bitmap.close();
     await job.finish(job.offset + place.still);
     job.offset += place.still;
+    return 1;
   }
 
   // Browsers without ImageDecoder: the GIF decoded by omggif (import/omggif.js, loaded the
@@ -313,7 +328,7 @@ const ZatImport = (function () {
     const context = canvas.getContext("2d", {willReadFrequently: true});
     const picture = context.createImageData(width, height);
     const place = await job.place(width, height);
-    let time = 0, state = null, previous = null, kept = null;
+    let time = 0, state = null, previous = null, kept = null, frames = 0;
     for (let i = 0; i < count; ++i) {
       if (state && state.full) {
         await job.worker.call({call: "beyond"});
@@ -331,10 +346,12 @@ const ZatImport = (function () {
         reader.decodeAndBlitFrameRGBA(i, picture.data);
       } catch (error) {
         if (i === 0) throw new Refusal(file.name + ": damaged, the picture cannot be decoded");
+        job.damaged = file.name;
         break;  // a damaged tail: what was decoded stands
       }
       context.putImageData(picture, 0, 0);
-      state = await job.offer(await job.fitter.draw(canvas, place), job.offset + time);
+      state = await job.offerPicture(canvas, place, job.offset + time);
+      ++frames;
       // Delays of a hundredth of a second or none are shown as a tenth, as browsers do.
       const length = count === 1 ? place.still : (info.delay > 1 ? info.delay / 100 : 0.1);
       time += length;
@@ -344,22 +361,28 @@ const ZatImport = (function () {
     }
     await job.finish(job.offset + time);
     job.offset += time;
+    return frames;
   }
 
   // ---- One import ---------------------------------------------------------------------------
 
   class Job {
-    constructor(files, fit, progress) {
+    constructor(files, fit, progress, worker) {
       this.files = files;
       this.fit = fit;
       this.progress = progress;
-      this.worker = new Worker_();
+      this.worker = worker || new Worker_();
       this.fitter = new Fitter();
       this.offset = 0;
       this.expected = 0;
       this.cancelled = false;
+      this.damaged = "";  // an input whose decoding stopped at damage, its frames kept
       this.cancellers = [];
       this.started = performance.now();
+      this.worker.onProgress = (state) => {
+        this.expected = state.expected;
+        this.progress(state.picked, state.expected, performance.now() - this.started);
+      };
     }
     onCancel(undo) { this.cancellers.push(undo); }
     check() { if (this.cancelled) throw new Cancelled(); }
@@ -377,6 +400,17 @@ const ZatImport = (function () {
     async expect(seconds) {
       this.expected = (await this.worker.call({call: "expected", seconds})).expected;
     }
+    // A decoded picture (a VideoFrame, a picture, a canvas or a <video> element) on screen at
+    // `time`: handed to the worker, which fits it as zat import does; where the browser has
+    // no VideoFrame it is fitted here on a canvas.
+    async offerPicture(source, place, time) {
+      if (typeof VideoFrame === "undefined") return this.offer(await this.fitter.draw(source, place), time);
+      this.check();
+      const frame = source instanceof VideoFrame ? source : new VideoFrame(source, {timestamp: 0});
+      const state = await this.worker.call({call: "offerFrame", frame, time}, [frame]);
+      this.progress(state.picked, this.expected, performance.now() - this.started);
+      return state;
+    }
     async offer(rgba, time) {
       this.check();
       const state = await this.worker.call({call: "offer", rgba, time}, [rgba]);
@@ -391,17 +425,19 @@ const ZatImport = (function () {
 
     // The files made: {base, files, capped, frames}.
     async run(title) {
+      await this.worker.connect();
       await this.worker.call({call: "begin", width: OUTPUT.width, height: OUTPUT.height, fit: this.fit,
                               fps: OUTPUT.fps, frameCap: OUTPUT.frameCap, dither: OUTPUT.dither});
       for (const file of this.files) {
         this.check();
         if (file.size === 0) throw new Refusal(file.name + " is empty (0 bytes): there is nothing to import");
-        const sniffed = await sniffFile(file);
+        const sniffed = await this.worker.call({call: "sniff", file});
         this.check();
-        if (sniffed.kind === "picture") await decodePicture(this, file, sniffed);
-        else if (sniffed.kind === "video") await decodeVideo(this, file, sniffed);
+        let frames;
+        if (sniffed.kind === "picture") frames = await decodePicture(this, file, sniffed);
+        else if (sniffed.kind === "video") frames = await decodeVideo(this, file, sniffed);
         else throw new Refusal(file.name + " is not a video, animation or picture that can be read");
-        const state = await this.worker.call({call: "state"});
+        const state = await this.worker.call({call: "input", frames});
         if (state.full) break;
       }
       const state = await this.worker.call({call: "state"});
@@ -439,7 +475,9 @@ const ZatImport = (function () {
       if (entry.folder) {
         FS.mkdir(path);
       } else {
-        FS.writeFile(path + ".part", entry.bytes);
+        // The bytes came from the worker for this alone: the file keeps them, uncopied.
+        // The bytes came from the worker for this alone: the file keeps them, uncopied.
+        FS.writeFile(path + ".part", entry.bytes, {canOwn: true});
         FS.rename(path + ".part", path);
       }
     }
@@ -467,6 +505,7 @@ const ZatImport = (function () {
     }, true);
 
   let chosen = null;  // the files waiting for their title
+  let ready = null;  // the workers started for them
   let job = null;
   let hooks = null;
 
@@ -500,6 +539,8 @@ const ZatImport = (function () {
   }
 
   function close() {
+    if (ready) ready.end();
+    ready = null;
     panel.hidden = true;
     chosen = null;
     job = null;
@@ -523,7 +564,8 @@ const ZatImport = (function () {
     field("import-start").disabled = true;
     field("import-title").disabled = true;
     field("import-fit").disabled = true;
-    job = new Job(files, FITS[field("import-fit").value], showProgress);
+    job = new Job(files, FITS[field("import-fit").value], showProgress, ready);
+    ready = null;
     const mine = job;
     hooks.status("Importing " + (files.length === 1 ? files[0].name : files.length + " pictures") + "…");
     try {
@@ -536,6 +578,8 @@ const ZatImport = (function () {
       const report = hooks.install(made);
       let text = report || ("\u201c" + title + "\u201d is ready: " + made.frames + (made.frames === 1 ? " frame" : " frames") + ", choose it in the game's list.");
       if (!report && made.capped) text += " The clip goes on: it was cut at " + made.frames + " frames.";
+      if (!report && mine.damaged) text += " The rest of " + mine.damaged + " is damaged: the frames before the damage were taken.";
+      if (!report && made.topKept) text += " A tall picture: its top 4:3 was kept (the pad fit keeps it whole).";
       hooks.status(text);
       close();
     } catch (error) {
@@ -561,6 +605,9 @@ const ZatImport = (function () {
         return;
       }
       chosen = files;
+      // The workers start while the title is asked: the quantizer's program and the demuxer
+      // are loaded by the time the player says go.
+      if (!ready) ready = new Worker_();
       if (!panel.isConnected) {
         const status = document.getElementById("status");
         status.parentNode.insertBefore(panel, status);

@@ -9,12 +9,17 @@ const ZatSniff = (function () {
     for (let i = 0; i < text.length; ++i) if (bytes[at + i] !== text.charCodeAt(i)) return false;
     return true;
   }
+  // The bytes as a string of one character a byte, made once for all the searches: the
+  // string's own search is many times faster than a loop over a megabyte.
+  const asText = new WeakMap();
+  const latin1 = new TextDecoder("latin1");
   function find(bytes, text) {
-    outer: for (let i = 0; i + text.length <= bytes.length; ++i) {
-      for (let j = 0; j < text.length; ++j) if (bytes[i + j] !== text.charCodeAt(j)) continue outer;
-      return i;
+    let whole = asText.get(bytes);
+    if (whole === undefined) {
+      whole = latin1.decode(bytes);
+      asText.set(bytes, whole);
     }
-    return -1;
+    return whole.indexOf(text);
   }
 
   // Codec names as the containers spell them, and as a player knows them.

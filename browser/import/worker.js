@@ -1,8 +1,9 @@
 // The page's import worker: runs the import program (zatimport.js) off the page's thread,
-// so the game keeps playing while the palette is made and the container written. Every
-// message is {id, call, ...}; every answer {id, ...} or {id, error}.
+// so the game keeps playing while a video is decoded, the palette made and the container
+// written. Every message is {id, call, ...}; every answer {id, ...} or {id, error, refusal};
+// while a video is decoded it also says {progress, picked, expected}.
 "use strict";
-importScripts("zatimport.js");
+importScripts("zatimport.js", "sniff.js");
 
 const ready = ZatImportModule({
   print: function (text) { console.log(text); },
@@ -21,15 +22,325 @@ function collect(FS, folder, prefix, out) {
       collect(FS, path, relative, out);
     } else {
       out.push({path: relative, bytes: FS.readFile(path)});
+      FS.unlink(path);  // the copy read is the one sent: the worker's own goes now
     }
   }
   return out;
 }
 
+// A failure the player is told about as it is.
+class Refusal extends Error {}
+
+// Bytes read to tell what a file is: the codec of an MP4 whose index comes last is found in
+// its tail.
+const SNIFFED = 1 << 20;
+
+async function sniffFile(file) {
+  const head = new Uint8Array(await file.slice(0, SNIFFED).arrayBuffer());
+  const found = ZatSniff.sniff(head);
+  if (found.kind === "video" && !found.codec && file.size > SNIFFED) {
+    const tail = new Uint8Array(await file.slice(Math.max(SNIFFED, file.size - SNIFFED)).arrayBuffer());
+    const joined = new Uint8Array(12 + tail.length);
+    joined.set(head.subarray(0, 12));
+    joined.set(tail, 12);
+    found.codec = ZatSniff.sniff(joined).codec;
+  }
+  return found;
+}
+
+// ---- Video by WebCodecs ---------------------------------------------------------------------
+
+// The layouts of decoded pictures the import program fits itself, as zat import fits them
+// (see ZiOfferPicture), and the colour matrices it knows.
+const FORMATS = {I420: 0, I420A: 1, I422: 2, I444: 3, NV12: 4, RGBA: 5, RGBX: 6, BGRA: 7, BGRX: 8};
+const MATRICES = {bt470bg: 0, smpte170m: 0, bt709: 1, fcc: 2, smpte240m: 3, "bt2020-ncl": 4};
+
+// Fits a decoded frame (a VideoFrame) onto the output and hands it to the picker at `time`;
+// the picture is black where the fit leaves room. The frame's pixels are copied out as the
+// decoder laid them, into buffers kept for the whole clip, and fitted by the import program
+// with zat import's colour conversion and scaling, so that both make the same frames. A
+// layout it does not know is scaled by the browser instead: the part taken copied out in
+// red-green-blue, as a video frame drawn or made into a bitmap directly leaves a full-size
+// copy behind in the browser's caches, hundreds of megabytes over a clip.
+class Fitter {
+  constructor(m, width, height, inputs) {
+    this.m = m;
+    this.inputs = inputs;
+    this.place = null;
+    this.placed = "";  // the size of picture `place` is for
+    this.width = width;
+    this.height = height;
+    this.canvas = new OffscreenCanvas(width, height);
+    this.context = this.canvas.getContext("2d", {willReadFrequently: true, alpha: false});
+    this.at = m._malloc(width * height * 4);
+    this.taken = null;  // ImageData the part taken is copied into
+    this.copies = true;  // false once a frame could not be copied out in red-green-blue
+    this.info = m._malloc(16 * 4);  // the layout handed to ZiOfferPicture
+    this.picture = 0;  // the frame's pixels in the program's memory
+    this.pictureSize = 0;
+    this.copy = null;  // and as copied out of the frame
+  }
+  // The frame fitted by the import program; false for a layout it does not know.
+  async fitted(frame, time) {
+    const m = this.m;
+    const format = FORMATS[frame.format];
+    if (format === undefined) return false;
+    const size = frame.allocationSize();
+    if (!this.copy || this.copy.length < size) this.copy = new Uint8Array(size);
+    const layout = await frame.copyTo(this.copy);
+    if (size > this.pictureSize) {
+      if (this.picture) m._free(this.picture);
+      this.pictureSize = 0;
+      this.picture = m._malloc(size);
+      if (!this.picture) throw new Error("out of memory");
+      this.pictureSize = size;
+    }
+    m.HEAPU8.set(this.copy.subarray(0, size), this.picture);
+    const v = frame.visibleRect;
+    const space = frame.colorSpace || {};
+    const info = [format, v.width, v.height];
+    for (let i = 0; i < 4; ++i) info.push(layout[i] ? layout[i].offset : 0, layout[i] ? layout[i].stride : 0);
+    info.push(MATRICES[space.matrix] || 0, space.fullRange ? 1 : 0);
+    m.HEAP32.set(info, this.info >> 2);
+    const aspect = (frame.displayWidth / v.width) / (frame.displayHeight / v.height);
+    m._ZiOfferPicture(this.picture, this.info, Number.isFinite(aspect) && aspect > 0 ? aspect : 1, time);
+    return true;
+  }
+  // Where the frame's visible picture goes, as zat import places it (its pixels as wide as
+  // the frame's display size says); a clip may change its picture size on the way.
+  placeFor(frame) {
+    const v = frame.visibleRect;
+    const key = [v.width, v.height, frame.displayWidth, frame.displayHeight].join(" ");
+    if (key !== this.placed) {
+      const aspect = (frame.displayWidth / v.width) / (frame.displayHeight / v.height);
+      this.place = calls.place(this.m, {width: v.width, height: v.height, pixelAspect: aspect, inputs: this.inputs});
+      this.placed = key;
+    }
+    return this.place;
+  }
+  // The part of `frame` that `place` takes (in its visible pixels), scaled to its size on
+  // the output.
+  async scaled(frame, place) {
+    const [sx, sy, sw, sh] = place.src;
+    const [, , ow, oh] = place.out;
+    const resize = {resizeWidth: ow, resizeHeight: oh, resizeQuality: "high"};
+    if (this.copies) {
+      // A rectangle of a frame whose colours are sampled at every other pixel starts and ends
+      // on even pixels: the part taken, widened by a pixel where it must be.
+      const v = frame.visibleRect;
+      const x = v.x + sx - ((v.x + sx) & 1), y = v.y + sy - ((v.y + sy) & 1);
+      const right = Math.min(v.x + v.width, v.x + sx + sw + 1 & ~1), bottom = Math.min(v.y + v.height, v.y + sy + sh + 1 & ~1);
+      const w = right - x, h = bottom - y;
+      if (!this.taken || this.taken.width !== w || this.taken.height !== h) this.taken = new ImageData(w, h);
+      try {
+        await frame.copyTo(this.taken.data, {rect: {x, y, width: w, height: h}, format: "RGBX", colorSpace: "srgb"});
+        return await createImageBitmap(this.taken, v.x + sx - x, v.y + sy - y, sw, sh, resize);
+      } catch (error) {
+        console.log("import: frames are drawn directly: " + error.message);
+        this.copies = false;
+        this.taken = null;
+      }
+    }
+    // Drawn from the frame itself, whose size as a picture is its display size.
+    const across = frame.displayWidth / frame.visibleRect.width, down = frame.displayHeight / frame.visibleRect.height;
+    return createImageBitmap(frame, sx * across, sy * down, sw * across, sh * down, resize);
+  }
+  async offer(frame, time) {
+    if (await this.fitted(frame, time)) return;
+    const place = this.placeFor(frame);
+    const [ox, oy, ow, oh] = place.out;
+    const small = await this.scaled(frame, place);
+    const size = this.width * this.height * 4;
+    try {
+      if (this.direct !== false) {
+        // The scaled picture is copied straight into the output in the program's memory,
+        // where what it leaves uncovered stays black: no picture is made for every frame.
+        if (this.blank !== place) {
+          this.m.HEAPU8.fill(0, this.at, this.at + size);
+          this.blank = place;
+        }
+        const picture = new VideoFrame(small, {timestamp: 0});
+        try {
+          await picture.copyTo(this.m.HEAPU8.subarray(this.at, this.at + size), {
+            format: "RGBX", colorSpace: "srgb",
+            layout: [{offset: (oy * this.width + ox) * 4, stride: this.width * 4}],
+          });
+          this.direct = true;
+        } catch (error) {
+          if (this.direct) throw error;
+          console.log("import: frames are read back from a canvas: " + error.message);
+          this.direct = false;
+          this.blank = null;
+        } finally {
+          picture.close();
+        }
+      }
+      if (!this.direct) {
+        const c = this.context;
+        c.fillStyle = "#000";
+        c.fillRect(0, 0, this.width, this.height);
+        c.drawImage(small, ox, oy, ow, oh);
+        this.m.HEAPU8.set(c.getImageData(0, 0, this.width, this.height).data, this.at);
+      }
+    } finally {
+      small.close();
+    }
+    this.m._ZiOffer(this.at, time);
+  }
+  end() {
+    this.m._free(this.at);
+    this.m._free(this.info);
+    if (this.picture) this.m._free(this.picture);
+  }
+}
+
+// The decoder's end of the channel to decoder.js, from the page; what it says goes to the
+// video being decoded, and frames that come after that has stopped are closed.
+let decoderPort = null;
+let hearDecoder = null;
+function decoderSaid(event) {
+  if (hearDecoder) hearDecoder(event.data);
+  else if (event.data.frame) event.data.frame.close();
+}
+
+// How many decoded frames may be on their way from the decoder at once, at most: enough to
+// keep it decoding while a frame is scaled here, and each 1080p frame is three megabytes.
+const WAITING = 6;
+
+// A video decoded by the browser's VideoDecoder from the packets the demuxer reads, in a
+// worker of its own (decoder.js), onto the timeline from `a.offset`: a frame comes on screen
+// at its time (from the track's first) and stays until the next one does; only the frames
+// shown on the output's time grid are scaled, each as soon as the next frame's time says it
+// is shown, and every frame is closed once looked at. {fallback: why} where the decoder or
+// the demuxer cannot take the file (the page then plays it in a <video> element), else
+// {end} with the time this input ends.
+async function decodeVideo(m, a) {
+  if (typeof VideoDecoder === "undefined" || typeof OffscreenCanvas === "undefined" || !decoderPort)
+    return {fallback: "no VideoDecoder here"};
+  const name = a.file.name;
+  const inbox = [];
+  let wake = null;
+  const rouse = () => {
+    if (wake) {
+      const w = wake;
+      wake = null;
+      w();
+    }
+  };
+  const decoding = decoderPort;
+  hearDecoder = (message) => { inbox.push(message); rouse(); };
+  decoding.postMessage({file: a.file});
+  const next = async () => {
+    while (!inbox.length) await new Promise((resolve) => { wake = resolve; });
+    return inbox.shift();
+  };
+  let fitter = null, pending = null;
+  try {
+    const first = await next();
+    if (first.fallback) return {fallback: first.fallback};
+    const info = first.info;
+    const problem = m.UTF8ToString(m._ZiSourceProblem(info.codedWidth, info.codedHeight));
+    if (problem) throw new Refusal(name + ": " + problem);
+    const expected = m._ZiExpected(a.offset + info.duration);
+    const progress = () => self.postMessage({progress: true, picked: m._ZiPicked(), expected});
+    progress();
+    // Within the same memory bound for decoded pictures as zat import.
+    decoding.postMessage({go: Math.max(1, Math.min(WAITING, m._ZiPicturesHeld(info.codedWidth, info.codedHeight) - 2))});
+    fitter = new Fitter(m, a.width, a.height, a.inputs);
+
+    let last = -1, lastLength = 0, decoded = 0, offered = false, full = false, ended = null;
+    for (;;) {
+      const message = await next();
+      if (message.done) {
+        ended = message.done;
+        break;
+      }
+      const frame = message.frame;
+      ++decoded;
+      if (full) {
+        // The grid has no room left and the clip goes on.
+        m._ZiNoteBeyond();
+        frame.close();
+        break;
+      }
+      let t = frame.timestamp / 1e6 - info.origin;
+      // Frames that claim to come before their predecessor are shown after it.
+      if (t < last) t = last;
+      if (pending) {
+        // The first frame takes the grid times before it too.
+        if (!offered || m._ZiCovers(a.offset + pending.t, a.offset + t)) {
+          await fitter.offer(pending.frame, a.offset + pending.t);
+          offered = true;
+          progress();
+        }
+        pending.frame.close();
+        pending = null;
+      }
+      decoding.postMessage({ack: true});
+      lastLength = frame.duration > 0 ? frame.duration / 1e6 : last >= 0 ? t - last : 0;
+      last = t;
+      if (offered && !m._ZiCovers(a.offset + t, Infinity)) {
+        // Every grid time left comes before this frame: the cap is reached.
+        m._ZiFinish(a.offset + t);
+        progress();
+        full = true;
+        frame.close();
+        continue;
+      }
+      pending = {frame, t};
+    }
+    if (decoded === 0) {
+      if (ended && ended.failed) throw new Refusal(name + ": damaged, the video cannot be decoded");
+      throw new Refusal(name + (ended && ended.unreadable ? ": damaged, it cannot be read" : ": no frame to take"));
+    }
+    // The last frame stays its own length (or its predecessor's) on screen.
+    const end = last + (lastLength > 0 ? lastLength : 1 / a.fps);
+    if (!full) {
+      if (pending && (!offered || m._ZiCovers(a.offset + pending.t, a.offset + end)))
+        await fitter.offer(pending.frame, a.offset + pending.t);
+      m._ZiFinish(a.offset + end);
+      progress();
+    }
+    return {end, damaged: !!(ended && (ended.failed || ended.unreadable)), decoded};
+  } finally {
+    decoding.postMessage({stop: true});
+    hearDecoder = null;
+    if (pending) pending.frame.close();
+    for (const message of inbox) if (message.frame) message.frame.close();
+    if (fitter) fitter.end();
+  }
+}
+
+// The fitter for the pictures the page decodes and hands over.
+let pictures = null;
+
 const calls = {
+  decoder: function (m, a) {
+    decoderPort = a.port;
+    decoderPort.onmessage = decoderSaid;
+    return {};
+  },
+  sniff: function (m, a) { return sniffFile(a.file); },
+  decodeVideo: decodeVideo,
   begin: function (m, a) {
     m._ZiBegin(a.width, a.height, a.fit, a.fps, a.frameCap, a.dither);
+    if (pictures) pictures.end();
+    pictures = new Fitter(m, a.width, a.height, 1);
     return {};
+  },
+  // A decoded picture (a VideoFrame, handed over) comes on screen at `a.time`.
+  offerFrame: async function (m, a) {
+    try {
+      await pictures.offer(a.frame, a.time);
+    } finally {
+      a.frame.close();
+    }
+    return state(m);
+  },
+  // An input is done; it held `a.frames` source frames.
+  input: function (m, a) {
+    m._ZiInput(a.frames);
+    return state(m);
   },
   place: function (m, a) {
     const out = m._malloc(32);
@@ -69,7 +380,7 @@ const calls = {
     const files = collect(m.FS, "/import", "", []);
     files.sort(function (x, y) { return Number(/\.set$/i.test(x.path)) - Number(/\.set$/i.test(y.path)); });
     const transfer = files.filter(function (f) { return f.bytes; }).map(function (f) { return f.bytes.buffer; });
-    return {base: message, files: files, capped: !!m._ZiCapped(), transfer: transfer};
+    return {base: message, files: files, capped: !!m._ZiCapped(), topKept: !!m._ZiTopKept(), transfer: transfer};
   },
 };
 
@@ -80,12 +391,13 @@ function state(m) {
 self.onmessage = function (event) {
   const a = event.data;
   ready.then(function (m) {
-    const answer = calls[a.call](m, a);
+    return calls[a.call](m, a);
+  }).then(function (answer) {
     const transfer = answer.transfer || [];
     delete answer.transfer;
     answer.id = a.id;
     self.postMessage(answer, transfer);
   }).catch(function (error) {
-    self.postMessage({id: a.id, error: String(error && error.message || error)});
+    self.postMessage({id: a.id, error: String(error && error.message || error), refusal: error instanceof Refusal});
   });
 };

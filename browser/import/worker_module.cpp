@@ -6,6 +6,7 @@
 // files made into the game's working directory.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "ZATPUZZL/shell/register.h"
 #include "graphics/graphics.h"
+#include "import/fitting.h"
 #include "import/import.h"
 #include "import/timeline.h"
 #include "platform/files/files.h"
@@ -30,6 +32,8 @@ struct Import {
     zatimport::Frames frames;
     std::vector<std::uint8_t> held;  // the frame on screen, red-green-blue
     bool holding = false;
+    bool stills = true;  // every input so far was one still picture
+    bool topKept = false;  // a source taller than wide was cropped to its top 4:3
     std::string message;  // the last failure, or the last report
 };
 Import current;
@@ -45,12 +49,20 @@ int Fail(const std::string& message) {
     return 0;
 }
 
+// A source frame comes on screen at `time`: the frame on screen before it is shown until
+// then. True when the grid has room for the new one, which the caller then puts in `held`.
+bool Arrives(double time) {
+    if (current.holding && time > current.grid->NextTime()) Emit(current.grid->TakeUntil(time));
+    current.holding = false;
+    return !current.grid->Full();
+}
+
 }  // namespace
 
 extern "C" {
 
 // Starts an import: the output's size, its fit (0 crop, 1 pad, 2 stretch), rate, frame cap
-// and dithering (0 to 1).
+// and dithering (0 to 1; below 0 as zat import decides when not told: see ZiInput).
 EMSCRIPTEN_KEEPALIVE void ZiBegin(int width, int height, int fit, double fps, int frameCap,
                                   double dither) {
     current = Import{};
@@ -70,6 +82,7 @@ EMSCRIPTEN_KEEPALIVE void ZiBegin(int width, int height, int fit, double fps, in
 // Where a sw x sh source goes: eight ints (source x, y, w, h; output x, y, w, h) at `out`.
 EMSCRIPTEN_KEEPALIVE void ZiPlace(int sw, int sh, double pixelAspect, int* out) {
     const zatimport::Placement p = zatimport::Place(sw, sh, pixelAspect, current.settings);
+    if (zatimport::KeepsTop(sw, sh, pixelAspect, current.settings)) current.topKept = true;
     const int values[8] = {p.srcX, p.srcY, p.srcW, p.srcH, p.outX, p.outY, p.outW, p.outH};
     for (int i = 0; i < 8; ++i) out[i] = values[i];
 }
@@ -84,6 +97,14 @@ EMSCRIPTEN_KEEPALIVE double ZiWantedTime() {
 EMSCRIPTEN_KEEPALIVE int ZiRoom() {
     return current.grid->Picked() + (current.holding ? 1 : 0) < current.grid->Limit() ? 1 : 0;
 }
+// For a reader that sees every source frame: whether a frame on screen from `from` until
+// `until` would be shown on the grid, so that only the frames that are get scaled.
+EMSCRIPTEN_KEEPALIVE int ZiCovers(double from, double until) {
+    const zatimport::Grid& grid = *current.grid;
+    int k = grid.Picked();
+    while (k < grid.Limit() && grid.TimeOf(k) < from - 1e-9) ++k;
+    return k < grid.Limit() && grid.TimeOf(k) < until - 1e-9 ? 1 : 0;
+}
 EMSCRIPTEN_KEEPALIVE int ZiFull() { return current.grid->Full() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int ZiPicked() { return current.grid->Picked(); }
 EMSCRIPTEN_KEEPALIVE int ZiExpected(double sourceSeconds) {
@@ -92,23 +113,77 @@ EMSCRIPTEN_KEEPALIVE int ZiExpected(double sourceSeconds) {
 EMSCRIPTEN_KEEPALIVE double ZiStillSeconds(int inputs) {
     return zatimport::StillSeconds(current.settings, std::size_t(inputs));
 }
+EMSCRIPTEN_KEEPALIVE int ZiTopKept() { return current.topKept ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int ZiCapped() { return current.grid->Capped() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE void ZiNoteBeyond() { current.grid->NoteBeyond(); }
 
-// A source frame (width x height red-green-blue-alpha at `rgba`, alpha taken as opaque)
-// comes on screen at `time`: the frame on screen before it is shown until then.
+// A source frame already fitted onto the output (width x height red-green-blue-alpha at
+// `rgba`, alpha taken as opaque) comes on screen at `time`.
 EMSCRIPTEN_KEEPALIVE void ZiOffer(const std::uint8_t* rgba, double time) {
-    if (current.holding && time > current.grid->NextTime()) Emit(current.grid->TakeUntil(time));
-    if (current.grid->Full()) {
-        current.holding = false;
-        return;
-    }
+    if (!Arrives(time)) return;
     const std::size_t n = std::size_t(current.settings.width) * std::size_t(current.settings.height);
     current.held.resize(3 * n);
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t c = 0; c < 3; ++c) current.held[3 * i + c] = rgba[4 * i + c];
     current.holding = true;
 }
+
+// A decoded source picture as the browser lays it out comes on screen at `time`, fitted
+// here as zat import fits it. `info` holds its format (0 I420, 1 I420A, 2 I422, 3 I444,
+// 4 NV12, 5 RGBA, 6 RGBX, 7 BGRA, 8 BGRX), width, height, the offset and stride of each of
+// its four planes, its matrix (0 BT.601, 1 BT.709, 2 FCC, 3 SMPTE 240M, 4 BT.2020) and
+// whether it is full range; its pixels are `pixelAspect` times as wide as high.
+EMSCRIPTEN_KEEPALIVE void ZiOfferPicture(const std::uint8_t* data, const int* info,
+                                         double pixelAspect, double time) {
+    if (!Arrives(time)) return;
+    const int format = info[0], width = info[1], height = info[2];
+    const auto plane = [&](int i, int w, int h, int step) {
+        return zatimport::PlaneView{data + info[3 + 2 * i], info[4 + 2 * i], w, h, step};
+    };
+    const zatimport::Placement place =
+        zatimport::Place(width, height, pixelAspect, current.settings);
+    if (zatimport::KeepsTop(width, height, pixelAspect, current.settings)) current.topKept = true;
+    const int w = current.settings.width, h = current.settings.height;
+    if (format <= 4) {
+        zatimport::YuvPicture picture;
+        picture.shiftX = format == 3 ? 0 : 1;
+        picture.shiftY = format == 2 || format == 3 ? 0 : 1;
+        const int cw = (width + (1 << picture.shiftX) - 1) >> picture.shiftX;
+        const int ch = (height + (1 << picture.shiftY) - 1) >> picture.shiftY;
+        picture.y = plane(0, width, height, 1);
+        if (format == 4) {
+            picture.u = plane(1, cw, ch, 2);
+            picture.v = picture.u;
+            ++picture.v.data;
+        } else {
+            picture.u = plane(1, cw, ch, 1);
+            picture.v = plane(2, cw, ch, 1);
+        }
+        static constexpr zatimport::Matrix kMatrices[] = {
+            zatimport::Matrix::Bt601, zatimport::Matrix::Bt709, zatimport::Matrix::Fcc,
+            zatimport::Matrix::Smpte240, zatimport::Matrix::Bt2020};
+        picture.matrix = kMatrices[std::clamp(info[11], 0, 4)];
+        picture.fullRange = info[12] != 0;
+        const zatimport::PlaneView alpha = plane(3, width, height, 1);
+        if (format == 1) picture.alpha = &alpha;
+        zatimport::FitYuv(picture, place, w, h, current.held);
+    } else {
+        const bool bgr = format >= 7, alpha = format == 5 || format == 7;
+        const zatimport::PlaneView pixels = plane(0, width, height, 4);
+        zatimport::PlaneView red = pixels, green = pixels, blue = pixels, opacity = pixels;
+        red.data += bgr ? 2 : 0;
+        green.data += 1;
+        blue.data += bgr ? 0 : 2;
+        opacity.data += 3;
+        zatimport::FitRgba(red, green, blue, alpha ? &opacity : nullptr, place, w, h,
+                           current.held);
+    }
+    current.holding = true;
+}
+
+// An input is done: it held `frames` source frames (pictures), or more than one when it
+// is a video whose count is not known.
+EMSCRIPTEN_KEEPALIVE void ZiInput(int frames) { current.stills = current.stills && frames == 1; }
 
 // The frame on screen stays until `end`, where this input ends.
 EMSCRIPTEN_KEEPALIVE void ZiFinish(double end) {
@@ -126,7 +201,9 @@ EMSCRIPTEN_KEEPALIVE int ZiMake(const char* file, const char* title) {
     if (ec) return Fail("cannot make the import's folder: " + ec.message());
     platform::HeadlessBackend backend;
     zatimport::Indexed indexed;
-    std::string problem = zatimport::Quantize(current.frames, current.settings.dither, indexed);
+    const double dither = current.settings.dither >= 0 ? current.settings.dither
+                                                       : zatimport::DefaultDither(current.stills);
+    std::string problem = zatimport::Quantize(current.frames, dither, indexed);
     current.frames.Clear();
     if (!problem.empty()) return Fail(problem);
     problem = zatimport::WriteContainer(indexed, current.settings.width, current.settings.height,
@@ -141,6 +218,26 @@ EMSCRIPTEN_KEEPALIVE int ZiMake(const char* file, const char* title) {
     if (done.outcome != zatpuzzl::RegisterOutcome::Registered) return Fail(done.report);
     current.message = done.base;
     return 1;
+}
+
+// Why source pictures of width x height are not taken (too large, as zat import refuses
+// them), or the empty text.
+EMSCRIPTEN_KEEPALIVE const char* ZiSourceProblem(int width, int height) {
+    current.message.clear();
+    if (width > zatimport::kLargestSourceSide || height > zatimport::kLargestSourceSide ||
+        std::int64_t(width) * height > zatimport::kLargestSourcePixels)
+        current.message = "its pictures are " + std::to_string(width) + " x " +
+                          std::to_string(height) + " pixels; at most " +
+                          std::to_string(zatimport::kLargestSourcePixels / 1'000'000) +
+                          " million are taken";
+    return current.message.c_str();
+}
+
+// How many decoded source pictures of width x height may be held at once within the
+// decoding memory bound zat import keeps (four bytes a pixel, the most a picture takes).
+EMSCRIPTEN_KEEPALIVE int ZiPicturesHeld(int width, int height) {
+    const std::int64_t picture = std::max<std::int64_t>(std::int64_t(width) * height, 1) * 4;
+    return int(std::min<std::int64_t>(zatimport::kDecodingMemory / picture, 1 << 20));
 }
 
 // Why the title cannot be taken, or the empty text.

@@ -56,6 +56,30 @@ ffmpeg("-f", "lavfi", "-i", `color=c=${hex(QUARTERS[1])}:s=400x300:d=1`, "-frame
 ffmpeg("-f", "lavfi", "-i", "testsrc2=s=1280x720:r=30:d=1", "-c:v", "libvpx", "-b:v", "4M", clip("colourful.webm"));
 for (const [i, c] of [QUARTERS[0], QUARTERS[2], QUARTERS[3]].entries())
   ffmpeg("-f", "lavfi", "-i", `color=c=${hex(c)}:s=320x240:d=1`, "-frames:v", "1", clip(`picture${i + 1}.png`));
+// A smooth gradient still of far more colours than a palette holds, which bands unless
+// dithered; a tall picture whose top part is red and the rest blue.
+ffmpeg("-f", "lavfi", "-i", "color=s=320x240:d=1", "-vf",
+  "format=rgb24,geq=r='X*255/319':g='Y*255/239':b='128+100*sin(X/40)*cos(Y/30)'", "-frames:v", "1", clip("gradient.png"));
+ffmpeg("-f", "lavfi", "-i", "color=s=320x240:r=10:d=1", "-vf",
+  "format=rgb24,geq=r='X*255/319':g='Y*255/239':b='128+100*sin(X/40+T*3)*cos(Y/30)'", "-c:v", "libvpx", "-b:v", "4M",
+  clip("gradient.webm"));
+ffmpeg("-f", "lavfi", "-i", "color=c=blue:s=240x320:d=1", "-vf", "drawbox=x=0:y=0:w=240:h=100:c=red:t=fill",
+  "-frames:v", "1", clip("tall.png"));
+// Eight source frames at 4 a second, each one colour, in the containers and codecs the page
+// decodes by WebCodecs: output frame k (at k / 10 s) must be source frame floor(k * 4 / 10).
+const STEPS = [[255, 0, 0], [0, 200, 0], [0, 0, 255], [255, 255, 0], [0, 255, 255], [255, 0, 255], [255, 255, 255], [0, 0, 0]];
+for (const [i, c] of STEPS.entries())
+  ffmpeg("-f", "lavfi", "-i", `color=c=${hex(c)}:s=320x240:d=1`, "-frames:v", "1", clip(`step${i}.png`));
+function stepsClip(name, ...codec) {
+  ffmpeg("-framerate", "4", "-i", clip("step%d.png"), ...codec, "-pix_fmt", "yuv420p", clip(name));
+  return clip(name);
+}
+const stepClips = [
+  { file: stepsClip("steps.webm", "-c:v", "libvpx-vp9", "-b:v", "1M"), what: "VP9 in WebM" },
+  { file: stepsClip("steps.mp4", "-c:v", "libx264", "-bf", "2"), what: "H.264 in MP4, with B-frames" },
+  { file: stepsClip("steps.mov", "-c:v", "libx264"), what: "H.264 in MOV" },
+  { file: stepsClip("steps-av1.mp4", "-c:v", "libaom-av1", "-cpu-used", "8", "-b:v", "500k"), what: "AV1 in MP4" },
+];
 fs.writeFileSync(clip("empty.webm"), "");
 fs.writeFileSync(clip("notes.mp4"), "These are notes, not a video.\n".repeat(20));
 ffmpeg("-f", "lavfi", "-i", "testsrc=s=320x240:r=10:d=1", "-c:v", "prores_ks", clip("camera.mov"));
@@ -89,10 +113,13 @@ function check(ok, what) {
 try {
   const page = await browser.newPage();
   const problems = [];
+  const said = [];  // what the page logs: which videos it had to play in a <video> element
   page.on("pageerror", (error) => problems.push(error.message));
   page.on("console", (message) => {
+    said.push(message.text());
     if (process.env.ZAT_WEB_VERBOSE) console.log("page:", message.text());
   });
+  const played = (file) => said.some((line) => line.includes(path.basename(file) + " is played in a <video> element"));
   await page.goto(address);
   await page.waitForFunction(() => Module.calledRun && FS.readdir("/zat").length > 2, { timeout: 60000 });
 
@@ -174,7 +201,7 @@ try {
   {
     const r = await importFiles([webm], "Pattern clip");
     const made = await registered(r.added, "Pattern clip");
-    check(made !== null, `the WebM is registered (${r.status})`);
+    check(made !== null && !played(webm), `the WebM is decoded by WebCodecs and registered (${r.status})`);
     if (made) {
       check(made.frames.length === 20, `the WebM gives 20 frames for 2 s (${made.frames.length})`);
       check(made.tiles === 12 && made.hasTitle, `its set file holds the title and its 12 tiles are cut (${made.tiles})`);
@@ -199,10 +226,23 @@ try {
     }
   }
 
+  // Videos decoded by WebCodecs: each output frame is the source frame on screen at its time.
+  for (const [i, c] of stepClips.entries()) {
+    const title = "Steps " + (i + 1);
+    const r = await importFiles([c.file], title);
+    const made = await registered(r.added, title);
+    check(made !== null && !played(c.file), `${c.what} is decoded by WebCodecs and registered (${r.status})`);
+    if (!made) continue;
+    const wrong = made.frames.map((f, k) => [k, f.rgb(160, 100)]).filter(([k, rgb]) => !near(rgb, STEPS[Math.floor(k * 4 / 10)], 40));
+    check(made.frames.length === 20 && wrong.length === 0,
+      `${c.what}: 20 frames, frame k source frame floor(k * 0.4) (${made.frames.length}; wrong: ${wrong.map(([k, rgb]) => k + "=" + rgb.join("/")).join(" ")})`);
+  }
+
   // The GIF with a palette per frame, the still, and three pictures together.
   const table = [
     { what: "the GIF with a palette per frame", files: [clip("palettes.gif")], frames: 10 },
-    { what: "a WebM of many thousand colours", files: [clip("colourful.webm")], frames: 10 },
+    // Fine detail: the page fits it as zat import does (colour conversion and scaling alike).
+    { what: "a WebM of many thousand colours", files: [clip("colourful.webm")], frames: 10, againstDesktop: true },
     { what: "the PNG still", files: [clip("still.png")], frames: 1, colours: [QUARTERS[1]] },
     // Several pictures are a slideshow, each held 3 s.
     { what: "three pictures together", files: [1, 2, 3].map((i) => clip(`picture${i}.png`)), frames: 90,
@@ -219,11 +259,61 @@ try {
     if (c.colours)
       check(c.colours.every((colour, i) => near(made.frames[i * made.frames.length / c.colours.length].rgb(160, 100), colour)),
         `${c.what}: each frame its picture's colour`);
+    if (c.againstDesktop) {
+      const desktop = path.join(work, `test-${i + 1}-desktop.zat`);
+      execFileSync(zat, ["import", ...c.files, "-o", desktop, "-q"], { stdio: "ignore" });
+      const theirs = framesOf(desktop);
+      const db = theirs.length === made.frames.length ? psnr(theirs, made.frames) : 0;
+      check(db >= 40, `${c.what}: PSNR between the page's and zat import's frames is ${db.toFixed(1)} dB (at least 40)`);
+    }
     if (c.files.length === 1 && /gif$/.test(c.files[0])) {
       // testsrc2's frames differ from each other: each came from its own palette.
       const distinct = new Set(made.frames.map((f) => Buffer.from(f.indices).toString("base64")));
       check(distinct.size === c.frames, `${c.what}: every frame its own picture (${distinct.size})`);
     }
+  }
+
+  // Dithered as zat import dithers when not told: a still (or slideshow) is, a video is not.
+  // How often a pixel's colour differs from its right-hand neighbour's tells dithering from
+  // bands; the page's figure must lie nearer zat import's default than the other setting's.
+  {
+    const changes = (frames) => {
+      let n = 0;
+      for (const f of frames)
+        for (let y = 0; y < f.height; ++y)
+          for (let x = 0; x + 1 < f.width; ++x) n += f.indices[y * f.width + x] !== f.indices[y * f.width + x + 1] ? 1 : 0;
+      return n / frames.length;
+    };
+    const cases = [
+      { what: "the gradient still", file: "gradient.png", dithered: true },
+      { what: "the moving gradient WebM", file: "gradient.webm", dithered: false },
+    ];
+    for (const [i, c] of cases.entries()) {
+      const title = "Dither " + (i + 1);
+      const made = await registered((await importFiles([clip(c.file)], title)).added, title);
+      check(made !== null, `${c.what} is registered for the dithering's comparison`);
+      if (!made) continue;
+      const desktop = (dither) => {
+        const out = path.join(work, `dither-${i}-${dither}.zat`);
+        execFileSync(zat, ["import", clip(c.file), "-o", out, "-q", ...(dither === null ? [] : ["--dither", dither])], { stdio: "ignore" });
+        return framesOf(out);
+      };
+      const byDefault = desktop(null);
+      const theirs = changes(byDefault), other = changes(desktop(c.dithered ? "0" : "1")), ours = changes(made.frames);
+      check(Math.abs(theirs - other) > 0.3 * Math.max(theirs, other),
+        `${c.what}: dithering shows in it (zat import ${theirs.toFixed(0)} changes a row of pixels, ${other.toFixed(0)} the other way)`);
+      check(Math.abs(ours - theirs) < Math.abs(ours - other),
+        `${c.what}: the page ${c.dithered ? "dithers" : "does not dither"} it as zat import does by default (${ours.toFixed(0)} changes, zat import ${theirs.toFixed(0)}, the other way ${other.toFixed(0)})`);
+    }
+  }
+
+  // A tall picture keeps its top, as zat import's crop keeps it, and the page says so.
+  {
+    const r = await importFiles([clip("tall.png")], "Tall picture");
+    const made = await registered(r.added, "Tall picture");
+    check(made !== null && /top 4:3 was kept/.test(r.status), `a tall picture is imported and the page says its top was kept (${r.status})`);
+    if (made) check(near(made.frames[0].rgb(160, 60), [255, 0, 0]) && near(made.frames[0].rgb(160, 190), [0, 0, 255]),
+      `its top is kept, not its middle (${made.frames[0].rgb(160, 60).join("/")} at a third of the height)`);
   }
 
   // A title in use, in any letter case, is refused before anything is made.

@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "import/import.h"
+#include "import/timeline.h"
 #include "platform/installation.h"
 #include "results_internal.h"
 #include "tools/zat/register.h"
@@ -393,9 +394,7 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
     bar.Show("decoding", count, count);
     bar.Show("palette", 0, 0);
     zatimport::Indexed indexed;
-    const double dither = r.dithered      ? r.settings.dither
-                          : frames.stills ? zatimport::kStillDither
-                                          : 0;
+    const double dither = r.dithered ? r.settings.dither : zatimport::DefaultDither(frames.stills);
     problem = zatimport::Quantize(frames, dither, indexed, r.board);
     if (!problem.empty()) {
         bar.Done();

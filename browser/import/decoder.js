@@ -1,0 +1,128 @@
+// The import's video decoder, a worker beside the import worker: the demuxer (mediabunny,
+// from npm) reads the packets of the video track and the browser's VideoDecoder decodes
+// them here, on a thread of their own, while the import worker scales the frames it is
+// handed. The page gives it {port}, the import worker's end of which carries everything
+// else. In: {file}, then {go: waiting} (how many frames may be handed over and not yet
+// given back), {ack} for each frame looked at, and {stop} when no more are wanted. Out:
+// {fallback: why} where the demuxer or the decoder cannot take the file, or {info}; then
+// {frame} (transferred) for each frame decoded, in the order shown, and {done: {unreadable,
+// failed}} at the end. (A worker of the import worker's own would be simpler, but a worker
+// started by a worker under the page's service worker brings the whole tab down.)
+"use strict";
+importScripts("mediabunny.js");
+const Mb = self.Mediabunny;
+
+// Chunks given to the decoder and not yet decoded, at most: enough to keep it busy.
+const QUEUED = 8;
+
+let wake = null;
+function rouse() {
+  if (wake) {
+    const w = wake;
+    wake = null;
+    w();
+  }
+}
+let allowed = 0;  // frames that may be handed over and not given back
+let go = null;
+let stopped = false;
+let port = null;
+
+function heard(event) {
+  const a = event.data;
+  if (a.file) {
+    stopped = false;
+    allowed = 0;
+    decode(a.file);
+  } else if (a.go !== undefined) {
+    allowed = a.go;
+    if (go) go();
+  } else if (a.ack) {
+    ++allowed;
+    rouse();
+  } else if (a.stop) {
+    stopped = true;
+    if (go) go();
+    rouse();
+  }
+}
+self.onmessage = function (event) {
+  port = event.data.port;
+  port.onmessage = heard;
+};
+
+async function decode(file) {
+  const input = new Mb.Input({source: new Mb.BlobSource(file), formats: Mb.ALL_FORMATS});
+  let track, config;
+  try {
+    track = await input.getPrimaryVideoTrack();
+    if (!track) return port.postMessage({fallback: "no video track"});
+    // A turned picture (a phone's upright clip) is shown turned by the <video> element.
+    if (track.rotation) return port.postMessage({fallback: "turned by " + track.rotation});
+    config = await track.getDecoderConfig();
+    if (!config || !(await VideoDecoder.isConfigSupported(config)).supported)
+      return port.postMessage({fallback: "the decoder does not take " + (track.codec || "its codec")});
+    const origin = await track.getFirstTimestamp();
+    const duration = Math.max(0, (await track.computeDuration()) - origin);
+    await new Promise((resolve) => {
+      go = () => {
+        go = null;
+        resolve();
+      };
+      port.postMessage({info: {codedWidth: track.codedWidth, codedHeight: track.codedHeight, origin, duration}});
+    });
+  } catch (error) {
+    return port.postMessage({fallback: "the demuxer does not take it: " + error.message});
+  }
+  if (stopped) {
+    input.dispose();
+    return;
+  }
+
+  let failed = null, unreadable = false, read = false, flushed = false;
+  const decoder = new VideoDecoder({
+    output: (frame) => {
+      if (stopped) {
+        frame.close();
+        return;
+      }
+      --allowed;
+      port.postMessage({frame}, [frame]);
+    },
+    error: (error) => { failed = String(error && error.message || error); rouse(); },
+  });
+  decoder.ondequeue = rouse;
+  decoder.configure(config);
+  const packets = new Mb.EncodedPacketSink(track).packets();
+  const flush = () => {
+    read = true;
+    decoder.flush().then(() => { flushed = true; rouse(); }, (error) => { failed = failed || String(error); rouse(); });
+  };
+  while (!failed && !stopped && !(read && flushed)) {
+    if (!read && decoder.decodeQueueSize < QUEUED && allowed - decoder.decodeQueueSize > 0) {
+      let next;
+      try {
+        next = await packets.next();
+      } catch (error) {
+        // A damaged tail: the frames before it stand.
+        unreadable = true;
+        flush();
+        continue;
+      }
+      if (next.done) {
+        flush();
+      } else {
+        try {
+          decoder.decode(next.value.toEncodedVideoChunk());
+        } catch (error) {
+          failed = String(error.message || error);
+        }
+      }
+      continue;
+    }
+    await new Promise((resolve) => { wake = resolve; });
+  }
+  if (decoder.state !== "closed") decoder.close();
+  input.dispose();
+  if (!stopped) port.postMessage({done: {unreadable, failed}});
+}

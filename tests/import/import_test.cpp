@@ -32,6 +32,18 @@ bool MakeClip(const fs::path& path, double seconds, const std::string& source = 
                    std::to_string(seconds), "-pix_fmt", "yuv420p", path.string()});
 }
 
+// Frames of width x height pixels, 8-bit red, green and blue each, quantized without dithering.
+zatimport::Indexed QuantizedWithoutDithering(int width, int height,
+                                             const std::vector<std::vector<std::uint8_t>>& given) {
+    zatimport::Frames frames;
+    frames.width = width;
+    frames.height = height;
+    for (const auto& f : given) frames.Add(f);
+    zatimport::Indexed indexed;
+    EXPECT_EQ(zatimport::Quantize(frames, 0, indexed), "");
+    return indexed;
+}
+
 bool BlackAndWhite(const Container& c) {
     return c.palette[0] == 0 && c.palette[1] == 0 && c.palette[2] == 0 && c.palette[765] == 255 &&
            c.palette[766] == 255 && c.palette[767] == 255;
@@ -535,16 +547,7 @@ TEST_F(ImportTest, WithoutDitheringThePaletteIsOnTheShownLevelsAndTheSameEveryTi
                     for (std::size_t k = 0; k < 3; ++k) frame[i + k] = std::uint8_t(random());
                 }
             }
-        auto quantize = [&] {
-            zatimport::Frames frames;
-            frames.width = kWidth;
-            frames.height = kHeight;
-            for (const auto& f : given) frames.Add(f);
-            zatimport::Indexed indexed;
-            EXPECT_EQ(zatimport::Quantize(frames, 0, indexed), "");
-            return indexed;
-        };
-        const zatimport::Indexed got = quantize();
+        const zatimport::Indexed got = QuantizedWithoutDithering(kWidth, kHeight, given);
         ASSERT_EQ(got.pixels.size(), given.size());
         Container shown;
         shown.palette = got.palette;
@@ -566,7 +569,7 @@ TEST_F(ImportTest, WithoutDitheringThePaletteIsOnTheShownLevelsAndTheSameEveryTi
         if (c.colours > 0) {
             EXPECT_EQ(inexact, 0u);
         }
-        const zatimport::Indexed again = quantize();
+        const zatimport::Indexed again = QuantizedWithoutDithering(kWidth, kHeight, given);
         EXPECT_TRUE(again.palette == got.palette);
         EXPECT_TRUE(again.pixels == got.pixels);
     }
@@ -597,12 +600,8 @@ TEST_F(ImportTest, WithoutDitheringNoEntryMovedALevelShowsTheFramesBetter) {
             std::copy(d.begin(), d.end(), frame.begin() + std::ptrdiff_t(i));
             count[d] += 1;
         }
-    zatimport::Frames frames;
-    frames.width = kWidth;
-    frames.height = kHeight;
-    for (const auto& f : given) frames.Add(f);
-    zatimport::Indexed got;
-    ASSERT_EQ(zatimport::Quantize(frames, 0, got), "");
+    const zatimport::Indexed got = QuantizedWithoutDithering(kWidth, kHeight, given);
+    ASSERT_EQ(got.pixels.size(), given.size());
     using Palette = std::array<std::array<int, 3>, 256>;
     Palette palette{};
     for (std::size_t e = 0; e < 256; ++e)

@@ -14,6 +14,7 @@ import { execFileSync } from "node:child_process";
 import puppeteer from "puppeteer-core";
 import { serve } from "../../browser/serve.mjs";
 import { containerFrames, psnr } from "../../tests/web/frames.mjs";
+import { chromiumArgs, findChromium } from "../../tests/web/screen.mjs";
 
 const build = path.resolve(process.argv[2] || "build/web");
 const zat = path.resolve(process.argv[3] || "build/test/tools/zat/zat");
@@ -109,10 +110,7 @@ function rendererRss(browserPid) {
 const server = await serve(site, 0);
 const address = `http://127.0.0.1:${server.address().port}/`;
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zat-bench-chromium-"));
-const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-  "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`];
-if (process.getuid?.() === 0) args.push("--no-sandbox");
-const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true, args });
+const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args: chromiumArgs(profile) });
 const result = {};
 try {
   const page = await browser.newPage();

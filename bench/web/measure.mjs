@@ -10,6 +10,7 @@ import path from "node:path";
 import zlib from "node:zlib";
 import puppeteer, { PredefinedNetworkConditions } from "puppeteer-core";
 import { serve } from "../../browser/serve.mjs";
+import { chromiumArgs, findChromium } from "../../tests/web/screen.mjs";
 
 const build = path.resolve(process.argv[2] || "build/web");
 const site = path.join(build, "site");
@@ -74,13 +75,7 @@ function recordPictures() {
 const server = await serve(site, 0);
 const address = `http://127.0.0.1:${server.address().port}/`;
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zat-bench-chromium-"));
-const args = [
-  "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-  "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`,
-];
-if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-const chromium = process.env.CHROMIUM || "/usr/bin/chromium";
-const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args });
+const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args: chromiumArgs(profile) });
 const result = { sizes };
 
 // Main-thread busy seconds so far (the browser's own count of task time).

@@ -13,6 +13,7 @@ import { fileURLToPath } from "node:url";
 import puppeteer from "puppeteer-core";
 import { serve } from "../../browser/serve.mjs";
 import { containerFrames, psnr } from "./frames.mjs";
+import { chromiumArgs, findChromium } from "./screen.mjs";
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const build = path.resolve(process.argv[2] || "build/web");
@@ -98,11 +99,8 @@ const near = (p, q, by = 24) => p.every((v, i) => Math.abs(v - q[i]) <= by);
 const server = await serve(site, 0);
 const address = `http://127.0.0.1:${server.address().port}/`;
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zat-chromium-"));
-const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-  "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`];
-if (process.getuid?.() === 0) args.push("--no-sandbox");
 const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true, args,
+  executablePath: findChromium(), headless: true, args: chromiumArgs(profile),
 });
 const failures = [];
 function check(ok, what) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -183,7 +184,12 @@ void SdlBackend::Present() {
     if (!watch_.Take(capture_)) return;
     {
         std::lock_guard lock(mutex_);
-        // Only the newest picture counts: one the window has not taken yet is replaced.
+        // Only the newest picture counts: one the window has not taken yet is replaced, and
+        // what changed in it counts as changed in the newer one.
+        if (mailboxFull_ && capture_.changed)
+            capture_.changed =
+                mailbox_.changed ? std::optional(Union(*capture_.changed, *mailbox_.changed))
+                                 : std::nullopt;
         std::swap(mailbox_, capture_);
         mailboxFull_ = true;
     }

@@ -163,8 +163,37 @@ std::optional<PixelRect> ScreenPainter::PaintChanges(const Screen& screen, Pictu
                         out.argb.size() == std::size_t(out.width) * std::size_t(out.height) &&
                         screen.pixels.size() == out.argb.size();
     if (!partly) {
-        Paint(screen, out);
-        return std::nullopt;
+        const bool sameSize = screen.graphics && out.width == screen.width &&
+                              out.height == screen.height &&
+                              out.argb.size() == std::size_t(out.width) * std::size_t(out.height) &&
+                              screen.pixels.size() == out.argb.size();
+        if (!sameSize) {
+            Paint(screen, out);
+            return std::nullopt;
+        }
+        // The colours changed, or blanking: every pixel is painted anew, and only where the
+        // picture now looks different counts as changed (a new colour table often changes
+        // only the colours a part of the picture uses).
+        if (!screen.blanked && (!lookupValid_ || lookupOf_ != screen.dac)) {
+            BuildLookup(lookup_, screen.dac);
+            lookupOf_ = screen.dac;
+            lookupValid_ = true;
+        }
+        PixelRect changed;
+        for (int y = 0; y < out.height; ++y) {
+            std::uint32_t* row = out.argb.data() + std::size_t(y) * std::size_t(out.width);
+            const std::uint8_t* in = screen.pixels.data() + std::size_t(y) * std::size_t(out.width);
+            int first = -1, last = -1;
+            for (int x = 0; x < out.width; ++x) {
+                const std::uint32_t v = screen.blanked ? 0xFF000000u : lookup_[in[x]];
+                if (row[x] == v) continue;
+                row[x] = v;
+                if (first < 0) first = x;
+                last = x;
+            }
+            if (first >= 0) changed = Union(changed, {first, y, last + 1, y + 1});
+        }
+        return changed;
     }
     const PixelRect& r = *screen.changed;
     for (int y = r.top; y < r.bottom; ++y) {

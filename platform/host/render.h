@@ -94,9 +94,10 @@ class ScreenWatch {
 class ScreenPainter {
   public:
     void Paint(const Screen& screen, Picture& out);
-    // Draws a screen into the picture of the screen taken before it, only where it changed
-    // when that is known and the picture holds it; returns what of `out` was drawn
-    // (nothing: all of it).
+    // Draws a screen into the picture of the screen taken before it (of any screen: where
+    // the picture is of another size, it is drawn whole); returns where `out` changed
+    // (nothing: all of it may have). Only where the screen's pixels changed is drawn when
+    // that is known and the colours stayed.
     std::optional<PixelRect> PaintChanges(const Screen& screen, Picture& out);
 
   private:

@@ -444,11 +444,11 @@ void SdlBackend::Show(bool fresh) {
     }
     // The status strip darkens what it covers: it is drawn over a whole picture only.
     if (!statusLine_.empty() && !unscaled_.UpToDate()) unscaled_.AddAll();
-    // Where the texture changes; all of it when the picture changed all over.
-    PixelRect changed{0, 0, area.w, area.h};
+    // Where the texture changes; all of it when the picture may have changed all over.
     const bool whole = unscaled_.All();
+    const PixelRect changed = whole ? PixelRect{0, 0, area.w, area.h}
+                                    : ScaledPart(picture_, area.w, area.h, unscaled_.Part());
     if (!unscaled_.UpToDate()) {
-        if (!whole) changed = ScaledPart(picture_, area.w, area.h, unscaled_.Part());
         if (!changed.Empty()) {
             const SDL_Rect lock{changed.left, changed.top, changed.right - changed.left,
                                 changed.bottom - changed.top};

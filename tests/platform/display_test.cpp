@@ -563,36 +563,61 @@ TEST_F(DisplayTest, AChangeOnlyNotedIsNotTakenForTheOnlyChangeSinceTheLastScreen
     EXPECT_EQ(changes::Text(screen.changed), "all") << "pixel 1,1 changed too";
 }
 
-// A picture kept up to date by drawing only what changed is the picture drawn whole.
+// A picture kept up to date by drawing only what changed is the picture drawn whole, and
+// what is said to have changed holds every pixel that looks different: only the pixels
+// that changed when the colours stayed, those whose colour changed when the table did.
 TEST_F(DisplayTest, APicturePaintedOnlyWhereItChangedIsThePicturePaintedWhole) {
     using changes::Plot;
+    using platform::PixelRect;
     platform::SetVideoMode(platform::VideoMode::Graphics640x480);
     for (int i = 0; i < 256; ++i) changes::SetEntry(i, std::uint8_t(i % 64), std::uint8_t(i / 4), 9);
-    const std::function<void()> steps[] = {
-        [] {},
-        [] { for (int y = 0; y < 200; ++y) for (int x = 0; x < 320; ++x) Plot(x, y, std::uint8_t(x ^ y)); },
-        [] { Plot(639, 479, 200); },
-        [] { Plot(600, 3, 17), Plot(2, 470, 18); },
-        [] { changes::SetEntry(17, 0, 63, 0); },  // the colours change under unchanged pixels
-        [] { for (int x = 136; x < 250; ++x) Plot(x, 230, 1); },
-        [] { platform::SetBlanked(true); },
-        [] { platform::SetBlanked(false); Plot(320, 240, 5); },
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::optional<PixelRect> changed;  // nothing: all of it
+    } steps[] = {
+        {"the first picture", [] {}, std::nullopt},
+        {"a rectangle of pixels",
+         [] { for (int y = 0; y < 200; ++y) for (int x = 0; x < 320; ++x) Plot(x, y, std::uint8_t(1 + (x ^ y) % 200)); },
+         PixelRect{0, 0, 320, 200}},
+        {"a corner", [] { Plot(639, 479, 201); }, PixelRect{639, 479, 640, 480}},
+        {"two apart", [] { Plot(600, 3, 202), Plot(2, 470, 203); }, PixelRect{2, 3, 601, 471}},
+        {"the colour of those two", [] { changes::SetEntry(202, 0, 63, 0), changes::SetEntry(203, 0, 63, 1); },
+         PixelRect{2, 3, 601, 471}},
+        {"a colour no pixel has", [] { changes::SetEntry(250, 1, 2, 3); }, PixelRect{}},
+        {"blanked", [] { platform::SetBlanked(true); }, PixelRect{0, 0, 640, 480}},
+        {"shown again with a pixel", [] { platform::SetBlanked(false); Plot(320, 240, 5); },
+         PixelRect{0, 0, 640, 480}},
+        {"another mode", [] { platform::SetVideoMode(platform::VideoMode::Graphics320x200); },
+         std::nullopt},
+        {"a pixel there", [] { Plot(7, 9, 3); }, PixelRect{7, 9, 8, 10}},
+        {"the colour table that comes with a mode", [] { platform::SetVideoMode(platform::VideoMode::Graphics320x200); },
+         PixelRect{7, 9, 8, 10}},
     };
     platform::ScreenWatch watch;
     platform::ScreenPainter painter;
     platform::Screen screen;
     platform::Picture picture;
-    int step = 0;
-    for (const auto& change : steps) {
-        SCOPED_TRACE(step++);
-        change();
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
         ASSERT_TRUE(watch.Take(screen));
+        const platform::Picture before = picture;
         const auto painted = painter.PaintChanges(screen, picture);
-        EXPECT_EQ(changes::Text(painted), changes::Text(screen.changed));
+        EXPECT_EQ(changes::Text(painted), changes::Text(s.changed));
         const platform::Picture whole = platform::RenderNow();
         ASSERT_EQ(picture.width, whole.width);
         ASSERT_EQ(picture.height, whole.height);
-        EXPECT_TRUE(picture.argb == whole.argb);
+        ASSERT_TRUE(picture.argb == whole.argb);
+        if (!painted || before.argb.size() != picture.argb.size()) continue;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const std::size_t i = std::size_t(y * picture.width + x);
+                if (before.argb[i] != picture.argb[i])
+                    ASSERT_TRUE(x >= painted->left && x < painted->right && y >= painted->top &&
+                                y < painted->bottom)
+                        << x << "," << y << " changed outside what is said to have";
+            }
     }
 }
 

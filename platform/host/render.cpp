@@ -104,18 +104,34 @@ bool ScreenWatch::Changed() {
 
 bool ScreenWatch::Take(Screen& screen) {
     if (!Look()) return false;
+    Give(screen, false);
+    return true;
+}
+
+void ScreenWatch::Give(Screen& screen, bool holdsLast) {
     screen.graphics = IsGraphicsMode();
     screen.blanked = IsBlanked();
     screen.changed.reset();
     if (screen.graphics) {
+        const bool pixelsOnly = taken_ && last_.graphics && last_.blanked == screen.blanked &&
+                                last_.width == PixelWidth() && last_.height == PixelHeight() &&
+                                last_.dac == DacTable();
         screen.width = PixelWidth();
         screen.height = PixelHeight();
-        screen.pixels.assign(lastPixels_.begin(), lastPixels_.end());
+        // The last look found every pixel that changed, whatever else did.
+        if (holdsLast && screen.pixels.size() == lastPixels_.size()) {
+            const PixelRect& r = pixelsChanged_;
+            for (int y = r.top; y < r.bottom; ++y) {
+                const std::size_t at = std::size_t(y) * std::size_t(screen.width) + std::size_t(r.left);
+                std::memcpy(screen.pixels.data() + at, lastPixels_.data() + at,
+                            std::size_t(r.right - r.left));
+            }
+        } else {
+            screen.pixels.assign(lastPixels_.begin(), lastPixels_.end());
+        }
         screen.dac = DacTable();
         screen.cells.clear();
-        if (taken_ && last_.graphics && last_.blanked == screen.blanked &&
-            last_.width == screen.width && last_.height == screen.height && last_.dac == screen.dac)
-            screen.changed = pixelsChanged_;
+        if (pixelsOnly) screen.changed = pixelsChanged_;
         last_.graphics = true;
         last_.blanked = screen.blanked;
         last_.width = screen.width;
@@ -134,7 +150,23 @@ bool ScreenWatch::Take(Screen& screen) {
             for (int c = 1; c <= TextColumns(); ++c)
                 screen.cells[size_t((r - 1) * TextColumns() + (c - 1))] = CellAt(r, c);
     }
-    return true;
+}
+
+void CopyChanges(const Screen& from, Screen& to) {
+    const bool part = from.changed && from.graphics && to.graphics && to.width == from.width &&
+                      to.height == from.height && to.pixels.size() == from.pixels.size();
+    if (!part) {
+        to = from;
+        return;
+    }
+    const PixelRect& r = *from.changed;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const std::size_t at = std::size_t(y) * std::size_t(from.width) + std::size_t(r.left);
+        std::memcpy(to.pixels.data() + at, from.pixels.data() + at, std::size_t(r.right - r.left));
+    }
+    to.blanked = from.blanked;
+    to.dac = from.dac;
+    to.changed = from.changed;
 }
 
 void ScreenPainter::Paint(const Screen& screen, Picture& out) {

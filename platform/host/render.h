@@ -65,6 +65,10 @@ struct Screen {
     std::optional<PixelRect> changed;
 };
 
+// Copies `from` into `to`, which holds the screen taken before it: only the pixels that
+// changed where that is known.
+void CopyChanges(const Screen& from, Screen& to);
+
 // Where the pixels of two pictures of `width` x `height`, row after row, differ: an empty
 // rectangle when nowhere.
 PixelRect DifferentPixels(const std::uint8_t* a, const std::uint8_t* b, int width, int height);
@@ -77,9 +81,14 @@ class ScreenWatch {
     // Only notes whether the display changed since the last call.
     bool Changed();
 
-  private:
-    // Whether the display changed since the last look, and where its pixels did.
+    // Take in two steps, for a screen kept up to date in place: whether the display changed
+    // since the last look, and then (after a look that found a change) `screen` filled in.
+    // `holdsLast`: the screen holds what the watch gave last, and only what changed since
+    // is copied into it.
     bool Look();
+    void Give(Screen& screen, bool holdsLast);
+
+  private:
 
     std::uint64_t generation_ = ~std::uint64_t{0};
     std::vector<std::uint8_t> lastPixels_;

@@ -116,7 +116,6 @@ class SdlBackend : public Backend {
 
     // Only the program's thread.
     ScreenWatch watch_;
-    Screen capture_;
     PresentCadence cadence_;
     IdlePolls idle_;
     std::deque<HostInput> taken_;
@@ -167,8 +166,8 @@ class SdlBackend : public Backend {
     bool ended_ = false;                    // the window's thread is done (failed or stopped)
     std::string failure_;                   // why the window could not open
     bool stop_ = false;
-    Screen mailbox_;
-    bool mailboxFull_ = false;
+    Screen mailbox_;           // the newest picture handed over, kept whole
+    bool mailboxFull_ = false;  // not taken by the window yet
     bool beepWanted_ = false;
     std::optional<std::string> title_;
     std::optional<std::string> clipboard_;

@@ -181,16 +181,18 @@ void SdlBackend::PresentIfDue() {
 
 void SdlBackend::Present() {
     cadence_.Presented(Now());
-    if (!watch_.Take(capture_)) return;
+    if (!watch_.Look()) return;
     {
         std::lock_guard lock(mutex_);
-        // Only the newest picture counts: one the window has not taken yet is replaced, and
-        // what changed in it counts as changed in the newer one.
-        if (mailboxFull_ && capture_.changed)
-            capture_.changed =
-                mailbox_.changed ? std::optional(Union(*capture_.changed, *mailbox_.changed))
-                                 : std::nullopt;
-        std::swap(mailbox_, capture_);
+        // The mailbox holds the newest picture, brought up to date in place where it
+        // changed. Only the newest counts: what changed in one the window has not taken
+        // yet counts as changed in the newer one.
+        const std::optional<PixelRect> untaken =
+            mailboxFull_ ? mailbox_.changed : std::optional(PixelRect{});
+        watch_.Give(mailbox_, true);
+        if (mailbox_.changed)
+            mailbox_.changed =
+                untaken ? std::optional(Union(*untaken, *mailbox_.changed)) : std::nullopt;
         mailboxFull_ = true;
     }
     WakeWindow();

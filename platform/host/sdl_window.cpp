@@ -184,7 +184,7 @@ void SdlBackend::WindowMain(std::string title) {
         {
             std::lock_guard lock(mutex_);
             fresh = std::exchange(mailboxFull_, false);
-            if (fresh) std::swap(screen_, mailbox_);
+            if (fresh) CopyChanges(mailbox_, screen_);
             beep = std::exchange(beepWanted_, false);
             newTitle = std::exchange(title_, std::nullopt);
             newClipboard = std::exchange(clipboard_, std::nullopt);
@@ -216,7 +216,7 @@ void SdlBackend::WindowMain(std::string title) {
             {
                 std::lock_guard lock(mutex_);
                 newer = std::exchange(mailboxFull_, false);
-                if (newer) std::swap(screen_, mailbox_);
+                if (newer) CopyChanges(mailbox_, screen_);
             }
             Show(newer);
         }

@@ -563,6 +563,46 @@ TEST_F(DisplayTest, AChangeOnlyNotedIsNotTakenForTheOnlyChangeSinceTheLastScreen
     EXPECT_EQ(changes::Text(screen.changed), "all") << "pixel 1,1 changed too";
 }
 
+// A screen kept up to date in place, and a copy of it brought up to date from it, hold the
+// display as it is after every change, whatever changed.
+TEST_F(DisplayTest, AScreenKeptUpToDateInPlaceHoldsTheDisplayAsItIs) {
+    using changes::Plot;
+    platform::SetVideoMode(platform::VideoMode::Graphics640x480);
+    const std::function<void()> steps[] = {
+        [] { for (int y = 0; y < 480; ++y) for (int x = 0; x < 640; ++x) Plot(x, y, std::uint8_t(x + y)); },
+        [] { Plot(0, 0, 99); },
+        [] { Plot(639, 479, 98), Plot(300, 2, 97); },
+        [] { for (int y = 100; y < 200; ++y) for (int x = 10; x < 630; ++x) Plot(x, y, 3); },
+        [] { changes::SetEntry(3, 1, 2, 3); Plot(5, 470, 4); },
+        [] { platform::SetBlanked(true); Plot(6, 6, 6); },
+        [] { platform::SetBlanked(false); },
+        [] { platform::SetVideoMode(platform::VideoMode::Graphics320x200); Plot(319, 0, 1); },
+        [] { Plot(0, 199, 2); },
+        [] { platform::SetVideoMode(platform::VideoMode::Text80x25); },
+        [] { platform::SetVideoMode(platform::VideoMode::Graphics640x480); Plot(1, 1, 1); },
+        [] { Plot(2, 2, 2); },
+    };
+    platform::ScreenWatch watch;
+    platform::Screen kept, copy;
+    int step = 0;
+    for (const auto& change : steps) {
+        SCOPED_TRACE(step++);
+        change();
+        ASSERT_TRUE(watch.Look());
+        watch.Give(kept, true);
+        platform::CopyChanges(kept, copy);
+        for (const platform::Screen* screen : {&kept, &copy}) {
+            ASSERT_EQ(screen->graphics, platform::IsGraphicsMode());
+            EXPECT_EQ(screen->blanked, platform::IsBlanked());
+            if (!screen->graphics) continue;
+            EXPECT_EQ(screen->width, platform::PixelWidth());
+            EXPECT_TRUE(screen->dac == platform::DacTable());
+            const auto now = platform::Pixels();
+            ASSERT_TRUE(std::equal(now.begin(), now.end(), screen->pixels.begin(), screen->pixels.end()));
+        }
+    }
+}
+
 // A picture kept up to date by drawing only what changed is the picture drawn whole, and
 // what is said to have changed holds every pixel that looks different: only the pixels
 // that changed when the colours stayed, those whose colour changed when the table did.

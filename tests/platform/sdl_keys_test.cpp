@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -474,6 +475,44 @@ TEST_F(SdlKeysTest, APictureThatChangedInPartsIsShownWhole) {
         for (std::size_t i = 0; i < want.size(); ++i) wrong += shown[i] != want[i];
         EXPECT_EQ(wrong, 0u) << "pixels the window shows otherwise than the picture";
     }
+}
+
+// Two pictures handed over while the window is busy elsewhere: the window takes only the
+// newer one, and shows what changed in both.
+TEST_F(SdlKeysTest, APictureReplacedBeforeTheWindowTookItIsNotLostInTheNewerOne) {
+    platform::SetVideoMode(platform::VideoMode::Graphics640x480);
+    auto fill = [](int x0, int y0, int x1, int y1, int colour) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) platform::Pixels()[std::size_t(y * 640 + x)] = std::uint8_t(colour);
+    };
+    auto present = [this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        window_->WaitUntil(window_->Now(), false);
+    };
+    fill(0, 0, 640, 480, 1);
+    present();
+    ASSERT_EQ(WindowPicture(*window_, 960, 720), Expected(960, 720));
+
+    std::promise<void> entered, release;
+    std::thread busy([&] {
+        window_->OnWindowThread([&] {
+            entered.set_value();
+            release.get_future().wait();
+        });
+    });
+    entered.get_future().wait();
+    fill(10, 10, 50, 50, 2);  // handed over, never taken on its own
+    present();
+    fill(600, 400, 630, 470, 3);
+    present();
+    release.set_value();
+    busy.join();
+    const auto shown = WindowPicture(*window_, 960, 720);
+    ASSERT_EQ(shown.size(), std::size_t(960 * 720));
+    const auto want = Expected(960, 720);
+    EXPECT_EQ(shown[std::size_t(45 * 960 + 45)], want[std::size_t(45 * 960 + 45)]) << "the first change";
+    EXPECT_EQ(shown[std::size_t(650 * 960 + 920)], want[std::size_t(650 * 960 + 920)]) << "the second";
+    EXPECT_TRUE(shown == want);
 }
 
 }  // namespace

@@ -91,14 +91,16 @@ bool ScreenWatch::Look() {
     }
     if (generation == generation_ && pixelsChanged_.Empty()) return false;
     generation_ = generation;
+    // A change found before and never given: the next screen given is not just this
+    // change on from the last.
+    if (ungiven_) taken_ = false;
+    ungiven_ = true;
     return true;
 }
 
 bool ScreenWatch::Changed() {
     if (!Look()) return false;
-    // A change noted without a screen taken: the next one taken is not just this one's
-    // pixels on from the last.
-    taken_ = false;
+    taken_ = ungiven_ = false;
     return true;
 }
 
@@ -109,6 +111,7 @@ bool ScreenWatch::Take(Screen& screen) {
 }
 
 void ScreenWatch::Give(Screen& screen, bool holdsLast) {
+    ungiven_ = false;
     screen.graphics = IsGraphicsMode();
     screen.blanked = IsBlanked();
     screen.changed.reset();
@@ -119,7 +122,7 @@ void ScreenWatch::Give(Screen& screen, bool holdsLast) {
         screen.width = PixelWidth();
         screen.height = PixelHeight();
         // The last look found every pixel that changed, whatever else did.
-        if (holdsLast && screen.pixels.size() == lastPixels_.size()) {
+        if (holdsLast && taken_ && screen.pixels.size() == lastPixels_.size()) {
             const PixelRect& r = pixelsChanged_;
             for (int y = r.top; y < r.bottom; ++y) {
                 const std::size_t at = std::size_t(y) * std::size_t(screen.width) + std::size_t(r.left);
@@ -189,51 +192,47 @@ void ScreenPainter::Paint(const Screen& screen, Picture& out) {
 }
 
 std::optional<PixelRect> ScreenPainter::PaintChanges(const Screen& screen, Picture& out) {
-    const bool partly = screen.changed && screen.graphics && !screen.blanked && lookupValid_ &&
-                        lookupOf_ == screen.dac && out.width == screen.width &&
-                        out.height == screen.height &&
-                        out.argb.size() == std::size_t(out.width) * std::size_t(out.height) &&
-                        screen.pixels.size() == out.argb.size();
-    if (!partly) {
-        const bool sameSize = screen.graphics && out.width == screen.width &&
-                              out.height == screen.height &&
-                              out.argb.size() == std::size_t(out.width) * std::size_t(out.height) &&
-                              screen.pixels.size() == out.argb.size();
-        if (!sameSize) {
-            Paint(screen, out);
-            return std::nullopt;
-        }
-        // The colours changed, or blanking: every pixel is painted anew, and only where the
-        // picture now looks different counts as changed (a new colour table often changes
-        // only the colours a part of the picture uses).
-        if (!screen.blanked && (!lookupValid_ || lookupOf_ != screen.dac)) {
-            BuildLookup(lookup_, screen.dac);
-            lookupOf_ = screen.dac;
-            lookupValid_ = true;
-        }
-        PixelRect changed;
-        for (int y = 0; y < out.height; ++y) {
-            std::uint32_t* row = out.argb.data() + std::size_t(y) * std::size_t(out.width);
-            const std::uint8_t* in = screen.pixels.data() + std::size_t(y) * std::size_t(out.width);
-            int first = -1, last = -1;
-            for (int x = 0; x < out.width; ++x) {
-                const std::uint32_t v = screen.blanked ? 0xFF000000u : lookup_[in[x]];
-                if (row[x] == v) continue;
-                row[x] = v;
-                if (first < 0) first = x;
-                last = x;
-            }
-            if (first >= 0) changed = Union(changed, {first, y, last + 1, y + 1});
-        }
-        return changed;
+    const bool sameSize = screen.graphics && out.width == screen.width &&
+                          out.height == screen.height &&
+                          out.argb.size() == std::size_t(out.width) * std::size_t(out.height) &&
+                          screen.pixels.size() == out.argb.size();
+    if (!sameSize) {
+        Paint(screen, out);
+        return std::nullopt;
     }
-    const PixelRect& r = *screen.changed;
-    for (int y = r.top; y < r.bottom; ++y) {
-        const std::size_t at = std::size_t(y) * std::size_t(out.width);
-        for (int x = r.left; x < r.right; ++x)
-            out.argb[at + std::size_t(x)] = lookup_[screen.pixels[at + std::size_t(x)]];
+    const std::size_t width = std::size_t(out.width);
+    if (screen.changed && !screen.blanked && lookupValid_ && lookupOf_ == screen.dac) {
+        const PixelRect& r = *screen.changed;
+        for (int y = r.top; y < r.bottom; ++y) {
+            const std::size_t at = std::size_t(y) * width;
+            for (int x = r.left; x < r.right; ++x)
+                out.argb[at + std::size_t(x)] = lookup_[screen.pixels[at + std::size_t(x)]];
+        }
+        return r;
     }
-    return r;
+    // The colours changed, or blanking, or what changed is not known: every pixel is
+    // painted anew, and only where the picture now looks different counts as changed (a
+    // new colour table often changes only the colours a part of the picture uses).
+    if (!screen.blanked && (!lookupValid_ || lookupOf_ != screen.dac)) {
+        BuildLookup(lookup_, screen.dac);
+        lookupOf_ = screen.dac;
+        lookupValid_ = true;
+    }
+    PixelRect changed;
+    for (int y = 0; y < out.height; ++y) {
+        std::uint32_t* row = out.argb.data() + std::size_t(y) * width;
+        const std::uint8_t* in = screen.pixels.data() + std::size_t(y) * width;
+        int first = -1, last = -1;
+        for (int x = 0; x < out.width; ++x) {
+            const std::uint32_t v = screen.blanked ? 0xFF000000u : lookup_[in[x]];
+            if (row[x] == v) continue;
+            row[x] = v;
+            if (first < 0) first = x;
+            last = x;
+        }
+        if (first >= 0) changed = Union(changed, {first, y, last + 1, y + 1});
+    }
+    return changed;
 }
 
 bool Renderer::Update() {

@@ -89,12 +89,12 @@ class ScreenWatch {
     void Give(Screen& screen, bool holdsLast);
 
   private:
-
     std::uint64_t generation_ = ~std::uint64_t{0};
     std::vector<std::uint8_t> lastPixels_;
     PixelRect pixelsChanged_;  // at the last look
-    // The last screen taken, but for its pixels and text: what a change of pixels alone
-    // keeps. `taken_`: there is one, and every change since was taken.
+    bool ungiven_ = false;     // the last look found a change not given yet
+    // The last screen given, but for its pixels and text: what a change of pixels alone
+    // keeps. `taken_`: there is one, and every change since was given.
     bool taken_ = false;
     Screen last_;
 };

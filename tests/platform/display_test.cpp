@@ -568,6 +568,8 @@ TEST_F(DisplayTest, AChangeOnlyNotedIsNotTakenForTheOnlyChangeSinceTheLastScreen
 TEST_F(DisplayTest, AScreenKeptUpToDateInPlaceHoldsTheDisplayAsItIs) {
     using changes::Plot;
     platform::SetVideoMode(platform::VideoMode::Graphics640x480);
+    platform::ScreenWatch watch;
+    platform::Screen kept, copy;
     const std::function<void()> steps[] = {
         [] { for (int y = 0; y < 480; ++y) for (int x = 0; x < 640; ++x) Plot(x, y, std::uint8_t(x + y)); },
         [] { Plot(0, 0, 99); },
@@ -581,9 +583,10 @@ TEST_F(DisplayTest, AScreenKeptUpToDateInPlaceHoldsTheDisplayAsItIs) {
         [] { platform::SetVideoMode(platform::VideoMode::Text80x25); },
         [] { platform::SetVideoMode(platform::VideoMode::Graphics640x480); Plot(1, 1, 1); },
         [] { Plot(2, 2, 2); },
+        // A change looked at and never given, then another.
+        [&watch] { Plot(100, 100, 7), watch.Look(), Plot(3, 3, 3); },
+        [] { Plot(4, 4, 4); },
     };
-    platform::ScreenWatch watch;
-    platform::Screen kept, copy;
     int step = 0;
     for (const auto& change : steps) {
         SCOPED_TRACE(step++);

@@ -125,7 +125,8 @@ void ScreenWatch::Give(Screen& screen, bool holdsLast) {
         if (holdsLast && taken_ && screen.pixels.size() == lastPixels_.size()) {
             const PixelRect& r = pixelsChanged_;
             for (int y = r.top; y < r.bottom; ++y) {
-                const std::size_t at = std::size_t(y) * std::size_t(screen.width) + std::size_t(r.left);
+                const std::size_t at =
+                    std::size_t(y) * std::size_t(screen.width) + std::size_t(r.left);
                 std::memcpy(screen.pixels.data() + at, lastPixels_.data() + at,
                             std::size_t(r.right - r.left));
             }
@@ -268,8 +269,8 @@ PixelRect ScaledPart(const Picture& picture, int width, int height, const PixelR
     return scaled.Empty() ? PixelRect{} : scaled;
 }
 
-void ScalePicturePart(const Picture& picture, std::uint32_t* to, int width, int height,
-                      int pitch, const PixelRect& area) {
+void ScalePicturePart(const Picture& picture, std::uint32_t* to, int width, int height, int pitch,
+                      const PixelRect& area) {
     const int w = picture.width, h = picture.height;
     if (w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
     const int left = std::max(area.left, 0), right = std::min(area.right, width);

@@ -35,8 +35,10 @@ class PictureChanges {
   public:
     // The rectangle changed; nothing stands for all of the picture.
     void Add(const std::optional<PixelRect>& part) {
-        if (!part) all_ = true;
-        else part_ = Union(part_, *part);
+        if (!part)
+            all_ = true;
+        else
+            part_ = Union(part_, *part);
     }
     void AddAll() { all_ = true; }
     void Clear() { all_ = false, part_ = {}; }
@@ -141,8 +143,8 @@ void ScalePicture(const Picture& picture, std::uint32_t* to, int width, int heig
 PixelRect ScaledPart(const Picture& picture, int width, int height, const PixelRect& part);
 // Scales only `area` of the width x height output (as ScalePicture draws it there): `to` is
 // its top left pixel, its rows `pitch` pixels apart.
-void ScalePicturePart(const Picture& picture, std::uint32_t* to, int width, int height,
-                      int pitch, const PixelRect& area);
+void ScalePicturePart(const Picture& picture, std::uint32_t* to, int width, int height, int pitch,
+                      const PixelRect& area);
 
 // In full screen the window has no title bar, so what its title says (the moves, the clock,
 // a dropped file's report) goes over the picture's bottom edge as a one-line status strip.

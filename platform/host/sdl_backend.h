@@ -166,7 +166,7 @@ class SdlBackend : public Backend {
     bool ended_ = false;                    // the window's thread is done (failed or stopped)
     std::string failure_;                   // why the window could not open
     bool stop_ = false;
-    Screen mailbox_;           // the newest picture handed over, kept whole
+    Screen mailbox_;            // the newest picture handed over, kept whole
     bool mailboxFull_ = false;  // not taken by the window yet
     bool beepWanted_ = false;
     std::optional<std::string> title_;

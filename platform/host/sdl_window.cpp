@@ -486,7 +486,8 @@ bool SdlBackend::PresentPart(const PixelRect& part, const PixelRect& area) {
     if (!drawsIntoWindow_) return false;
     const SDL_Rect from{part.left, part.top, part.right - part.left, part.bottom - part.top};
     const SDL_Rect to{area.left + part.left, area.top + part.top, from.w, from.h};
-    if (SDL_RenderCopy(sdlRenderer_, scaled_, &from, &to) != 0 || SDL_RenderFlush(sdlRenderer_) != 0)
+    if (SDL_RenderCopy(sdlRenderer_, scaled_, &from, &to) != 0 ||
+        SDL_RenderFlush(sdlRenderer_) != 0)
         return false;
     // Drawn into the window's surface: only that part of it goes to the display.
     return SDL_UpdateWindowSurfaceRects(window_, &to, 1) == 0;

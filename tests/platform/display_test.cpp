@@ -516,12 +516,16 @@ TEST_F(DisplayTest, AScreenTakenSaysWhereItDiffersFromTheOneBefore) {
         {"nothing changed", [] {}, false, std::nullopt},
         {"one pixel", [] { Plot(5, 7, 9); }, true, PixelRect{5, 7, 6, 8}},
         {"the same pixel the same again", [] { Plot(5, 7, 9); }, false, std::nullopt},
-        {"the four corners", [] { Plot(0, 0, 1), Plot(639, 0, 1), Plot(0, 479, 1), Plot(639, 479, 1); },
-         true, PixelRect{0, 0, 640, 480}},
-        {"two apart: the rectangle holding both",
-         [] { Plot(300, 20, 2), Plot(100, 300, 2); }, true, PixelRect{100, 20, 301, 301}},
+        {"the four corners",
+         [] { Plot(0, 0, 1), Plot(639, 0, 1), Plot(0, 479, 1), Plot(639, 479, 1); }, true,
+         PixelRect{0, 0, 640, 480}},
+        {"two apart: the rectangle holding both", [] { Plot(300, 20, 2), Plot(100, 300, 2); }, true,
+         PixelRect{100, 20, 301, 301}},
         {"a row in the middle, its ends inside the row",
-         [] { for (int x = 200; x < 440; ++x) Plot(x, 240, 3); }, true, PixelRect{200, 240, 440, 241}},
+         [] {
+             for (int x = 200; x < 440; ++x) Plot(x, 240, 3);
+         },
+         true, PixelRect{200, 240, 440, 241}},
         {"a colour of the table", [] { changes::SetEntry(3, 63, 0, 0); }, true, std::nullopt},
         {"a pixel after a colour", [] { Plot(639, 100, 4); }, true, PixelRect{639, 100, 640, 101}},
         {"blanked", [] { platform::SetBlanked(true); }, true, std::nullopt},
@@ -545,7 +549,8 @@ TEST_F(DisplayTest, AScreenTakenSaysWhereItDiffersFromTheOneBefore) {
         EXPECT_EQ(changes::Text(screen.changed), changes::Text(s.changed));
         if (screen.graphics) {
             const auto now = platform::Pixels();
-            EXPECT_TRUE(std::equal(now.begin(), now.end(), screen.pixels.begin(), screen.pixels.end()))
+            EXPECT_TRUE(
+                std::equal(now.begin(), now.end(), screen.pixels.begin(), screen.pixels.end()))
                 << "the screen taken is the picture as it is";
         }
     }
@@ -571,17 +576,35 @@ TEST_F(DisplayTest, AScreenKeptUpToDateInPlaceHoldsTheDisplayAsItIs) {
     platform::ScreenWatch watch;
     platform::Screen kept, copy;
     const std::function<void()> steps[] = {
-        [] { for (int y = 0; y < 480; ++y) for (int x = 0; x < 640; ++x) Plot(x, y, std::uint8_t(x + y)); },
+        [] {
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x) Plot(x, y, std::uint8_t(x + y));
+        },
         [] { Plot(0, 0, 99); },
         [] { Plot(639, 479, 98), Plot(300, 2, 97); },
-        [] { for (int y = 100; y < 200; ++y) for (int x = 10; x < 630; ++x) Plot(x, y, 3); },
-        [] { changes::SetEntry(3, 1, 2, 3); Plot(5, 470, 4); },
-        [] { platform::SetBlanked(true); Plot(6, 6, 6); },
+        [] {
+            for (int y = 100; y < 200; ++y)
+                for (int x = 10; x < 630; ++x) Plot(x, y, 3);
+        },
+        [] {
+            changes::SetEntry(3, 1, 2, 3);
+            Plot(5, 470, 4);
+        },
+        [] {
+            platform::SetBlanked(true);
+            Plot(6, 6, 6);
+        },
         [] { platform::SetBlanked(false); },
-        [] { platform::SetVideoMode(platform::VideoMode::Graphics320x200); Plot(319, 0, 1); },
+        [] {
+            platform::SetVideoMode(platform::VideoMode::Graphics320x200);
+            Plot(319, 0, 1);
+        },
         [] { Plot(0, 199, 2); },
         [] { platform::SetVideoMode(platform::VideoMode::Text80x25); },
-        [] { platform::SetVideoMode(platform::VideoMode::Graphics640x480); Plot(1, 1, 1); },
+        [] {
+            platform::SetVideoMode(platform::VideoMode::Graphics640x480);
+            Plot(1, 1, 1);
+        },
         [] { Plot(2, 2, 2); },
         // A change looked at and never given, then another.
         [&watch] { Plot(100, 100, 7), watch.Look(), Plot(3, 3, 3); },
@@ -601,7 +624,8 @@ TEST_F(DisplayTest, AScreenKeptUpToDateInPlaceHoldsTheDisplayAsItIs) {
             EXPECT_EQ(screen->width, platform::PixelWidth());
             EXPECT_TRUE(screen->dac == platform::DacTable());
             const auto now = platform::Pixels();
-            ASSERT_TRUE(std::equal(now.begin(), now.end(), screen->pixels.begin(), screen->pixels.end()));
+            ASSERT_TRUE(
+                std::equal(now.begin(), now.end(), screen->pixels.begin(), screen->pixels.end()));
         }
     }
 }
@@ -613,7 +637,8 @@ TEST_F(DisplayTest, APicturePaintedOnlyWhereItChangedIsThePicturePaintedWhole) {
     using changes::Plot;
     using platform::PixelRect;
     platform::SetVideoMode(platform::VideoMode::Graphics640x480);
-    for (int i = 0; i < 256; ++i) changes::SetEntry(i, std::uint8_t(i % 64), std::uint8_t(i / 4), 9);
+    for (int i = 0; i < 256; ++i)
+        changes::SetEntry(i, std::uint8_t(i % 64), std::uint8_t(i / 4), 9);
     const struct {
         const char* what;
         std::function<void()> change;
@@ -621,20 +646,29 @@ TEST_F(DisplayTest, APicturePaintedOnlyWhereItChangedIsThePicturePaintedWhole) {
     } steps[] = {
         {"the first picture", [] {}, std::nullopt},
         {"a rectangle of pixels",
-         [] { for (int y = 0; y < 200; ++y) for (int x = 0; x < 320; ++x) Plot(x, y, std::uint8_t(1 + (x ^ y) % 200)); },
+         [] {
+             for (int y = 0; y < 200; ++y)
+                 for (int x = 0; x < 320; ++x) Plot(x, y, std::uint8_t(1 + (x ^ y) % 200));
+         },
          PixelRect{0, 0, 320, 200}},
         {"a corner", [] { Plot(639, 479, 201); }, PixelRect{639, 479, 640, 480}},
         {"two apart", [] { Plot(600, 3, 202), Plot(2, 470, 203); }, PixelRect{2, 3, 601, 471}},
-        {"the colour of those two", [] { changes::SetEntry(202, 0, 63, 0), changes::SetEntry(203, 0, 63, 1); },
+        {"the colour of those two",
+         [] { changes::SetEntry(202, 0, 63, 0), changes::SetEntry(203, 0, 63, 1); },
          PixelRect{2, 3, 601, 471}},
         {"a colour no pixel has", [] { changes::SetEntry(250, 1, 2, 3); }, PixelRect{}},
         {"blanked", [] { platform::SetBlanked(true); }, PixelRect{0, 0, 640, 480}},
-        {"shown again with a pixel", [] { platform::SetBlanked(false); Plot(320, 240, 5); },
+        {"shown again with a pixel",
+         [] {
+             platform::SetBlanked(false);
+             Plot(320, 240, 5);
+         },
          PixelRect{0, 0, 640, 480}},
         {"another mode", [] { platform::SetVideoMode(platform::VideoMode::Graphics320x200); },
          std::nullopt},
         {"a pixel there", [] { Plot(7, 9, 3); }, PixelRect{7, 9, 8, 10}},
-        {"the colour table that comes with a mode", [] { platform::SetVideoMode(platform::VideoMode::Graphics320x200); },
+        {"the colour table that comes with a mode",
+         [] { platform::SetVideoMode(platform::VideoMode::Graphics320x200); },
          PixelRect{7, 9, 8, 10}},
     };
     platform::ScreenWatch watch;
@@ -708,6 +742,7 @@ TEST(ScalePicture, APartScaledOverTheOldPictureIsTheNewPictureScaled) {
         std::vector<std::uint32_t> want(out.size(), 0xDEADBEEFu);
         platform::ScalePicture(after, want.data(), c.width, c.height, c.pitch);
         for (std::size_t i = 0; i < out.size(); ++i)
-            ASSERT_EQ(out[i], want[i]) << "at " << i % std::size_t(c.pitch) << "," << i / std::size_t(c.pitch);
+            ASSERT_EQ(out[i], want[i])
+                << "at " << i % std::size_t(c.pitch) << "," << i / std::size_t(c.pitch);
     }
 }

@@ -445,17 +445,27 @@ TEST_F(SdlKeysTest, APictureThatChangedInPartsIsShownWhole) {
     platform::SetVideoMode(platform::VideoMode::Graphics640x480);
     for (int i = 0; i < 256; ++i) {
         platform::OutPort(platform::kDacWriteIndex, std::uint8_t(i));
-        for (int v : {i % 64, (i * 7) % 64, 63 - i % 64}) platform::OutPort(platform::kDacData, std::uint8_t(v));
+        for (int v : {i % 64, (i * 7) % 64, 63 - i % 64})
+            platform::OutPort(platform::kDacData, std::uint8_t(v));
     }
     auto plot = [](int x, int y, int colour) {
         platform::Pixels()[std::size_t(y * 640 + x)] = std::uint8_t(colour);
     };
     const std::function<void()> steps[] = {
-        [&] { for (int y = 0; y < 480; ++y) for (int x = 0; x < 640; ++x) plot(x, y, (x / 3 + y) % 256); },
-        [&] { for (int y = 0; y < 200; ++y) for (int x = 0; x < 320; ++x) plot(x, y, (x * y) % 251); },
+        [&] {
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x) plot(x, y, (x / 3 + y) % 256);
+        },
+        [&] {
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 320; ++x) plot(x, y, (x * y) % 251);
+        },
         [&] { plot(639, 479, 1); },
         [&] { plot(0, 0, 2), plot(638, 1, 3); },
-        [&] { for (int x = 136; x < 250; ++x) for (int y = 228; y < 236; ++y) plot(x, y, 4); },
+        [&] {
+            for (int x = 136; x < 250; ++x)
+                for (int y = 228; y < 236; ++y) plot(x, y, 4);
+        },
         [&] {  // a colour changes under pixels that stay
             platform::OutPort(platform::kDacWriteIndex, 4);
             for (int v : {63, 63, 0}) platform::OutPort(platform::kDacData, std::uint8_t(v));
@@ -483,7 +493,8 @@ TEST_F(SdlKeysTest, APictureReplacedBeforeTheWindowTookItIsNotLostInTheNewerOne)
     platform::SetVideoMode(platform::VideoMode::Graphics640x480);
     auto fill = [](int x0, int y0, int x1, int y1, int colour) {
         for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) platform::Pixels()[std::size_t(y * 640 + x)] = std::uint8_t(colour);
+            for (int x = x0; x < x1; ++x)
+                platform::Pixels()[std::size_t(y * 640 + x)] = std::uint8_t(colour);
     };
     auto present = [this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -510,8 +521,10 @@ TEST_F(SdlKeysTest, APictureReplacedBeforeTheWindowTookItIsNotLostInTheNewerOne)
     const auto shown = WindowPicture(*window_, 960, 720);
     ASSERT_EQ(shown.size(), std::size_t(960 * 720));
     const auto want = Expected(960, 720);
-    EXPECT_EQ(shown[std::size_t(45 * 960 + 45)], want[std::size_t(45 * 960 + 45)]) << "the first change";
-    EXPECT_EQ(shown[std::size_t(650 * 960 + 920)], want[std::size_t(650 * 960 + 920)]) << "the second";
+    EXPECT_EQ(shown[std::size_t(45 * 960 + 45)], want[std::size_t(45 * 960 + 45)])
+        << "the first change";
+    EXPECT_EQ(shown[std::size_t(650 * 960 + 920)], want[std::size_t(650 * 960 + 920)])
+        << "the second";
     EXPECT_TRUE(shown == want);
 }
 

@@ -473,7 +473,8 @@ const importHooks = {
     const names = made.files.filter((f) => !f.path.includes("/")).map((f) => f.path);
     if (names.some(existsWithoutCase)) return names.join(", ") + " appeared in the game's folder meanwhile: import again.";
     ZatImport.install(FS, "/zat", made);
-    folderChanged();
+    // The game lists the folder again in a task of its own, after the copy's.
+    setTimeout(folderChanged, 0);
     return "";
   },
 };

@@ -223,7 +223,9 @@ EM_JS(void, zat_take_fetched_seed, (const char* folder), {
             }
         }
         const name = parts[parts.length - 1];
-        if (at !== null && find(at, name) === null) FS.writeFile(at + "/" + name, file.bytes);
+        // The fetched bytes are this file's alone: the file keeps them rather than a copy
+        // (megabytes copied at the first listing, which may come while the page imports).
+        if (at !== null && find(at, name) === null) FS.writeFile(at + "/" + name, file.bytes, {canOwn: true});
     }
 });
 

@@ -1,8 +1,9 @@
 // The page's import in headless Chromium, with clips made at test time by the ffmpeg
 // program: a 16:9 WebM whose 4:3 centre is a known pattern, a GIF with a palette of its own
 // for every frame, a PNG still and three pictures given together, each made into a
-// registered puzzle; clips cut short; a Cancel half way; the inputs that cannot be imported; and the same
-// WebM through `zat import` on the desktop, compared by PSNR.
+// registered puzzle; clips cut short; a Cancel half way; the inputs that cannot be imported;
+// what was made, as it was after a reload; and the same WebM through `zat import` on the
+// desktop, compared by PSNR.
 //   node tests/web/import.mjs BUILD_DIR     (BUILD_DIR is build/web)
 // ZAT names the desktop's zat program when it is not build/test/tools/zat/zat.
 import fs from "node:fs";
@@ -418,6 +419,48 @@ try {
   for (const c of refused) {
     const r = await importFiles([clip(c.file)], "Refused");
     check(c.says.test(r.status) && r.added.length === 0, `${c.file}: "${r.status}", nothing added`);
+  }
+  // Everything the imports made is kept: after a reload the folder holds every file as it
+  // was, byte for byte (the containers are megabytes, saved a piece at a time).
+  {
+    const digest = () => page.evaluate(() => {
+      const out = [];
+      (function walk(dir) {
+        for (const name of FS.readdir(dir)) {
+          if (name === "." || name === "..") continue;
+          const p = dir + "/" + name;
+          if (FS.isDir(FS.stat(p).mode)) { walk(p); continue; }
+          const bytes = FS.readFile(p);
+          let hash = 0;
+          for (let i = 0; i < bytes.length; ++i) hash = (hash * 31 + bytes[i]) | 0;
+          out.push(`${p} ${bytes.length} ${hash}`);
+        }
+      })("/zat");
+      return out.sort();
+    });
+    // The saved files' names, by their times, as the page reads them at its start.
+    const savedNames = () => page.evaluate(() => new Promise((resolve) => {
+      const open = indexedDB.open("/zat");
+      open.onsuccess = () => {
+        const keys = open.result.transaction(["FILE_DATA"]).objectStore("FILE_DATA").index("timestamp").getAllKeys();
+        keys.onsuccess = () => { resolve(keys.result); open.result.close(); };
+      };
+    }));
+    const before = await digest();
+    const deadline = Date.now() + 30000;
+    while (Date.now() < deadline) {
+      const saved = new Set(await savedNames());
+      if (before.every((line) => saved.has(line.split(" ")[0]))) break;
+      await new Promise((resolve) => setTimeout(resolve, 250));
+    }
+    const largest = Math.max(...before.map((line) => Number(line.split(" ")[1])));
+    await page.reload({ waitUntil: "load" });
+    await page.waitForFunction(() => Module.calledRun && FS.readdir("/zat").length > 2, { timeout: 60000 });
+    const after = await digest();
+    const lost = before.filter((line) => !after.includes(line));
+    check(before.length > 20 && lost.length === 0,
+      `after a reload all ${before.length} files are there as they were, the largest of ${largest} bytes` + (lost.length === 0 ? "" :
+        ` (${after.length} there; changed or missing: ${lost.slice(0, 5).join(", ")}${lost.length > 5 ? " and " + (lost.length - 5) + " more" : ""}; the page says "${await statusText()}")`));
   }
   check(problems.length === 0, "no script errors on the page" + (problems.length ? ": " + problems.join("; ") : ""));
 } finally {

@@ -398,16 +398,20 @@ function storeFilesOneByOne(IDBFS) {
   // A file stored in pieces is read back whole.
   IDBFS.loadRemoteEntry = function (store, path, callback) {
     loadOne(store, path, function (error, entry) {
-      if (error || !entry || !(entry.pieces > 1)) return callback(error, entry);
-      const whole = new Uint8Array(entry.size);
-      whole.set(entry.contents.subarray(0, Math.min(entry.contents.length, entry.size)));
-      let left = entry.pieces - 1, failed = false;
-      for (let i = 1; i < entry.pieces; ++i) {
+      if (error || !entry || entry.pieces === undefined) return callback(error, entry);
+      const count = entry.pieces, size = entry.size;
+      if (!Number.isInteger(count) || count < 2 || !Number.isInteger(size) || size <= (count - 1) * PIECE ||
+          size > count * PIECE || !(entry.contents instanceof Uint8Array) || entry.contents.length !== PIECE)
+        return callback(new Error(path + ": its saved copy is damaged"));
+      const whole = new Uint8Array(size);
+      whole.set(entry.contents);
+      let left = count - 1, failed = false;
+      for (let i = 1; i < count; ++i) {
         const request = store.get(pieceKey(path, i));
         request.onsuccess = function () {
           if (failed) return;
           const piece = request.result && request.result.piece;
-          if (!(piece instanceof Uint8Array) || piece.length !== Math.min(PIECE, entry.size - i * PIECE)) {
+          if (!(piece instanceof Uint8Array) || piece.length !== Math.min(PIECE, size - i * PIECE)) {
             failed = true;
             callback(new Error(path + ": piece " + i + " of its saved copy is missing or damaged"));
             return;

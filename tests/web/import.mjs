@@ -462,6 +462,26 @@ try {
       `after a reload all ${before.length} files are there as they were, the largest of ${largest} bytes` + (lost.length === 0 ? "" :
         ` (${after.length} there; changed or missing: ${lost.slice(0, 5).join(", ")}${lost.length > 5 ? " and " + (lost.length - 5) + " more" : ""}; the page says "${await statusText()}")`));
   }
+  // A saved copy with a piece gone: the page starts and names the file.
+  {
+    const gone = await page.evaluate(() => new Promise((resolve) => {
+      const open = indexedDB.open("/zat");
+      open.onsuccess = () => {
+        const store = open.result.transaction(["FILE_DATA"], "readwrite").objectStore("FILE_DATA");
+        const keys = store.getAllKeys();
+        keys.onsuccess = () => {
+          const piece = keys.result.find((key) => /\/ORBITS\.ZAT\u0000/i.test(key));
+          if (piece === undefined) return resolve(null);
+          store.delete(piece).onsuccess = () => { open.result.close(); resolve(piece.split("\u0000")[0]); };
+        };
+      };
+    }));
+    await page.reload({ waitUntil: "load" });
+    const started = await page.waitForFunction(() => Module.calledRun, { timeout: 60000 }).then(() => true, () => false);
+    const said = await statusText();
+    check(gone !== null && started && said.includes("Could not read the saved files") && said.includes(gone),
+      `a saved copy with a piece gone: the game starts and the page names ${gone} ("${said}")`);
+  }
   check(problems.length === 0, "no script errors on the page" + (problems.length ? ": " + problems.join("; ") : ""));
 } finally {
   await browser.close();

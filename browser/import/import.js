@@ -481,16 +481,20 @@ const ZatImport = (function () {
     }
   }
 
-  // Copies what the worker made into `folder` of the page's file system: folders first, each
-  // file under a temporary name and then renamed, the set file last, so the game never lists
-  // a registration that is not complete. Nothing here waits, so the game cannot look between.
+  // Copies what the worker made into `folder` of the page's file system: folders first, the
+  // set file last, so the game never lists a registration that is not complete; a file of
+  // the folder itself goes under a temporary name and is then renamed. Nothing here waits, so
+  // the game cannot look between; the files inside a new folder (the container and its tiles)
+  // are written as they are, as no one looks into a folder no set file names yet.
   function install(FS, folder, made) {
     for (const entry of made.files) {
       const path = folder + "/" + entry.path;
       if (entry.folder) {
         FS.mkdir(path);
-      } else {
+      } else if (entry.path.includes("/")) {
         // The bytes came from the worker for this alone: the file keeps them, uncopied.
+        FS.writeFile(path, entry.bytes, {canOwn: true});
+      } else {
         FS.writeFile(path + ".part", entry.bytes, {canOwn: true});
         FS.rename(path + ".part", path);
       }

@@ -95,11 +95,11 @@ var Module = {
       });
     });
   }],
-  onRuntimeInitialized: function () { added.show(); },
   print: function (text) { console.log(text); },
   printErr: function (text) { console.error(text); },
   onExit: function (code) {
     Module.zatExitCode = code;
+    added.show();
     showStatus(code === 0 ? "The game has ended. Reload the page to play again."
                           : "The game stopped (exit code " + code + "). Reload the page to start it again.");
   },
@@ -125,6 +125,9 @@ loadProgress.onchange();
 Module.zatShown = function () {
   loading.box.hidden = true;
   offline.soon();
+  // The list of added files reads the page's storage, which on a first visit holds the page
+  // for a moment: it comes once the picture is painted (or the program has ended).
+  requestAnimationFrame(function () { setTimeout(added.show, 0); });
 };
 function loadFailed(text) {
   loading.text.textContent = text;

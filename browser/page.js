@@ -42,6 +42,12 @@ var Module = {
   zatExitCode: null,
   // Set going as soon as the script has run, while the program's code is made ready.
   preInit: [function () {
+    // The program starts once the page has loaded: the page's own events of its loading
+    // would otherwise come between the program's first picture and its painting.
+    if (document.readyState !== "complete") {
+      addRunDependency("zat-page");
+      window.addEventListener("load", function () { removeRunDependency("zat-page"); }, {once: true});
+    }
     const title = Module.zatTitlePackage;
     if (title) {
       addRunDependency("zat-title");
@@ -126,8 +132,14 @@ Module.zatShown = function () {
   loading.box.hidden = true;
   offline.soon();
   // The list of added files reads the page's storage, which on a first visit holds the page
-  // for a moment: it comes once the picture is painted (or the program has ended).
-  requestAnimationFrame(function () { setTimeout(added.show, 0); });
+  // for a moment: it comes once the picture is painted (or the program has ended), and the
+  // import's scripts are fetched then.
+  requestAnimationFrame(function () {
+    setTimeout(function () {
+      added.show();
+      importCode.load().catch(function () {});
+    }, 0);
+  });
 };
 function loadFailed(text) {
   loading.text.textContent = text;
@@ -460,6 +472,29 @@ function refusal(name, bytes) {
   }
 }
 
+// The import's scripts, in their order, fetched once: a promise that they have run.
+const importCode = {
+  FILES: ["import/sniff.js", "import/import.js"],
+  ready: null,
+  load: function () {
+    if (!importCode.ready) {
+      importCode.ready = Promise.all(importCode.FILES.map(function (file) {
+        return new Promise(function (resolve, reject) {
+          const script = document.createElement("script");
+          script.src = file;
+          script.async = false;  // run in the order they are added
+          script.onload = resolve;
+          script.onerror = function () { reject(new Error(file + " could not be loaded")); };
+          document.head.append(script);
+        });
+      }));
+      // A failed fetch is tried again on the next import.
+      importCode.ready.catch(function () { importCode.ready = null; });
+    }
+    return importCode.ready;
+  },
+};
+
 // Videos and pictures are made into a puzzle by the page's import (import/import.js), which
 // copies what it made into the folder only once all of it is there.
 function existsWithoutCase(name) {
@@ -485,8 +520,16 @@ async function addFiles(files) {
   const done = [], refused = [];
   const media = files.filter((file) => !/\.zat$/i.test(file.name));
   if (media.length) {
-    if (Module.zatExitCode !== null || !Module.calledRun) refused.push("The game is not running: reload the page, then add " + media[0].name + ".");
-    else ZatImport.open(media, importHooks);
+    if (Module.zatExitCode !== null || !Module.calledRun) {
+      refused.push("The game is not running: reload the page, then add " + media[0].name + ".");
+    } else {
+      try {
+        await importCode.load();
+        ZatImport.open(media, importHooks);
+      } catch (error) {
+        refused.push(media[0].name + " cannot be imported: " + (error.message || error) + ".");
+      }
+    }
   }
   for (const file of files) {
     if (media.includes(file)) continue;
@@ -523,7 +566,7 @@ async function addFiles(files) {
   }
   const said = done.length ? ["Added " + done.join(", ") + ": choose it in the game's list."] : [];
   if (refused.length || said.length) showStatus(said.concat(refused).join(" "));
-  if (!ZatImport.busy() && !media.length) lineField.refocus();
+  if (!media.length && !(typeof ZatImport !== "undefined" && ZatImport.busy())) lineField.refocus();
 }
 
 function removeFile(name) {

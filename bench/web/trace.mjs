@@ -41,6 +41,15 @@ function hooks() {
       }
     }).observe({ type: "long-animation-frame", buffered: true });
   } catch (error) {}
+  // The saved files' database, which the page opens first.
+  const open = IDBFactory.prototype.open;
+  IDBFactory.prototype.open = function (...args) {
+    mark(`indexedDB.open(${args[0]})`);
+    const request = open.apply(this, args);
+    request.addEventListener("upgradeneeded", () => mark("indexedDB upgradeneeded"));
+    request.addEventListener("success", () => mark("indexedDB opened"));
+    return request;
+  };
   document.addEventListener("DOMContentLoaded", () => mark("DOMContentLoaded"));
   window.addEventListener("load", () => mark("load"));
   // The program's Module: its start and its run dependencies.

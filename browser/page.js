@@ -132,15 +132,19 @@ Module.zatShown = function () {
   loading.box.hidden = true;
   offline.soon();
   // The list of added files reads the page's storage, which on a first visit holds the page
-  // for a moment: it comes once the picture is painted (or the program has ended), and the
-  // import's scripts are fetched then.
-  requestAnimationFrame(function () {
-    setTimeout(function () {
-      added.show();
-      importCode.load().catch(function () {});
-    }, 0);
+  // for a moment: it comes once the page is idle after the picture (or the program has
+  // ended), and the import's scripts are fetched then.
+  whenIdle(function () {
+    added.show();
+    importCode.load().catch(function () {});
   });
 };
+// Runs `work` once the page has nothing else to do (a moment later where the browser cannot
+// tell), so that it never holds back a picture's painting.
+function whenIdle(work) {
+  if (window.requestIdleCallback) requestIdleCallback(function () { work(); }, {timeout: 1000});
+  else setTimeout(work, 200);
+}
 function loadFailed(text) {
   loading.text.textContent = text;
   loading.bar.hidden = true;

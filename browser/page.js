@@ -476,26 +476,30 @@ function refusal(name, bytes) {
   }
 }
 
-// The import's scripts, in their order, fetched once: a promise that they have run.
+// The import's scripts, in their order: a promise that they have all run. Each is added to
+// the page once; one that could not be fetched is fetched again on the next import (a
+// script that ran may not run twice).
 const importCode = {
   FILES: ["import/sniff.js", "import/import.js"],
-  ready: null,
+  loaded: {},  // file -> a promise that it has run
   load: function () {
-    if (!importCode.ready) {
-      importCode.ready = Promise.all(importCode.FILES.map(function (file) {
-        return new Promise(function (resolve, reject) {
+    return Promise.all(importCode.FILES.map(function (file) {
+      if (!importCode.loaded[file]) {
+        importCode.loaded[file] = new Promise(function (resolve, reject) {
           const script = document.createElement("script");
           script.src = file;
           script.async = false;  // run in the order they are added
           script.onload = resolve;
-          script.onerror = function () { reject(new Error(file + " could not be loaded")); };
+          script.onerror = function () {
+            script.remove();
+            importCode.loaded[file] = null;
+            reject(new Error(file + " could not be loaded"));
+          };
           document.head.append(script);
         });
-      }));
-      // A failed fetch is tried again on the next import.
-      importCode.ready.catch(function () { importCode.ready = null; });
-    }
-    return importCode.ready;
+      }
+      return importCode.loaded[file];
+    }));
   },
 };
 

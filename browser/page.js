@@ -42,12 +42,6 @@ var Module = {
   zatExitCode: null,
   // Set going as soon as the script has run, while the program's code is made ready.
   preInit: [function () {
-    // The program starts once the page has loaded: the page's own events of its loading
-    // would otherwise come between the program's first picture and its painting.
-    if (document.readyState !== "complete") {
-      addRunDependency("zat-page");
-      window.addEventListener("load", function () { removeRunDependency("zat-page"); }, {once: true});
-    }
     const title = Module.zatTitlePackage;
     if (title) {
       addRunDependency("zat-title");

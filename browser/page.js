@@ -95,11 +95,11 @@ var Module = {
       });
     });
   }],
-  onRuntimeInitialized: function () { added.show(); },
   print: function (text) { console.log(text); },
   printErr: function (text) { console.error(text); },
   onExit: function (code) {
     Module.zatExitCode = code;
+    added.show();
     showStatus(code === 0 ? "The game has ended. Reload the page to play again."
                           : "The game stopped (exit code " + code + "). Reload the page to start it again.");
   },
@@ -125,7 +125,20 @@ loadProgress.onchange();
 Module.zatShown = function () {
   loading.box.hidden = true;
   offline.soon();
+  // The list of added files reads the page's storage, which on a first visit holds the page
+  // for a moment: it comes once the page is idle after the picture (or the program has
+  // ended), and the import's scripts are fetched then.
+  whenIdle(function () {
+    added.show();
+    importCode.load().catch(function () {});
+  });
 };
+// Runs `work` once the page has nothing else to do (a moment later where the browser cannot
+// tell), so that it never holds back a picture's painting.
+function whenIdle(work) {
+  if (window.requestIdleCallback) requestIdleCallback(function () { work(); }, {timeout: 1000});
+  else setTimeout(work, 200);
+}
 function loadFailed(text) {
   loading.text.textContent = text;
   loading.bar.hidden = true;
@@ -534,6 +547,33 @@ function refusal(name, bytes) {
   }
 }
 
+// The import's scripts, in their order: a promise that they have all run. Each is added to
+// the page once; one that could not be fetched is fetched again on the next import (a
+// script that ran may not run twice).
+const importCode = {
+  FILES: ["import/sniff.js", "import/import.js"],
+  loaded: {},  // file -> a promise that it has run
+  load: function () {
+    return Promise.all(importCode.FILES.map(function (file) {
+      if (!importCode.loaded[file]) {
+        importCode.loaded[file] = new Promise(function (resolve, reject) {
+          const script = document.createElement("script");
+          script.src = file;
+          script.async = false;  // run in the order they are added
+          script.onload = resolve;
+          script.onerror = function () {
+            script.remove();
+            importCode.loaded[file] = null;
+            reject(new Error(file + " could not be loaded"));
+          };
+          document.head.append(script);
+        });
+      }
+      return importCode.loaded[file];
+    }));
+  },
+};
+
 // Videos and pictures are made into a puzzle by the page's import (import/import.js), which
 // copies what it made into the folder only once all of it is there.
 function existsWithoutCase(name) {
@@ -560,8 +600,16 @@ async function addFiles(files) {
   const done = [], refused = [];
   const media = files.filter((file) => !/\.zat$/i.test(file.name));
   if (media.length) {
-    if (Module.zatExitCode !== null || !Module.calledRun) refused.push("The game is not running: reload the page, then add " + media[0].name + ".");
-    else ZatImport.open(media, importHooks);
+    if (Module.zatExitCode !== null || !Module.calledRun) {
+      refused.push("The game is not running: reload the page, then add " + media[0].name + ".");
+    } else {
+      try {
+        await importCode.load();
+        ZatImport.open(media, importHooks);
+      } catch (error) {
+        refused.push(media[0].name + " cannot be imported: " + (error.message || error) + ".");
+      }
+    }
   }
   for (const file of files) {
     if (media.includes(file)) continue;
@@ -598,7 +646,7 @@ async function addFiles(files) {
   }
   const said = done.length ? ["Added " + done.join(", ") + ": choose it in the game's list."] : [];
   if (refused.length || said.length) showStatus(said.concat(refused).join(" "));
-  if (!ZatImport.busy() && !media.length) lineField.refocus();
+  if (!media.length && !(typeof ZatImport !== "undefined" && ZatImport.busy())) lineField.refocus();
 }
 
 function removeFile(name) {

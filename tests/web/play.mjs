@@ -2,7 +2,8 @@
 // against the picture and palette it was made from), the menu, Type 1, the demos listed
 // under their titles, a loose animation added and registered under a typed title and cut, one exchange on the board, then a reload that must
 // find the registration kept, an animation added with the page's file button, a click on the
-// menu, and the exit screen.
+// menu, and the exit screen; then a first start on a host that cuts a demo short, and one
+// that fails the import's scripts at first.
 //   node tests/web/play.mjs BUILD_DIR     (BUILD_DIR is build/web)
 // CHROMIUM names the browser when it is not /usr/bin/chromium or `chromium` on PATH.
 import fs from "node:fs";
@@ -272,7 +273,42 @@ try {
   if (hasCut || !hasWhole || !said.includes(cut))
     fail(`with ${cut} cut short the folder ${hasCut ? "holds" : "lacks"} it, ${hasWhole ? "holds" : "lacks"} ${whole}, the chooser lists ${JSON.stringify(offered)} and the page says "${said}"`);
   await shortHost.close();
-  console.log("web: title, menu, registration, exchange, reload, an added animation, a click, the exit screen, a board from its code come back after a reload, and a demo cut short all as expected");
+
+  // ---- A host that fails the import's scripts at first ----
+  // The game starts without them; a picture given meanwhile is refused with the reason, and
+  // the next one, once they can be had, opens the import.
+  const failingHost = await browser.createBrowserContext();
+  page = await failingHost.newPage();
+  await page.setBypassServiceWorker(true);
+  await page.setRequestInterception(true);
+  let importServed = false;
+  const failingProblems = [];
+  page.on("pageerror", (error) => failingProblems.push(error.message));
+  page.on("request", (request) => {
+    if (!importServed && new URL(request.url()).pathname === "/import/import.js")
+      return request.respond({ status: 404, contentType: "text/plain", body: "not found\n" });
+    return request.continue();
+  });
+  await page.goto(address, { waitUntil: "load" });
+  await await_(60, "the title without the import's scripts", titleUp);
+  const picture = path.join(site, "icon-192.png");
+  await (await page.$("#pick")).uploadFile(picture);
+  await page.waitForFunction(() => document.getElementById("status").textContent.includes("cannot be imported"), { timeout: 10000 })
+    .catch(async () => fail(`a picture given without the import's scripts: the page says "${await page.$eval("#status", (e) => e.textContent)}"`));
+  const refusedWith = await page.$eval("#status", (e) => e.textContent);
+  if (!refusedWith.includes("icon-192.png") || !refusedWith.includes("import/import.js"))
+    fail(`a picture given without the import's scripts is refused with "${refusedWith}"`);
+  importServed = true;
+  await (await page.$("#pick")).uploadFile(picture);
+  await page.waitForFunction(() => {
+    const panel = document.getElementById("import");
+    return panel !== null && !panel.hidden;
+  }, { timeout: 10000 }).catch(async () =>
+    fail(`once the import's scripts can be had, a picture does not open the import: the page says "${await page.$eval("#status", (e) => e.textContent)}"`));
+  if ((await page.evaluate(() => Module.zatExitCode)) !== null) fail("the game ended while its import's scripts failed");
+  if (failingProblems.length) fail(`script errors once the import's scripts came: ${failingProblems.join("; ")}`);
+  await failingHost.close();
+  console.log("web: title, menu, registration, exchange, reload, an added animation, a click, the exit screen, a board from its code come back after a reload, a demo cut short and the import's scripts failing at first all as expected");
 } catch (error) {
   failed = true;
   console.error(`web test failed: ${error.message}`);

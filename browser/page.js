@@ -90,7 +90,9 @@ var Module = {
         saved.database.then(function (database) { if (database) database.close(); });
       }
       FS.syncfs(true, function (error) {
-        if (error) showStatus("Could not read the saved files: " + error);
+        const unread = Array.from(IDBFS.zatDamaged, ([path, why]) => path + ": " + why);
+        if (error) unread.push(String(error));
+        if (unread.length) showStatus("Could not read the saved files: " + unread.join("; "));
         removeRunDependency("zat-files");
       });
     });
@@ -408,14 +410,27 @@ function storeFilesOneByOne(IDBFS) {
     });
     queued(store, steps);
   };
-  // A file stored in pieces is read back whole.
+  // A file stored in pieces is read back whole. One whose saved copy is damaged is left out
+  // of this session's files and left as it is in the database (a save never removes it), and
+  // the page names it: the other files are read as ever, and the game starts only once they
+  // all are (a failure would end the reading at once, while the rest were still on their way).
+  const damaged = (path, why) => {
+    IDBFS.zatDamaged.set(path, why);
+    return {zatDamaged: true};
+  };
+  IDBFS.zatDamaged = new Map();  // path: what is wrong with its saved copy
+  const storeLocal = IDBFS.storeLocalEntry;
+  IDBFS.storeLocalEntry = function (path, entry, callback) {
+    if (entry && entry.zatDamaged) return callback(null);
+    storeLocal(path, entry, callback);
+  };
   IDBFS.loadRemoteEntry = function (store, path, callback) {
     loadOne(store, path, function (error, entry) {
       if (error || !entry || entry.pieces === undefined) return callback(error, entry);
       const count = entry.pieces, size = entry.size;
       if (!Number.isInteger(count) || count < 2 || !Number.isInteger(size) || size <= (count - 1) * PIECE ||
           size > count * PIECE || !(entry.contents instanceof Uint8Array) || entry.contents.length !== PIECE)
-        return callback(new Error(path + ": its saved copy is damaged"));
+        return callback(null, damaged(path, "its saved copy is damaged"));
       const whole = new Uint8Array(size);
       whole.set(entry.contents);
       let left = count - 1, failed = false;
@@ -426,7 +441,7 @@ function storeFilesOneByOne(IDBFS) {
           const piece = request.result && request.result.piece;
           if (!(piece instanceof Uint8Array) || piece.length !== Math.min(PIECE, size - i * PIECE)) {
             failed = true;
-            callback(new Error(path + ": piece " + i + " of its saved copy is missing or damaged"));
+            callback(null, damaged(path, "piece " + i + " of its saved copy is missing or damaged"));
             return;
           }
           whole.set(piece, i * PIECE);
@@ -441,6 +456,7 @@ function storeFilesOneByOne(IDBFS) {
     });
   };
   IDBFS.removeRemoteEntry = function (store, path, callback) {
+    if (IDBFS.zatDamaged.has(path)) return callback(null);
     answered(store.delete(piecesOf(path)), function (error) {
       if (error) return callback(error);
       removeOne(store, path, callback);

@@ -461,9 +461,8 @@ try {
     check(before.length > 20 && lost.length === 0,
       `after a reload all ${before.length} files are there as they were, the largest of ${largest} bytes` + (lost.length === 0 ? "" :
         ` (${after.length} there; changed or missing: ${lost.slice(0, 5).join(", ")}${lost.length > 5 ? " and " + (lost.length - 5) + " more" : ""}; the page says "${await statusText()}")`));
-  }
-  // A saved copy with a piece gone: the page starts and names the file.
-  {
+    // A saved copy with a piece gone: the game starts with every other file as it was, the
+    // page names the damaged one, and a save leaves its saved copy where it was.
     const gone = await page.evaluate(() => new Promise((resolve) => {
       const open = indexedDB.open("/zat");
       open.onsuccess = () => {
@@ -479,8 +478,16 @@ try {
     await page.reload({ waitUntil: "load" });
     const started = await page.waitForFunction(() => Module.calledRun, { timeout: 60000 }).then(() => true, () => false);
     const said = await statusText();
-    check(gone !== null && started && said.includes("Could not read the saved files") && said.includes(gone),
-      `a saved copy with a piece gone: the game starts and the page names ${gone} ("${said}")`);
+    const others = before.filter((line) => line.split(" ")[0] !== gone);
+    const kept = started ? await digest() : [];
+    const missing = others.filter((line) => !kept.includes(line));
+    await page.evaluate(() => new Promise((resolve) => FS.syncfs(false, resolve)));
+    const stillSaved = (await savedNames()).includes(gone);
+    check(gone !== null && started && said.includes("Could not read the saved files") && said.includes(gone) &&
+      missing.length === 0 && others.length === before.length - 1 && stillSaved,
+      `a saved copy with a piece gone: the game starts with the other ${others.length} files as they were` +
+      (missing.length ? ` (changed or missing: ${missing.slice(0, 5).join(", ")})` : "") +
+      `, the page names ${gone} ("${said}"), and a save ${stillSaved ? "leaves its saved copy" : "removed its saved copy"}`);
   }
   check(problems.length === 0, "no script errors on the page" + (problems.length ? ": " + problems.join("; ") : ""));
 } finally {

@@ -55,6 +55,51 @@ async function sniffFile(file) {
 const FORMATS = {I420: 0, I420A: 1, I422: 2, I444: 3, NV12: 4, RGBA: 5, RGBX: 6, BGRA: 7, BGRX: 8};
 const MATRICES = {bt470bg: 0, smpte170m: 0, bt709: 1, fcc: 2, smpte240m: 3, "bt2020-ncl": 4};
 
+// ---- Fitting workers ------------------------------------------------------------------------
+
+// The pictures of a video are fitted in workers of their own (fitter.js, with WebAssembly's
+// SIMD instructions), several at once, while this worker picks and keeps them in order; where
+// a worker cannot start workers, or WebAssembly has no SIMD, they are fitted here.
+const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
+                                   10, 8, 1, 6, 0, 65, 0, 253, 17, 11]);
+const FITTERS = Math.max(1, Math.min(3, ((self.navigator && navigator.hardwareConcurrency) || 2) - 1));
+let fitters = null;  // [{worker, waiting}] once started: empty where they cannot be
+let fitterAsked = 0;
+
+function fittingWorkers() {
+  if (fitters) return fitters.broken ? [] : fitters;
+  fitters = [];
+  let simd = false;
+  try {
+    simd = WebAssembly.validate(SIMD_PROBE);
+  } catch (error) {
+    simd = false;
+  }
+  if (typeof Worker === "undefined" || !simd) return fitters;
+  try {
+    for (let i = 0; i < FITTERS; ++i) {
+      const fitter = {worker: new Worker("fitter.js"), waiting: new Map()};
+      fitter.worker.onmessage = function (event) {
+        const waiter = fitter.waiting.get(event.data.id);
+        fitter.waiting.delete(event.data.id);
+        if (waiter) waiter(event.data);
+      };
+      fitter.worker.onerror = function (event) {
+        // A fitting worker that fails leaves the fitting to this one from the next video on.
+        fitters.broken = true;
+        const why = "a fitting worker failed: " + (event.message || "it could not start");
+        for (const waiter of fitter.waiting.values()) waiter({error: why});
+        fitter.waiting.clear();
+      };
+      fitters.push(fitter);
+    }
+  } catch (error) {
+    for (const fitter of fitters) fitter.worker.terminate();
+    fitters = [];
+  }
+  return fitters;
+}
+
 // Fits a decoded frame (a VideoFrame) onto the output and hands it to the picker at `time`;
 // the picture is black where the fit leaves room. The frame's pixels are copied out as the
 // decoder laid them, into buffers kept for the whole clip, and fitted by the import program
@@ -79,6 +124,58 @@ class Fitter {
     this.picture = 0;  // the frame's pixels in the program's memory
     this.pictureSize = 0;
     this.copy = null;  // and as copied out of the frame
+    this.pool = [];  // the fitting workers, for a video's frames
+    this.flight = [];  // frames with a fitting worker, oldest first: {answer, width, height, aspect, time}
+    this.spare = [];  // buffers given back by the fitting workers
+    this.turn = 0;
+    this.fittedAt = 0;  // a fitted frame in the program's memory
+  }
+  // The frames of a video go to the fitting workers, where they can.
+  useWorkers(settings) {
+    this.pool = fittingWorkers();
+    this.settings = settings;
+  }
+  // The frame copied out as it is laid out and handed to a fitting worker; false for a layout
+  // the program does not know.
+  async sent(frame, time) {
+    const format = FORMATS[frame.format];
+    if (format === undefined) return false;
+    // Enough frames on their way to keep every fitting worker busy, and no more.
+    while (this.flight.length >= 2 * this.pool.length) await this.land();
+    const size = frame.allocationSize();
+    let bytes = this.spare.pop();
+    if (!bytes || bytes.byteLength < size) bytes = new ArrayBuffer(size);
+    const layout = await frame.copyTo(new Uint8Array(bytes, 0, size));
+    const v = frame.visibleRect;
+    const space = frame.colorSpace || {};
+    const info = [format, v.width, v.height];
+    for (let i = 0; i < 4; ++i) info.push(layout[i] ? layout[i].offset : 0, layout[i] ? layout[i].stride : 0);
+    info.push(MATRICES[space.matrix] || 0, space.fullRange ? 1 : 0);
+    const ratio = (frame.displayWidth / v.width) / (frame.displayHeight / v.height);
+    const aspect = Number.isFinite(ratio) && ratio > 0 ? ratio : 1;
+    const fitter = this.pool[this.turn++ % this.pool.length];
+    const id = ++fitterAsked;
+    const answer = new Promise((resolve) => fitter.waiting.set(id, resolve));
+    const s = this.settings;
+    fitter.worker.postMessage({id, bytes, length: size, info, aspect, width: s.width, height: s.height, fit: s.fit}, [bytes]);
+    this.flight.push({answer, width: v.width, height: v.height, aspect, time});
+    return true;
+  }
+  // The oldest frame with a fitting worker, once fitted, handed to the picker.
+  async land() {
+    const f = this.flight.shift();
+    const answer = await f.answer;
+    if (answer.bytes && this.spare.length < 2) this.spare.push(answer.bytes);
+    if (answer.error) throw new Error(answer.error);
+    const m = this.m;
+    if (!this.fittedAt) this.fittedAt = m._malloc(this.width * this.height * 3);
+    if (!this.fittedAt) throw new Error("out of memory");
+    m.HEAPU8.set(answer.rgb, this.fittedAt);
+    m._ZiOfferFitted(this.fittedAt, f.width, f.height, f.aspect, f.time);
+  }
+  // Every frame with a fitting worker handed to the picker, in order.
+  async settle() {
+    while (this.flight.length) await this.land();
   }
   // The frame fitted by the import program; false for a layout it does not know.
   async fitted(frame, time) {
@@ -146,6 +243,8 @@ class Fitter {
     return createImageBitmap(frame, sx * across, sy * down, sw * across, sh * down, resize);
   }
   async offer(frame, time) {
+    if (this.pool.length && await this.sent(frame, time)) return;
+    await this.settle();
     if (await this.fitted(frame, time)) return;
     const place = this.placeFor(frame);
     const [ox, oy, ow, oh] = place.out;
@@ -191,6 +290,7 @@ class Fitter {
     this.m._free(this.at);
     this.m._free(this.info);
     if (this.picture) this.m._free(this.picture);
+    if (this.fittedAt) this.m._free(this.fittedAt);
   }
 }
 
@@ -247,6 +347,7 @@ async function decodeVideo(m, a) {
     // Within the same memory bound for decoded pictures as zat import.
     decoding.postMessage({go: Math.max(1, Math.min(WAITING, m._ZiPicturesHeld(info.codedWidth, info.codedHeight) - 2))});
     fitter = new Fitter(m, a.width, a.height, a.inputs);
+    fitter.useWorkers(begun);
 
     let last = -1, lastLength = 0, decoded = 0, offered = false, full = false, ended = null;
     for (;;) {
@@ -259,6 +360,7 @@ async function decodeVideo(m, a) {
       ++decoded;
       if (full) {
         // The grid has no room left and the clip goes on.
+        await fitter.settle();
         m._ZiNoteBeyond();
         frame.close();
         break;
@@ -281,6 +383,7 @@ async function decodeVideo(m, a) {
       last = t;
       if (offered && !m._ZiCovers(a.offset + t, Infinity)) {
         // Every grid time left comes before this frame: the cap is reached.
+        await fitter.settle();
         m._ZiFinish(a.offset + t);
         progress();
         full = true;
@@ -298,6 +401,7 @@ async function decodeVideo(m, a) {
     if (!full) {
       if (pending && (!offered || m._ZiCovers(a.offset + pending.t, a.offset + end)))
         await fitter.offer(pending.frame, a.offset + pending.t);
+      await fitter.settle();
       m._ZiFinish(a.offset + end);
       progress();
     }
@@ -313,6 +417,8 @@ async function decodeVideo(m, a) {
 
 // The fitter for the pictures the page decodes and hands over.
 let pictures = null;
+// The output's size and fit, as the import began.
+let begun = {width: 320, height: 200, fit: 0};
 
 const calls = {
   decoder: function (m, a) {
@@ -324,6 +430,7 @@ const calls = {
   decodeVideo: decodeVideo,
   begin: function (m, a) {
     m._ZiBegin(a.width, a.height, a.fit, a.fps, a.frameCap, a.dither);
+    begun = {width: a.width, height: a.height, fit: a.fit};
     if (pictures) pictures.end();
     pictures = new Fitter(m, a.width, a.height, 1);
     return {};

@@ -678,6 +678,10 @@ std::vector<std::uint8_t> NearestToPoints(const Points& p, const std::array<liq_
     return nearest;
 }
 
+// The colours whose entries MapFrames keeps at hand, in a table of 2^kSeenBits slots.
+constexpr int kSeenBits = 14;
+constexpr std::size_t kSeenSlots = std::size_t(1) << kSeenBits;
+
 // Every pixel of every frame to the frame entry (first to last) nearest to its own eight-bit
 // colour. The search starts at the entry nearest to where its colour value's pixels were
 // on average (`nearest`), which is most often the answer, and stops as Assign's does.
@@ -698,13 +702,31 @@ void MapFrames(Frames& frames, const std::vector<std::uint8_t>& nearest,
     // The frames are shared out between threads, a run of frames to each.
     Shared(frames.Count(), [&](std::size_t from, std::size_t to) {
         std::vector<std::uint8_t> rgb;
+        // The entries of the colours met lately: frames repeat most of their colours, and
+        // each colour's entry is the same wherever it is met. A slot holds the colour plus
+        // one (0: empty) and its entry.
+        // Frames whose colours hardly repeat (a quarter of their pixels or fewer met in the
+        // table) are mapped without it, until one a sixteenth of the way on tries it again.
+        std::vector<std::uint32_t> seen(kSeenSlots, 0);
+        std::vector<std::uint8_t> seenEntry(kSeenSlots);
+        bool keep = true;
         for (std::size_t f = from; f < to; ++f) {
             frames.GetTrue(f, rgb);
             frames.Release(f);
             std::vector<std::uint8_t>& pixels = out[before + f];
             pixels.resize(size);
+            const bool look = keep || (f - from) % 16 == 0;
+            std::size_t met = 0;
             for (std::size_t i = 0; i < size; ++i) {
                 const liq_color c{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 255};
+                const std::uint32_t key =
+                    ((std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b) + 1;
+                const std::size_t slot = (key * 0x9e3779b1u) >> (32 - kSeenBits);
+                if (look && seen[slot] == key) {
+                    pixels[i] = seenEntry[slot];
+                    ++met;
+                    continue;
+                }
                 const int a = nearest[Frames::ValueOf(c.r, c.g, c.b)];
                 const int home = Distance(c, palette[std::size_t(a)]);
                 int best = home, bestEntry = a;
@@ -717,7 +739,12 @@ void MapFrames(Frames& frames, const std::vector<std::uint8_t>& nearest,
                     }
                 }
                 pixels[i] = std::uint8_t(bestEntry);
+                if (look) {
+                    seen[slot] = key;
+                    seenEntry[slot] = std::uint8_t(bestEntry);
+                }
             }
+            if (look) keep = 4 * met > size;
         }
     }, 1);
 }

@@ -64,11 +64,13 @@ const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 
                                    10, 8, 1, 6, 0, 65, 0, 253, 17, 11]);
 const FITTERS = Math.max(1, Math.min(3, ((self.navigator && navigator.hardwareConcurrency) || 2) - 1));
 let fitters = null;  // [{worker, waiting}] once started: empty where they cannot be
+let fittersFailed = false;  // a fitting worker failed: the fitting stays here
 let fitterAsked = 0;
 
 function fittingWorkers() {
-  if (fitters) return fitters.broken ? [] : fitters;
+  if (fitters) return fitters;
   fitters = [];
+  if (fittersFailed) return fitters;
   let simd = false;
   try {
     simd = WebAssembly.validate(SIMD_PROBE);
@@ -86,7 +88,7 @@ function fittingWorkers() {
       };
       fitter.worker.onerror = function (event) {
         // A fitting worker that fails leaves the fitting to this one from the next video on.
-        fitters.broken = true;
+        fittersFailed = true;
         const why = "a fitting worker failed: " + (event.message || "it could not start");
         for (const waiter of fitter.waiting.values()) waiter({error: why});
         fitter.waiting.clear();
@@ -98,6 +100,16 @@ function fittingWorkers() {
     fitters = [];
   }
   return fitters;
+}
+
+// Once a video's frames are all fitted, its fitting workers go, with their memory.
+function stopFittingWorkers() {
+  if (!fitters) return;
+  for (const fitter of fitters) {
+    fitter.worker.terminate();
+    for (const waiter of fitter.waiting.values()) waiter({error: "the fitting workers were stopped"});
+  }
+  fitters = null;
 }
 
 // Fits a decoded frame (a VideoFrame) onto the output and hands it to the picker at `time`;
@@ -126,7 +138,6 @@ class Fitter {
     this.copy = null;  // and as copied out of the frame
     this.pool = [];  // the fitting workers, for a video's frames
     this.flight = [];  // frames with a fitting worker, oldest first: {answer, width, height, aspect, time}
-    this.spare = [];  // buffers given back by the fitting workers
     this.turn = 0;
     this.fittedAt = 0;  // a fitted frame in the program's memory
   }
@@ -135,29 +146,23 @@ class Fitter {
     this.pool = fittingWorkers();
     this.settings = settings;
   }
-  // The frame copied out as it is laid out and handed to a fitting worker; false for a layout
-  // the program does not know.
+  // The frame handed over to a fitting worker (the frame here is closed by that); false for a
+  // layout the program does not know.
   async sent(frame, time) {
     const format = FORMATS[frame.format];
     if (format === undefined) return false;
-    // Enough frames on their way to keep every fitting worker busy, and no more.
-    while (this.flight.length >= 2 * this.pool.length) await this.land();
-    const size = frame.allocationSize();
-    let bytes = this.spare.pop();
-    if (!bytes || bytes.byteLength < size) bytes = new ArrayBuffer(size);
-    const layout = await frame.copyTo(new Uint8Array(bytes, 0, size));
+    // Enough frames on their way to keep every fitting worker busy, and one more.
+    while (this.flight.length > this.pool.length) await this.land();
     const v = frame.visibleRect;
     const space = frame.colorSpace || {};
-    const info = [format, v.width, v.height];
-    for (let i = 0; i < 4; ++i) info.push(layout[i] ? layout[i].offset : 0, layout[i] ? layout[i].stride : 0);
-    info.push(MATRICES[space.matrix] || 0, space.fullRange ? 1 : 0);
     const ratio = (frame.displayWidth / v.width) / (frame.displayHeight / v.height);
     const aspect = Number.isFinite(ratio) && ratio > 0 ? ratio : 1;
     const fitter = this.pool[this.turn++ % this.pool.length];
     const id = ++fitterAsked;
     const answer = new Promise((resolve) => fitter.waiting.set(id, resolve));
     const s = this.settings;
-    fitter.worker.postMessage({id, bytes, length: size, info, aspect, width: s.width, height: s.height, fit: s.fit}, [bytes]);
+    fitter.worker.postMessage({id, frame, format, matrix: MATRICES[space.matrix] || 0, fullRange: space.fullRange ? 1 : 0,
+                               aspect, width: s.width, height: s.height, fit: s.fit}, [frame]);
     this.flight.push({answer, width: v.width, height: v.height, aspect, time});
     return true;
   }
@@ -165,7 +170,6 @@ class Fitter {
   async land() {
     const f = this.flight.shift();
     const answer = await f.answer;
-    if (answer.bytes && this.spare.length < 2) this.spare.push(answer.bytes);
     if (answer.error) throw new Error(answer.error);
     const m = this.m;
     if (!this.fittedAt) this.fittedAt = m._malloc(this.width * this.height * 3);
@@ -412,6 +416,7 @@ async function decodeVideo(m, a) {
     if (pending) pending.frame.close();
     for (const message of inbox) if (message.frame) message.frame.close();
     if (fitter) fitter.end();
+    stopFittingWorkers();
   }
 }
 
@@ -426,7 +431,12 @@ const calls = {
     decoderPort.onmessage = decoderSaid;
     return {};
   },
-  sniff: function (m, a) { return sniffFile(a.file); },
+  sniff: async function (m, a) {
+    const found = await sniffFile(a.file);
+    // A video's fitting workers start while the rest of the way to its frames is gone.
+    if (found.kind === "video") fittingWorkers();
+    return found;
+  },
   decodeVideo: decodeVideo,
   begin: function (m, a) {
     m._ZiBegin(a.width, a.height, a.fit, a.fps, a.frameCap, a.dither);

@@ -59,13 +59,15 @@ const MATRICES = {bt470bg: 0, smpte170m: 0, bt709: 1, fcc: 2, smpte240m: 3, "bt2
 
 // The pictures of a video are fitted in workers of their own (fitter.js, with WebAssembly's
 // SIMD instructions), several at once, while this worker picks and keeps them in order; where
-// a worker cannot start workers, or WebAssembly has no SIMD, they are fitted here.
+// a worker cannot start workers, or WebAssembly has no SIMD, they are fitted here, as they
+// are when asked ({call: "fitting", here: true}).
 const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
                                    10, 8, 1, 6, 0, 65, 0, 253, 17, 11]);
 const FITTERS = Math.max(1, Math.min(3, ((self.navigator && navigator.hardwareConcurrency) || 2) - 1));
 let fitters = null;  // [{worker, waiting}] once started: empty where they cannot be
 let fittersFailed = false;  // a fitting worker failed: the fitting stays here
 let fitterAsked = 0;
+let fitHere = false;  // asked to fit here
 
 function fittingWorkers() {
   if (fitters) return fitters;
@@ -77,7 +79,7 @@ function fittingWorkers() {
   } catch (error) {
     simd = false;
   }
-  if (typeof Worker === "undefined" || !simd) return fitters;
+  if (typeof Worker === "undefined" || !simd || fitHere) return fitters;
   try {
     for (let i = 0; i < FITTERS; ++i) {
       const fitter = {worker: new Worker("fitter.js"), waiting: new Map()};
@@ -429,6 +431,10 @@ const calls = {
   decoder: function (m, a) {
     decoderPort = a.port;
     decoderPort.onmessage = decoderSaid;
+    return {};
+  },
+  fitting: function (m, a) {
+    fitHere = !!a.here;
     return {};
   },
   sniff: async function (m, a) {

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
 
 namespace zatimport {
 
@@ -86,7 +91,38 @@ void Scale(const PlaneView& plane, const Placement& p, int shiftX, int shiftY, d
             const float k0 = weight[0], k1 = weight[1], k2 = weight[2], k3 = weight[3];
             const std::uint8_t *l0 = line[0], *l1 = line[1], *l2 = line[2], *l3 = line[3];
             if (step == 1) {
-                for (int x = 0; x < columns; ++x)
+                int x = 0;
+#ifdef __wasm_simd128__
+                // Sixteen columns at a time, each lane summed in the same order as one
+                // column alone, so that the floats come out the same.
+                const v128_t w0 = wasm_f32x4_splat(k0), w1 = wasm_f32x4_splat(k1);
+                const v128_t w2 = wasm_f32x4_splat(k2), w3 = wasm_f32x4_splat(k3);
+                // The bytes in [from, from + 16) of a row as four vectors of floats.
+                const auto widen = [](const std::uint8_t* from, v128_t* to) {
+                    const v128_t bytes = wasm_v128_load(from);
+                    const v128_t low = wasm_u16x8_extend_low_u8x16(bytes);
+                    const v128_t high = wasm_u16x8_extend_high_u8x16(bytes);
+                    to[0] = wasm_f32x4_convert_u32x4(wasm_u32x4_extend_low_u16x8(low));
+                    to[1] = wasm_f32x4_convert_u32x4(wasm_u32x4_extend_high_u16x8(low));
+                    to[2] = wasm_f32x4_convert_u32x4(wasm_u32x4_extend_low_u16x8(high));
+                    to[3] = wasm_f32x4_convert_u32x4(wasm_u32x4_extend_high_u16x8(high));
+                };
+                for (; x + 16 <= columns; x += 16) {
+                    v128_t a[4], b[4], c[4], d[4];
+                    widen(l0 + x, a);
+                    widen(l1 + x, b);
+                    widen(l2 + x, c);
+                    widen(l3 + x, d);
+                    for (int q = 0; q < 4; ++q) {
+                        v128_t sum = wasm_f32x4_add(wasm_f32x4_mul(w0, a[q]), wasm_f32x4_mul(w1, b[q]));
+                        sum = wasm_f32x4_add(sum, wasm_f32x4_mul(w2, c[q]));
+                        sum = wasm_f32x4_add(sum, wasm_f32x4_mul(w3, d[q]));
+                        float* at = o + x + 4 * q;
+                        wasm_v128_store(at, wasm_f32x4_add(wasm_v128_load(at), sum));
+                    }
+                }
+#endif
+                for (; x < columns; ++x)
                     o[x] += k0 * float(l0[x]) + k1 * float(l1[x]) + k2 * float(l2[x]) + k3 * float(l3[x]);
             } else {
                 for (int x = 0; x < columns; ++x) {

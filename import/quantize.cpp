@@ -306,12 +306,42 @@ std::vector<Centre> Spread(const Points& p, std::size_t k) {
         for (std::size_t i = r * kRun; i < std::min(n, (r + 1) * kRun); ++i) weights[r] += p.weight[i];
     double total = 0;
     for (double w : weights) total += w;
+    // Each run's box: the least and the most of each component among its points.
+    std::vector<Centre> low(runs), high(runs);
+    for (std::size_t r = 0; r < runs; ++r) {
+        const std::size_t i0 = r * kRun;
+        low[r] = high[r] = {p.red[i0], p.green[i0], p.blue[i0]};
+        for (std::size_t i = i0 + 1; i < std::min(n, (r + 1) * kRun); ++i) {
+            low[r] = {std::min(low[r].r, p.red[i]), std::min(low[r].g, p.green[i]), std::min(low[r].b, p.blue[i])};
+            high[r] = {std::max(high[r].r, p.red[i]), std::max(high[r].g, p.green[i]), std::max(high[r].b, p.blue[i])};
+        }
+    }
+    // The least squared distance from c to a point of run r's box.
+    auto boxDistance = [&](const Centre& c, std::size_t r) {
+        const double dr = std::max({0.0, low[r].r - c.r, c.r - high[r].r});
+        const double dg = std::max({0.0, low[r].g - c.g, c.g - high[r].g});
+        const double db = std::max({0.0, low[r].b - c.b, c.b - high[r].b});
+        return dr * dr + dg * dg + db * db;
+    };
     std::vector<Centre> centres;
+    // Each point's squared distance from the nearest centre so far, each run's sum of weight
+    // times that and the most of it in the run.
     std::vector<double> away(n, std::numeric_limits<double>::infinity()), trial(n), bestTrial(n);
-    std::vector<double> sums(runs), trialSums(runs), bestSums(runs);
-    // Distances to the nearer of `away` and centre c, and their runs' sums.
-    auto measure = [&](const Centre& c, std::vector<double>& to, std::vector<double>& toSums) {
+    std::vector<double> sums(runs), farthest(runs, std::numeric_limits<double>::infinity());
+    std::vector<double> trialSums(runs), bestSums(runs);
+    // Which runs a trial measured anew: a run whose box lies at least as far from the centre
+    // as the farthest of its points from theirs keeps every distance, and its sum.
+    std::vector<char> measured(runs), bestMeasured(runs);
+    // Distances to the nearer of `away` and centre c, and their runs' sums, the same as when
+    // every run is measured.
+    auto measure = [&](const Centre& c, std::vector<double>& to, std::vector<double>& toSums,
+                       std::vector<char>& anew) {
         for (std::size_t r = 0; r < runs; ++r) {
+            anew[r] = !(boxDistance(c, r) >= farthest[r] * (1 + 1e-9) + 1e-9);
+            if (!anew[r]) {
+                toSums[r] = sums[r];
+                continue;
+            }
             double sum = 0;
             for (std::size_t i = r * kRun; i < std::min(n, (r + 1) * kRun); ++i) {
                 to[i] = std::min(away[i], Squared(c, p.red[i], p.green[i], p.blue[i]));
@@ -323,25 +353,40 @@ std::vector<Centre> Spread(const Points& p, std::size_t k) {
         for (double v : toSums) all += v;
         return all;
     };
+    // The runs `from` measured become the distances from the nearest centre.
+    auto take = [&](const std::vector<double>& from, const std::vector<double>& fromSums,
+                    const std::vector<char>& anew) {
+        for (std::size_t r = 0; r < runs; ++r) {
+            if (!anew[r]) continue;
+            double most = 0;
+            for (std::size_t i = r * kRun; i < std::min(n, (r + 1) * kRun); ++i) {
+                away[i] = from[i];
+                most = std::max(most, from[i]);
+            }
+            sums[r] = fromSums[r];
+            farthest[r] = most;
+        }
+    };
     std::size_t first = pick(ones, weights, draw() * total);
-    double left = measure({p.red[first], p.green[first], p.blue[first]}, away, sums);
+    double left = measure({p.red[first], p.green[first], p.blue[first]}, trial, trialSums, measured);
+    take(trial, trialSums, measured);
     centres.push_back({p.red[first], p.green[first], p.blue[first]});
     while (centres.size() < k && centres.size() < n && left > 0) {
         double bestLeft = -1;
         std::size_t bestPick = 0;
         for (int t = 0; t < kSpreadTries; ++t) {
             const std::size_t at = pick(away, sums, draw() * left);
-            const double after = measure({p.red[at], p.green[at], p.blue[at]}, trial, trialSums);
+            const double after = measure({p.red[at], p.green[at], p.blue[at]}, trial, trialSums, measured);
             if (bestLeft < 0 || after < bestLeft) {
                 bestLeft = after;
                 bestPick = at;
                 bestTrial.swap(trial);
                 bestSums.swap(trialSums);
+                bestMeasured.swap(measured);
             }
         }
         centres.push_back({p.red[bestPick], p.green[bestPick], p.blue[bestPick]});
-        away.swap(bestTrial);
-        sums.swap(bestSums);
+        take(bestTrial, bestSums, bestMeasured);
         left = bestLeft;
     }
     return centres;
@@ -678,6 +723,10 @@ std::vector<std::uint8_t> NearestToPoints(const Points& p, const std::array<liq_
     return nearest;
 }
 
+// The colours whose entries MapFrames keeps at hand, in a table of 2^kSeenBits slots.
+constexpr int kSeenBits = 14;
+constexpr std::size_t kSeenSlots = std::size_t(1) << kSeenBits;
+
 // Every pixel of every frame to the frame entry (first to last) nearest to its own eight-bit
 // colour. The search starts at the entry nearest to where its colour value's pixels were
 // on average (`nearest`), which is most often the answer, and stops as Assign's does.
@@ -698,13 +747,31 @@ void MapFrames(Frames& frames, const std::vector<std::uint8_t>& nearest,
     // The frames are shared out between threads, a run of frames to each.
     Shared(frames.Count(), [&](std::size_t from, std::size_t to) {
         std::vector<std::uint8_t> rgb;
+        // The entries of the colours met lately: frames repeat most of their colours, and
+        // each colour's entry is the same wherever it is met. A slot holds the colour plus
+        // one (0: empty) and its entry.
+        // Frames whose colours hardly repeat (a quarter of their pixels or fewer met in the
+        // table) are mapped without it, until one a sixteenth of the way on tries it again.
+        std::vector<std::uint32_t> seen(kSeenSlots, 0);
+        std::vector<std::uint8_t> seenEntry(kSeenSlots);
+        bool keep = true;
         for (std::size_t f = from; f < to; ++f) {
             frames.GetTrue(f, rgb);
             frames.Release(f);
             std::vector<std::uint8_t>& pixels = out[before + f];
             pixels.resize(size);
+            const bool look = keep || (f - from) % 16 == 0;
+            std::size_t met = 0;
             for (std::size_t i = 0; i < size; ++i) {
                 const liq_color c{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 255};
+                const std::uint32_t key =
+                    ((std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b) + 1;
+                const std::size_t slot = (key * 0x9e3779b1u) >> (32 - kSeenBits);
+                if (look && seen[slot] == key) {
+                    pixels[i] = seenEntry[slot];
+                    ++met;
+                    continue;
+                }
                 const int a = nearest[Frames::ValueOf(c.r, c.g, c.b)];
                 const int home = Distance(c, palette[std::size_t(a)]);
                 int best = home, bestEntry = a;
@@ -717,7 +784,12 @@ void MapFrames(Frames& frames, const std::vector<std::uint8_t>& nearest,
                     }
                 }
                 pixels[i] = std::uint8_t(bestEntry);
+                if (look) {
+                    seen[slot] = key;
+                    seenEntry[slot] = std::uint8_t(bestEntry);
+                }
             }
+            if (look) keep = 4 * met > size;
         }
     }, 1);
 }

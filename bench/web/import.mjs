@@ -8,6 +8,8 @@
 // that runs the page and its import workers (told from the browser's other renderers by its
 // worker threads), beside the sum over every renderer process of the browser, as measured
 // before.
+// While trying things out: ZAT_BENCH_720_ONLY=1 leaves out the 60 s 1080p clip (and the
+// figures measured on it); ZAT_BENCH_PAGE_LOG=1 copies the page's console to standard error.
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -34,7 +36,7 @@ function clip(name, size, seconds) {
   return file;
 }
 const clip720 = clip("clip720.webm", "1280x720", 10);
-const clip1080 = clip("clip1080.webm", "1920x1080", 60);
+const clip1080 = process.env.ZAT_BENCH_720_ONLY ? null : clip("clip1080.webm", "1920x1080", 60);
 
 // The source's frames on the output grid, as both importers pick them: output frame k is the
 // source frame on screen at k / 10 s (the last one whose time is not after it), cropped to
@@ -115,6 +117,7 @@ const browser = await puppeteer.launch({ executablePath: findChromium(), headles
 const result = {};
 try {
   const page = await browser.newPage();
+  if (process.env.ZAT_BENCH_PAGE_LOG) page.on("console", (message) => console.error("page: " + message.text()));
   await page.evaluateOnNewDocument(() => {
     window.zatLongTasks = [];
     new PerformanceObserver((list) => {
@@ -170,14 +173,16 @@ try {
   result.longestTaskMs = small.longest;
   result.status720 = small.status;
 
-  const browserPid = browser.process().pid;
-  const large = await importOnPage(clip1080, "Bench 1080p", () => rendererRss(browserPid));
-  result.peakMemoryMB = large.peak.tab / (1024 * 1024);
-  result.peakPrivateMemoryMB = large.peak.tabPrivate / (1024 * 1024);
-  result.peakAllRenderersMB = large.peak.all / (1024 * 1024);
-  result.pageMs1080 = large.ms;
-  result.longestTaskMs1080 = large.longest;
-  result.status1080 = large.status;
+  if (clip1080) {
+    const browserPid = browser.process().pid;
+    const large = await importOnPage(clip1080, "Bench 1080p", () => rendererRss(browserPid));
+    result.peakMemoryMB = large.peak.tab / (1024 * 1024);
+    result.peakPrivateMemoryMB = large.peak.tabPrivate / (1024 * 1024);
+    result.peakAllRenderersMB = large.peak.all / (1024 * 1024);
+    result.pageMs1080 = large.ms;
+    result.longestTaskMs1080 = large.longest;
+    result.status1080 = large.status;
+  }
 } finally {
   await browser.close();
   server.close();

@@ -55,6 +55,65 @@ async function sniffFile(file) {
 const FORMATS = {I420: 0, I420A: 1, I422: 2, I444: 3, NV12: 4, RGBA: 5, RGBX: 6, BGRA: 7, BGRX: 8};
 const MATRICES = {bt470bg: 0, smpte170m: 0, bt709: 1, fcc: 2, smpte240m: 3, "bt2020-ncl": 4};
 
+// ---- Fitting workers ------------------------------------------------------------------------
+
+// The pictures of a video are fitted in workers of their own (fitter.js, with WebAssembly's
+// SIMD instructions), several at once, while this worker picks and keeps them in order; where
+// a worker cannot start workers, or WebAssembly has no SIMD, they are fitted here, as they
+// are when asked ({call: "fitting", here: true}).
+const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
+                                   10, 8, 1, 6, 0, 65, 0, 253, 17, 11]);
+const FITTERS = Math.max(1, Math.min(3, ((self.navigator && navigator.hardwareConcurrency) || 2) - 1));
+let fitters = null;  // [{worker, waiting}] once started: empty where they cannot be
+let fittersFailed = false;  // a fitting worker failed: the fitting stays here
+let fitterAsked = 0;
+let fitHere = false;  // asked to fit here
+
+function fittingWorkers() {
+  if (fitters) return fitters;
+  fitters = [];
+  if (fittersFailed) return fitters;
+  let simd = false;
+  try {
+    simd = WebAssembly.validate(SIMD_PROBE);
+  } catch (error) {
+    simd = false;
+  }
+  if (typeof Worker === "undefined" || !simd || fitHere) return fitters;
+  try {
+    for (let i = 0; i < FITTERS; ++i) {
+      const fitter = {worker: new Worker("fitter.js"), waiting: new Map()};
+      fitter.worker.onmessage = function (event) {
+        const waiter = fitter.waiting.get(event.data.id);
+        fitter.waiting.delete(event.data.id);
+        if (waiter) waiter(event.data);
+      };
+      fitter.worker.onerror = function (event) {
+        // A fitting worker that fails leaves the fitting to this one from the next video on.
+        fittersFailed = true;
+        const why = "a fitting worker failed: " + (event.message || "it could not start");
+        for (const waiter of fitter.waiting.values()) waiter({error: why});
+        fitter.waiting.clear();
+      };
+      fitters.push(fitter);
+    }
+  } catch (error) {
+    for (const fitter of fitters) fitter.worker.terminate();
+    fitters = [];
+  }
+  return fitters;
+}
+
+// Once a video's frames are all fitted, its fitting workers go, with their memory.
+function stopFittingWorkers() {
+  if (!fitters) return;
+  for (const fitter of fitters) {
+    fitter.worker.terminate();
+    for (const waiter of fitter.waiting.values()) waiter({error: "the fitting workers were stopped"});
+  }
+  fitters = null;
+}
+
 // Fits a decoded frame (a VideoFrame) onto the output and hands it to the picker at `time`;
 // the picture is black where the fit leaves room. The frame's pixels are copied out as the
 // decoder laid them, into buffers kept for the whole clip, and fitted by the import program
@@ -79,6 +138,50 @@ class Fitter {
     this.picture = 0;  // the frame's pixels in the program's memory
     this.pictureSize = 0;
     this.copy = null;  // and as copied out of the frame
+    this.pool = [];  // the fitting workers, for a video's frames
+    this.flight = [];  // frames with a fitting worker, oldest first: {answer, width, height, aspect, time}
+    this.turn = 0;
+    this.fittedAt = 0;  // a fitted frame in the program's memory
+  }
+  // The frames of a video go to the fitting workers, where they can.
+  useWorkers(settings) {
+    this.pool = fittingWorkers();
+    this.settings = settings;
+  }
+  // The frame handed over to a fitting worker (the frame here is closed by that); false for a
+  // layout the program does not know.
+  async sent(frame, time) {
+    const format = FORMATS[frame.format];
+    if (format === undefined) return false;
+    // Enough frames on their way to keep every fitting worker busy, and one more.
+    while (this.flight.length > this.pool.length) await this.land();
+    const v = frame.visibleRect;
+    const space = frame.colorSpace || {};
+    const ratio = (frame.displayWidth / v.width) / (frame.displayHeight / v.height);
+    const aspect = Number.isFinite(ratio) && ratio > 0 ? ratio : 1;
+    const fitter = this.pool[this.turn++ % this.pool.length];
+    const id = ++fitterAsked;
+    const answer = new Promise((resolve) => fitter.waiting.set(id, resolve));
+    const s = this.settings;
+    fitter.worker.postMessage({id, frame, format, matrix: MATRICES[space.matrix] || 0, fullRange: space.fullRange ? 1 : 0,
+                               aspect, width: s.width, height: s.height, fit: s.fit}, [frame]);
+    this.flight.push({answer, width: v.width, height: v.height, aspect, time});
+    return true;
+  }
+  // The oldest frame with a fitting worker, once fitted, handed to the picker.
+  async land() {
+    const f = this.flight.shift();
+    const answer = await f.answer;
+    if (answer.error) throw new Error(answer.error);
+    const m = this.m;
+    if (!this.fittedAt) this.fittedAt = m._malloc(this.width * this.height * 3);
+    if (!this.fittedAt) throw new Error("out of memory");
+    m.HEAPU8.set(answer.rgb, this.fittedAt);
+    m._ZiOfferFitted(this.fittedAt, f.width, f.height, f.aspect, f.time);
+  }
+  // Every frame with a fitting worker handed to the picker, in order.
+  async settle() {
+    while (this.flight.length) await this.land();
   }
   // The frame fitted by the import program; false for a layout it does not know.
   async fitted(frame, time) {
@@ -146,6 +249,8 @@ class Fitter {
     return createImageBitmap(frame, sx * across, sy * down, sw * across, sh * down, resize);
   }
   async offer(frame, time) {
+    if (this.pool.length && await this.sent(frame, time)) return;
+    await this.settle();
     if (await this.fitted(frame, time)) return;
     const place = this.placeFor(frame);
     const [ox, oy, ow, oh] = place.out;
@@ -191,6 +296,7 @@ class Fitter {
     this.m._free(this.at);
     this.m._free(this.info);
     if (this.picture) this.m._free(this.picture);
+    if (this.fittedAt) this.m._free(this.fittedAt);
   }
 }
 
@@ -247,6 +353,7 @@ async function decodeVideo(m, a) {
     // Within the same memory bound for decoded pictures as zat import.
     decoding.postMessage({go: Math.max(1, Math.min(WAITING, m._ZiPicturesHeld(info.codedWidth, info.codedHeight) - 2))});
     fitter = new Fitter(m, a.width, a.height, a.inputs);
+    fitter.useWorkers(begun);
 
     let last = -1, lastLength = 0, decoded = 0, offered = false, full = false, ended = null;
     for (;;) {
@@ -259,6 +366,7 @@ async function decodeVideo(m, a) {
       ++decoded;
       if (full) {
         // The grid has no room left and the clip goes on.
+        await fitter.settle();
         m._ZiNoteBeyond();
         frame.close();
         break;
@@ -281,6 +389,7 @@ async function decodeVideo(m, a) {
       last = t;
       if (offered && !m._ZiCovers(a.offset + t, Infinity)) {
         // Every grid time left comes before this frame: the cap is reached.
+        await fitter.settle();
         m._ZiFinish(a.offset + t);
         progress();
         full = true;
@@ -298,6 +407,7 @@ async function decodeVideo(m, a) {
     if (!full) {
       if (pending && (!offered || m._ZiCovers(a.offset + pending.t, a.offset + end)))
         await fitter.offer(pending.frame, a.offset + pending.t);
+      await fitter.settle();
       m._ZiFinish(a.offset + end);
       progress();
     }
@@ -308,11 +418,14 @@ async function decodeVideo(m, a) {
     if (pending) pending.frame.close();
     for (const message of inbox) if (message.frame) message.frame.close();
     if (fitter) fitter.end();
+    stopFittingWorkers();
   }
 }
 
 // The fitter for the pictures the page decodes and hands over.
 let pictures = null;
+// The output's size and fit, as the import began.
+let begun = {width: 320, height: 200, fit: 0};
 
 const calls = {
   decoder: function (m, a) {
@@ -320,10 +433,20 @@ const calls = {
     decoderPort.onmessage = decoderSaid;
     return {};
   },
-  sniff: function (m, a) { return sniffFile(a.file); },
+  fitting: function (m, a) {
+    fitHere = !!a.here;
+    return {};
+  },
+  sniff: async function (m, a) {
+    const found = await sniffFile(a.file);
+    // A video's fitting workers start while the rest of the way to its frames is gone.
+    if (found.kind === "video") fittingWorkers();
+    return found;
+  },
   decodeVideo: decodeVideo,
   begin: function (m, a) {
     m._ZiBegin(a.width, a.height, a.fit, a.fps, a.frameCap, a.dither);
+    begun = {width: a.width, height: a.height, fit: a.fit};
     if (pictures) pictures.end();
     pictures = new Fitter(m, a.width, a.height, 1);
     return {};

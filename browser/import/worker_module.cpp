@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ZATPUZZL/shell/register.h"
+#include "fit_picture.h"
 #include "graphics/graphics.h"
 #include "import/fitting.h"
 #include "import/import.h"
@@ -128,56 +129,25 @@ EMSCRIPTEN_KEEPALIVE void ZiOffer(const std::uint8_t* rgba, double time) {
     current.holding = true;
 }
 
-// A decoded source picture as the browser lays it out comes on screen at `time`, fitted
-// here as zat import fits it. `info` holds its format (0 I420, 1 I420A, 2 I422, 3 I444,
-// 4 NV12, 5 RGBA, 6 RGBX, 7 BGRA, 8 BGRX), width, height, the offset and stride of each of
-// its four planes, its matrix (0 BT.601, 1 BT.709, 2 FCC, 3 SMPTE 240M, 4 BT.2020) and
-// whether it is full range; its pixels are `pixelAspect` times as wide as high.
+// A decoded source picture as the browser lays it out (see FitPicture) comes on screen at
+// `time`, fitted here as zat import fits it.
 EMSCRIPTEN_KEEPALIVE void ZiOfferPicture(const std::uint8_t* data, const int* info,
                                          double pixelAspect, double time) {
     if (!Arrives(time)) return;
-    const int format = info[0], width = info[1], height = info[2];
-    const auto plane = [&](int i, int w, int h, int step) {
-        return zatimport::PlaneView{data + info[3 + 2 * i], info[4 + 2 * i], w, h, step};
-    };
-    const zatimport::Placement place =
-        zatimport::Place(width, height, pixelAspect, current.settings);
-    if (zatimport::KeepsTop(width, height, pixelAspect, current.settings)) current.topKept = true;
-    const int w = current.settings.width, h = current.settings.height;
-    if (format <= 4) {
-        zatimport::YuvPicture picture;
-        picture.shiftX = format == 3 ? 0 : 1;
-        picture.shiftY = format == 2 || format == 3 ? 0 : 1;
-        const int cw = (width + (1 << picture.shiftX) - 1) >> picture.shiftX;
-        const int ch = (height + (1 << picture.shiftY) - 1) >> picture.shiftY;
-        picture.y = plane(0, width, height, 1);
-        if (format == 4) {
-            picture.u = plane(1, cw, ch, 2);
-            picture.v = picture.u;
-            ++picture.v.data;
-        } else {
-            picture.u = plane(1, cw, ch, 1);
-            picture.v = plane(2, cw, ch, 1);
-        }
-        static constexpr zatimport::Matrix kMatrices[] = {
-            zatimport::Matrix::Bt601, zatimport::Matrix::Bt709, zatimport::Matrix::Fcc,
-            zatimport::Matrix::Smpte240, zatimport::Matrix::Bt2020};
-        picture.matrix = kMatrices[std::clamp(info[11], 0, 4)];
-        picture.fullRange = info[12] != 0;
-        const zatimport::PlaneView alpha = plane(3, width, height, 1);
-        if (format == 1) picture.alpha = &alpha;
-        zatimport::FitYuv(picture, place, w, h, current.held);
-    } else {
-        const bool bgr = format >= 7, alpha = format == 5 || format == 7;
-        const zatimport::PlaneView pixels = plane(0, width, height, 4);
-        zatimport::PlaneView red = pixels, green = pixels, blue = pixels, opacity = pixels;
-        red.data += bgr ? 2 : 0;
-        green.data += 1;
-        blue.data += bgr ? 0 : 2;
-        opacity.data += 3;
-        zatimport::FitRgba(red, green, blue, alpha ? &opacity : nullptr, place, w, h,
-                           current.held);
-    }
+    if (zatimport::KeepsTop(info[1], info[2], pixelAspect, current.settings)) current.topKept = true;
+    FitPicture(data, info, pixelAspect, current.settings, current.held);
+    current.holding = true;
+}
+
+// A source picture of sw x sh, `pixelAspect` times as wide as high, fitted onto the output
+// elsewhere (by a fitting worker, with FitPicture: width x height red-green-blue at `rgb`),
+// comes on screen at `time`.
+EMSCRIPTEN_KEEPALIVE void ZiOfferFitted(const std::uint8_t* rgb, int sw, int sh,
+                                        double pixelAspect, double time) {
+    if (!Arrives(time)) return;
+    if (zatimport::KeepsTop(sw, sh, pixelAspect, current.settings)) current.topKept = true;
+    const std::size_t n = std::size_t(current.settings.width) * std::size_t(current.settings.height);
+    current.held.assign(rgb, rgb + 3 * n);
     current.holding = true;
 }
 

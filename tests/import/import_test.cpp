@@ -645,6 +645,52 @@ TEST_F(ImportTest, WithoutDitheringNoEntryMovedALevelShowsTheFramesBetter) {
         }
 }
 
+// Without dithering every pixel takes a frame entry nearest to its own colour, whether its
+// frame repeats a few colours throughout or has hardly a colour twice, in runs of each kind
+// and one after another.
+TEST_F(ImportTest, WithoutDitheringEveryPixelTakesANearestEntry) {
+    constexpr int kWidth = 40, kHeight = 30;
+    std::mt19937 random(23);
+    std::vector<std::array<std::uint8_t, 3>> few(40);
+    for (auto& c : few)
+        for (std::uint8_t& v : c) v = std::uint8_t(random());
+    // N: a frame of noise, F: of few colours.
+    const std::string kinds = "FNNNNNNNNNNNNNNNNNNNNNFFFNFNFFFFFFNNNNF";
+    std::vector<std::vector<std::uint8_t>> given;
+    for (const char kind : kinds) {
+        std::vector<std::uint8_t> frame(3 * kWidth * kHeight);
+        for (std::size_t i = 0; i < frame.size(); i += 3) {
+            if (kind == 'F') {
+                const auto& c = few[random() % few.size()];
+                std::copy(c.begin(), c.end(), frame.begin() + std::ptrdiff_t(i));
+            } else {
+                for (std::size_t k = 0; k < 3; ++k) frame[i + k] = std::uint8_t(random());
+            }
+        }
+        given.push_back(std::move(frame));
+    }
+    const zatimport::Indexed got = QuantizedWithoutDithering(kWidth, kHeight, given);
+    ASSERT_EQ(got.pixels.size(), given.size());
+    for (std::size_t f = 0; f < given.size(); ++f) {
+        std::size_t far = 0;
+        for (std::size_t i = 0; i < got.pixels[f].size(); ++i) {
+            auto distance = [&](std::size_t e) {
+                int d = 0;
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const int c = given[f][3 * i + k] - got.palette[3 * e + k];
+                    d += c * c;
+                }
+                return d;
+            };
+            int nearest = INT32_MAX;
+            for (std::size_t e = 1; e < 255; ++e) nearest = std::min(nearest, distance(e));
+            const std::size_t taken = got.pixels[f][i];
+            if (taken == 0 || taken == 255 || distance(taken) != nearest) ++far;
+        }
+        EXPECT_EQ(far, 0u) << "frame " << f << " (" << kinds[f] << ")";
+    }
+}
+
 TEST_F(ImportTest, NamesComeFromTheInputAndExistingContainersStay) {
     EXPECT_EQ(zatimport::ContainerNameFor("/x/My clip.v2.mp4"), "My_clip_v2.zat");
     EXPECT_EQ(zatimport::ContainerNameFor("shot%04d.png"), "shot.zat");

@@ -374,6 +374,30 @@ try {
     check(r.added.length === 0 && /is the title of/.test(r.status), `a title in use is refused, nothing added (${r.status})`);
   }
 
+  // A video's frames fitted in the fitting workers (several at once, with SIMD) and in the
+  // import worker itself (as where workers or SIMD are missing) make the same container.
+  {
+    const video = clip("colourful.webm");
+    const apart = await registered((await importFiles([video], "Fitted apart")).added, "Fitted apart");
+    await page.evaluate(() => {
+      window.zatSavedWorker = window.Worker;
+      window.Worker = class extends window.zatSavedWorker {
+        constructor(url, options) {
+          super(url, options);
+          if (new URL(url, document.baseURI).pathname.endsWith("/import/worker.js"))
+            this.postMessage({id: 0, call: "fitting", here: true});
+        }
+      };
+    });
+    const r = await importFiles([video], "Fitted here");
+    await page.evaluate(() => { window.Worker = window.zatSavedWorker; });
+    const here = await registered(r.added, "Fitted here");
+    check(apart !== null && here !== null && apart.frames.length === 10 && here.frames.length === 10,
+      `the WebM is imported with its frames fitted in the fitting workers and in the import worker (${r.status})`);
+    if (apart && here)
+      check(fs.readFileSync(apart.file).equals(fs.readFileSync(here.file)), "and both make the same container, byte for byte");
+  }
+
   // Where the browser has no ImageDecoder the GIF is decoded by the page's own GIF decoder,
   // with the same frames.
   {

@@ -51,10 +51,15 @@ self.onmessage = function (event) {
   port.onmessage = heard;
 };
 
+// A file up to this size is read whole. A file read piece by piece leaves every piece read
+// to the collector, which lets them pile up to twice the bytes read before it runs.
+const READ_WHOLE = 32 << 20;
+
 async function decode(file) {
-  const input = new Mb.Input({source: new Mb.BlobSource(file), formats: Mb.ALL_FORMATS});
-  let track, config;
+  let input, track, config;
   try {
+    const source = file.size <= READ_WHOLE ? new Mb.BufferSource(await file.arrayBuffer()) : new Mb.BlobSource(file);
+    input = new Mb.Input({source, formats: Mb.ALL_FORMATS});
     track = await input.getPrimaryVideoTrack();
     if (!track) return port.postMessage({fallback: "no video track"});
     // A turned picture (a phone's upright clip) is shown turned by the <video> element.

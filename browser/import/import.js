@@ -58,6 +58,12 @@ const ZatImport = (function () {
       this.decoder.postMessage({port: channel.port1}, [channel.port1]);
       return this.call({call: "decoder", port: channel.port2}, [channel.port2]);
     }
+    // The video decoder's part is done: its worker goes, and with it the memory it holds
+    // (the file read, what the decoder kept, what its collector has not taken yet).
+    endDecoder() {
+      if (this.decoder) this.decoder.terminate();
+      this.decoder = null;
+    }
     end() {
       this.worker.terminate();
       if (this.decoder) this.decoder.terminate();
@@ -440,6 +446,7 @@ const ZatImport = (function () {
         const state = await this.worker.call({call: "input", frames});
         if (state.full) break;
       }
+      this.worker.endDecoder();
       const state = await this.worker.call({call: "state"});
       const what = this.files.length === 1 ? this.files[0].name : "the pictures";
       if (state.picked === 0) throw new Refusal(what + ": no frame to take");

@@ -78,7 +78,6 @@ class Fitter {
     this.info = m._malloc(16 * 4);  // the layout handed to ZiOfferPicture
     this.picture = 0;  // the frame's pixels in the program's memory
     this.pictureSize = 0;
-    this.copy = null;  // and as copied out of the frame
   }
   // The frame fitted by the import program; false for a layout it does not know.
   async fitted(frame, time) {
@@ -86,8 +85,6 @@ class Fitter {
     const format = FORMATS[frame.format];
     if (format === undefined) return false;
     const size = frame.allocationSize();
-    if (!this.copy || this.copy.length < size) this.copy = new Uint8Array(size);
-    const layout = await frame.copyTo(this.copy);
     if (size > this.pictureSize) {
       if (this.picture) m._free(this.picture);
       this.pictureSize = 0;
@@ -95,7 +92,20 @@ class Fitter {
       if (!this.picture) throw new Error("out of memory");
       this.pictureSize = size;
     }
-    m.HEAPU8.set(this.copy.subarray(0, size), this.picture);
+    // Copied straight into the program's memory, with no copy of the whole picture on the
+    // way. Nothing else runs in the program while the copy is made; should its memory have
+    // grown all the same, the copy went to memory that is gone and is made again.
+    let layout;
+    for (;;) {
+      const heap = m.HEAPU8;
+      try {
+        layout = await frame.copyTo(heap.subarray(this.picture, this.picture + size));
+      } catch (error) {
+        if (heap.buffer === m.HEAPU8.buffer) throw error;
+        continue;
+      }
+      if (heap.buffer === m.HEAPU8.buffer) break;
+    }
     const v = frame.visibleRect;
     const space = frame.colorSpace || {};
     const info = [format, v.width, v.height];
@@ -204,8 +214,9 @@ function decoderSaid(event) {
 }
 
 // How many decoded frames may be on their way from the decoder at once, at most: enough to
-// keep it decoding while a frame is scaled here, and each 1080p frame is three megabytes.
-const WAITING = 6;
+// keep it decoding while a frame is scaled here (one would leave it waiting for each), and
+// each 1080p frame is three megabytes.
+const WAITING = 2;
 
 // A video decoded by the browser's VideoDecoder from the packets the demuxer reads, in a
 // worker of its own (decoder.js), onto the timeline from `a.offset`: a frame comes on screen

@@ -208,6 +208,15 @@ class Fitter {
 // video being decoded, and frames that come after that has stopped are closed.
 let decoderPort = null;
 let hearDecoder = null;
+let portWaiter = null;  // a video being decoded waits for a fresh decoder's channel
+// Asks the page for a fresh video decoder in place of the one whose part is done; gives the
+// channel to it.
+function freshDecoder() {
+  return new Promise((resolve) => {
+    portWaiter = resolve;
+    self.postMessage({renewDecoder: true});
+  });
+}
 function decoderSaid(event) {
   if (hearDecoder) hearDecoder(event.data);
   else if (event.data.frame) event.data.frame.close();
@@ -238,9 +247,11 @@ async function decodeVideo(m, a) {
       w();
     }
   };
-  const decoding = decoderPort;
+  let decoding = decoderPort;
   hearDecoder = (message) => { inbox.push(message); rouse(); };
-  decoding.postMessage({file: a.file});
+  // A decoder decodes `a.segment` bytes of the video (up to a key packet), then a fresh one
+  // takes over: the memory its worker's collector lets pile up grows with them.
+  decoding.postMessage({file: a.file, segment: a.segment});
   const next = async () => {
     while (!inbox.length) await new Promise((resolve) => { wake = resolve; });
     return inbox.shift();
@@ -256,12 +267,26 @@ async function decodeVideo(m, a) {
     const progress = () => self.postMessage({progress: true, picked: m._ZiPicked(), expected});
     progress();
     // Within the same memory bound for decoded pictures as zat import.
-    decoding.postMessage({go: Math.max(1, Math.min(WAITING, m._ZiPicturesHeld(info.codedWidth, info.codedHeight) - 2))});
+    const waiting = Math.max(1, Math.min(WAITING, m._ZiPicturesHeld(info.codedWidth, info.codedHeight) - 2));
+    decoding.postMessage({go: waiting});
     fitter = new Fitter(m, a.width, a.height, a.inputs);
 
     let last = -1, lastLength = 0, decoded = 0, offered = false, full = false, ended = null;
     for (;;) {
       const message = await next();
+      if (message.done && message.done.next !== undefined) {
+        // This decoder's part is done: a fresh one goes on from the key packet it stopped at.
+        decoding.close();
+        decoding = await freshDecoder();
+        decoding.postMessage({file: a.file, from: message.done.next, segment: a.segment});
+        const again = await next();
+        if (!again.info) {
+          ended = {failed: again.fallback || "the decoding could not go on"};
+          break;
+        }
+        decoding.postMessage({go: waiting});
+        continue;
+      }
       if (message.done) {
         ended = message.done;
         break;
@@ -329,6 +354,11 @@ const calls = {
   decoder: function (m, a) {
     decoderPort = a.port;
     decoderPort.onmessage = decoderSaid;
+    if (portWaiter) {
+      const waiter = portWaiter;
+      portWaiter = null;
+      waiter(decoderPort);
+    }
     return {};
   },
   sniff: function (m, a) { return sniffFile(a.file); },

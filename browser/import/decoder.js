@@ -52,9 +52,10 @@ self.onmessage = function (event) {
   port.onmessage = heard;
 };
 
-// A file up to this size is read whole. A file read piece by piece leaves every piece read
-// to the collector, which lets them pile up to twice the bytes read before it runs.
-const READ_WHOLE = 32 << 20;
+// A file up to this size is read whole; a larger one piece by piece, with few pieces kept
+// (each piece read, and each packet that spans two, is left to the collector).
+const READ_WHOLE = 4 << 20;
+const KEPT = 2 << 20;
 
 // The packet at `time` seconds when it is a key packet (its data says so, not only the file),
 // else null.
@@ -70,7 +71,7 @@ async function keyPacketAt(sink, time) {
 async function decode(file, from, segment) {
   let input, track, config, sink, start;
   try {
-    const source = file.size <= READ_WHOLE ? new Mb.BufferSource(await file.arrayBuffer()) : new Mb.BlobSource(file);
+    const source = file.size <= READ_WHOLE ? new Mb.BufferSource(await file.arrayBuffer()) : new Mb.BlobSource(file, {maxCacheSize: KEPT});
     input = new Mb.Input({source, formats: Mb.ALL_FORMATS});
     track = await input.getPrimaryVideoTrack();
     if (!track) return port.postMessage({fallback: "no video track"});

@@ -17,7 +17,7 @@ const ZatImport = (function () {
   // The bytes of a video one decoder worker decodes, up to the next key packet, before a
   // fresh one takes over: each worker's collector lets tens of megabytes of what it has
   // decoded pile up, and a worker ended frees them at once.
-  let decoderSegment = 8 << 20;
+  let decoderSegment = 4 << 20;
 
   // ---- The worker ---------------------------------------------------------------------------
 

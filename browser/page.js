@@ -334,27 +334,104 @@ Module.zatTitleLine = function (text) {
 };
 
 // A save writes every changed file into one IndexedDB transaction. Each file is handed to the
-// database only once the one before it is stored, so a save of many or large files (an
-// import's tiles) is a run of short tasks rather than one that holds the page still while all
-// of them are copied out.
+// database only once the one before it is stored, and a large one in pieces of PIECE bytes
+// (each held under the file's name, a NUL and its number, with no time of its own, so the
+// lists of saved files by their times never show them), so a save of many or large files (an
+// import's container and tiles, the demo animations) is a run of short tasks rather than one
+// that holds the page still while megabytes are copied out: the database copies and packs
+// what it is handed on the page's thread.
+const PIECE = 256 * 1024;
 function storeFilesOneByOne(IDBFS) {
-  const storeOne = IDBFS.storeRemoteEntry;
-  const queues = new WeakMap();  // per transaction's store: the files waiting, and whether one is on its way
-  function next(store, queue) {
-    const waiting = queue.files.shift();
-    queue.busy = waiting !== undefined;
-    if (!waiting) return;
-    const [path, entry, callback] = waiting;
-    storeOne(store, path, entry, function (error) {
-      callback(error);
-      next(store, queue);
-    });
+  const storeOne = IDBFS.storeRemoteEntry, loadOne = IDBFS.loadRemoteEntry, removeOne = IDBFS.removeRemoteEntry;
+  const pieceKey = (path, i) => path + "\u0000" + i;
+  const piecesOf = (path) => IDBKeyRange.bound(path + "\u0000", path + "\u0001", false, true);
+  // A request's end, to `done(error)`; a failure is the transaction's, which reports it.
+  const answered = (request, done) => {
+    request.onsuccess = () => done(null);
+    request.onerror = (event) => { done(request.error); event.preventDefault(); };
+  };
+  const queues = new WeakMap();  // per transaction's store: the steps waiting, and whether one is on its way
+  function next(queue) {
+    const step = queue.steps.shift();
+    queue.busy = step !== undefined;
+    if (step) step(() => next(queue));
+  }
+  function queued(store, steps) {
+    let queue = queues.get(store);
+    if (!queue) queues.set(store, queue = {steps: [], busy: false});
+    queue.steps.push(...steps);
+    if (!queue.busy) next(queue);
   }
   IDBFS.storeRemoteEntry = function (store, path, entry, callback) {
-    let queue = queues.get(store);
-    if (!queue) queues.set(store, queue = {files: [], busy: false});
-    queue.files.push([path, entry, callback]);
-    if (!queue.busy) next(store, queue);
+    let failed = null;
+    const step = (work) => (go) => {
+      if (failed) return go();
+      try {
+        work((error) => {
+          if (error) failed = error;
+          go();
+        });
+      } catch (error) {
+        failed = error;
+        go();
+      }
+    };
+    // The pieces of what was stored under this name before go first.
+    const steps = [step((done) => answered(store.delete(piecesOf(path)), done))];
+    const bytes = entry.contents;
+    if (bytes instanceof Uint8Array && bytes.length > PIECE) {
+      const count = Math.ceil(bytes.length / PIECE);
+      for (let i = 1; i < count; ++i)
+        steps.push(step((done) => answered(store.put({piece: bytes.slice(i * PIECE, (i + 1) * PIECE)}, pieceKey(path, i)), done)));
+      // The file's own entry last, with its first piece: its time says the file is there.
+      const first = {timestamp: entry.timestamp, mode: entry.mode, contents: bytes.slice(0, PIECE), pieces: count, size: bytes.length};
+      steps.push(step((done) => storeOne(store, path, first, done)));
+    } else {
+      steps.push(step((done) => storeOne(store, path, entry, done)));
+    }
+    steps.push((go) => {
+      callback(failed);
+      go();
+    });
+    queued(store, steps);
+  };
+  // A file stored in pieces is read back whole.
+  IDBFS.loadRemoteEntry = function (store, path, callback) {
+    loadOne(store, path, function (error, entry) {
+      if (error || !entry || entry.pieces === undefined) return callback(error, entry);
+      const count = entry.pieces, size = entry.size;
+      if (!Number.isInteger(count) || count < 2 || !Number.isInteger(size) || size <= (count - 1) * PIECE ||
+          size > count * PIECE || !(entry.contents instanceof Uint8Array) || entry.contents.length !== PIECE)
+        return callback(new Error(path + ": its saved copy is damaged"));
+      const whole = new Uint8Array(size);
+      whole.set(entry.contents);
+      let left = count - 1, failed = false;
+      for (let i = 1; i < count; ++i) {
+        const request = store.get(pieceKey(path, i));
+        request.onsuccess = function () {
+          if (failed) return;
+          const piece = request.result && request.result.piece;
+          if (!(piece instanceof Uint8Array) || piece.length !== Math.min(PIECE, size - i * PIECE)) {
+            failed = true;
+            callback(new Error(path + ": piece " + i + " of its saved copy is missing or damaged"));
+            return;
+          }
+          whole.set(piece, i * PIECE);
+          if (--left === 0) callback(null, {timestamp: entry.timestamp, mode: entry.mode, contents: whole});
+        };
+        request.onerror = function (event) {
+          event.preventDefault();
+          if (!failed) callback(request.error);
+          failed = true;
+        };
+      }
+    });
+  };
+  IDBFS.removeRemoteEntry = function (store, path, callback) {
+    answered(store.delete(piecesOf(path)), function (error) {
+      if (error) return callback(error);
+      removeOne(store, path, callback);
+    });
   };
 }
 
@@ -473,7 +550,8 @@ const importHooks = {
     const names = made.files.filter((f) => !f.path.includes("/")).map((f) => f.path);
     if (names.some(existsWithoutCase)) return names.join(", ") + " appeared in the game's folder meanwhile: import again.";
     ZatImport.install(FS, "/zat", made);
-    folderChanged();
+    // The game lists the folder again in a task of its own, after the copy's.
+    setTimeout(folderChanged, 0);
     return "";
   },
 };

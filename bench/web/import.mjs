@@ -3,10 +3,11 @@
 //   node bench/web/import.mjs BUILD_DIR ZAT      (BUILD_DIR is build/web, ZAT the desktop zat)
 // A 10 s 1280 x 720 WebM: the time of each, and the PSNR of each result against the source's
 // frames on the output grid as the game shows them (6-bit colour table); the longest task on
-// the page's main thread during that import; the peak memory of the tab while a 60 s 1080p
-// WebM is imported: the resident memory of the renderer process that runs the page and its
-// import workers (told from the browser's other renderers by its worker threads), beside
-// the sum over every renderer process of the browser, as measured before.
+// the page's main thread during that import and the save that follows it; the peak memory of
+// the tab while a 60 s 1080p WebM is imported: the resident memory of the renderer process
+// that runs the page and its import workers (told from the browser's other renderers by its
+// worker threads), beside the sum over every renderer process of the browser, as measured
+// before.
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -138,6 +139,8 @@ try {
       await sleep(sample ? 100 : 20);
     }
     const ms = Date.now() - start;
+    // The save of what was made into IndexedDB follows the import's end: its tasks count too.
+    await sleep(2000);
     const longest = await page.evaluate(() => Math.max(0, ...window.zatLongTasks));
     const status = await page.$eval("#status", (e) => e.textContent);
     return { ms, longest, peak, status };

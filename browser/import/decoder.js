@@ -86,7 +86,11 @@ async function decode(file, from, segment) {
       start = await keyPacketAt(sink, from);
       if (!start) return port.postMessage({fallback: "no key packet at " + from + " s"});
     }
-    const duration = Math.max(0, (await track.computeDuration()) - origin);
+    // A file cut short has no last packet where its index says: its length is then the
+    // one it declares.
+    let end = await track.computeDuration();
+    if (!(end > origin)) end = (await input.getDurationFromMetadata().catch(() => null)) || 0;
+    const duration = Math.max(0, end - origin);
     await new Promise((resolve) => {
       go = () => {
         go = null;
@@ -103,11 +107,15 @@ async function decode(file, from, segment) {
   }
 
   let failed = null, unreadable = false, read = false, flushed = false, fed = 0, next = undefined;
+  // Frames from here on are not handed over: the file is cut short and the frames shown
+  // from here on were never in it whole.
+  let cutAt = Infinity;
+  const packetTimes = [];  // [timestamp, duration] of every packet given to the decoder, in seconds
   const first = start ? start.microsecondTimestamp : -Infinity;
   const decoder = new VideoDecoder({
     output: (frame) => {
       // Frames before the key packet started at were the worker's before this one.
-      if (stopped || frame.timestamp < first) {
+      if (stopped || frame.timestamp < first || frame.timestamp / 1e6 >= cutAt - 1e-6) {
         frame.close();
         return;
       }
@@ -135,11 +143,19 @@ async function decode(file, from, segment) {
         continue;
       }
       if (packet.done) {
+        // The demuxer gives no packet whose bytes are not all in the file: a file cut short
+        // just ends early, which only its declared length tells.
+        const cut = await cutShort(input, track, packetTimes);
+        if (cut !== null) {
+          unreadable = true;
+          cutAt = cut;
+        }
         flush();
       } else if (segment && fed >= segment && packet.value.type === "key" && await keyPacketAt(sink, packet.value.timestamp)) {
         next = packet.value.timestamp;
         flush();
       } else {
+        packetTimes.push([packet.value.timestamp, packet.value.duration]);
         try {
           decoder.decode(packet.value.toEncodedVideoChunk());
           fed += packet.value.byteLength;
@@ -154,4 +170,44 @@ async function decode(file, from, segment) {
   if (decoder.state !== "closed") decoder.close();
   input.dispose();
   if (!stopped) port.postMessage({done: {unreadable, failed, next: failed || unreadable ? undefined : next}});
+}
+
+// Where the frames of a file cut short stop being whole, or null when nothing is missing:
+// its packets (`read`, [timestamp, duration] in seconds) end before the length the file
+// declares and no other track of it reaches that length either. A file that declares no
+// length is taken as it is. The frames kept are those shown before the first gap in the
+// packets read: a frame after a gap stands where others are missing.
+async function cutShort(input, video, read) {
+  if (!read.length) return null;
+  let declared = null;
+  try {
+    declared = await input.getDurationFromMetadata();
+  } catch (error) {
+    return null;
+  }
+  if (!(declared > 0)) return null;
+  const shown = read.slice().sort((a, b) => a[0] - b[0]);
+  let reached = 0, step = 0;
+  for (const [t, d] of shown) {
+    reached = Math.max(reached, t + d);
+    step = Math.max(step, d);
+  }
+  // Half a frame of slack: containers round their declared length.
+  const slack = Math.max(1e-3, step / 2);
+  if (reached >= declared - slack) return null;
+  // Another track (a sound track that runs on past the picture) may say where the file ends.
+  for (const track of await input.getTracks()) {
+    if (track.id === video.id) continue;
+    try {
+      if ((await track.computeDuration()) >= declared - slack) return null;
+    } catch (error) {
+      // a track that cannot be read says nothing of the file's length
+    }
+  }
+  let end = shown[0][0] + shown[0][1];
+  for (const [t, d] of shown.slice(1)) {
+    if (t > end + 0.5 * Math.max(d, 1e-3)) break;
+    end = Math.max(end, t + d);
+  }
+  return end;
 }

@@ -389,13 +389,25 @@ const ZatImport = (function () {
 
   // ---- One import ---------------------------------------------------------------------------
 
+  // Resolves in a task of its own, soon (a message to itself, which a background tab does not
+  // hold back as it holds timers): work after it does not lengthen the task before.
+  const yielder = new MessageChannel();
+  const yielded = [];
+  yielder.port1.onmessage = () => { yielded.shift()(); };
+  function nextTask() {
+    return new Promise((resolve) => {
+      yielded.push(resolve);
+      yielder.port2.postMessage(0);
+    });
+  }
+
   class Job {
     constructor(files, fit, progress, worker) {
       this.files = files;
       this.fit = fit;
       this.progress = progress;
       this.worker = worker || new Worker_();
-      this.fitter = new Fitter();
+      this.fitter = null;  // made the first time a picture is fitted on the page
       this.offset = 0;
       this.expected = 0;
       this.cancelled = false;
@@ -427,7 +439,10 @@ const ZatImport = (function () {
     // `time`: handed to the worker, which fits it as zat import does; where the browser has
     // no VideoFrame it is fitted here on a canvas.
     async offerPicture(source, place, time) {
-      if (typeof VideoFrame === "undefined") return this.offer(await this.fitter.draw(source, place), time);
+      if (typeof VideoFrame === "undefined") {
+        if (!this.fitter) this.fitter = new Fitter();
+        return this.offer(await this.fitter.draw(source, place), time);
+      }
       this.check();
       const frame = source instanceof VideoFrame ? source : new VideoFrame(source, {timestamp: 0});
       const state = await this.worker.call({call: "offerFrame", frame, time}, [frame]);
@@ -490,17 +505,20 @@ const ZatImport = (function () {
     }
   }
 
-  // Copies what the worker made into `folder` of the page's file system: folders first, each
-  // file under a temporary name and then renamed, the set file last, so the game never lists
-  // a registration that is not complete. Nothing here waits, so the game cannot look between.
+  // Copies what the worker made into `folder` of the page's file system: folders first, the
+  // set file last, so the game never lists a registration that is not complete; a file of
+  // the folder itself goes under a temporary name and is then renamed. Nothing here waits, so
+  // the game cannot look between; the files inside a new folder (the container and its tiles)
+  // are written as they are, as no one looks into a folder no set file names yet.
   function install(FS, folder, made) {
     for (const entry of made.files) {
       const path = folder + "/" + entry.path;
       if (entry.folder) {
         FS.mkdir(path);
+      } else if (entry.path.includes("/")) {
+        // The bytes came from the worker for this alone: the file keeps them, uncopied.
+        FS.writeFile(path, entry.bytes, {canOwn: true});
       } else {
-        // The bytes came from the worker for this alone: the file keeps them, uncopied.
-        // The bytes came from the worker for this alone: the file keeps them, uncopied.
         FS.writeFile(path + ".part", entry.bytes, {canOwn: true});
         FS.rename(path + ".part", path);
       }
@@ -598,6 +616,9 @@ const ZatImport = (function () {
       const other = hooks.titleInUse(title);
       if (other) throw new Refusal("\u201c" + title + "\u201d is the title of " + other + " already: give the puzzle another title.");
       const made = await mine.run(title);
+      // The worker's answer is taken in, and the workers ended, in one task; what it made is
+      // copied into the folder in the next.
+      await nextTask();
       if (mine.cancelled) return;
       const report = hooks.install(made);
       let text = report || ("\u201c" + title + "\u201d is ready: " + made.frames + (made.frames === 1 ? " frame" : " frames") + ", choose it in the game's list.");

@@ -108,12 +108,14 @@ class SdlBackend : public Backend {
     bool FullScreen() const;
     // Presents the newest picture (`fresh`: just taken from the mailbox) or the last again.
     void Show(bool fresh);
+    // Presents only `part` of the scaled texture, shown at the window's `area`, over what the
+    // window shows already; false where it cannot.
+    bool PresentPart(const PixelRect& part, const PixelRect& area);
     // Sleeps until the program or the host has something for the window.
     void SleepUntilWanted();
 
     // Only the program's thread.
     ScreenWatch watch_;
-    Screen capture_;
     PresentCadence cadence_;
     IdlePolls idle_;
     std::deque<HostInput> taken_;
@@ -126,7 +128,16 @@ class SdlBackend : public Backend {
     SDL_Texture* scaled_ = nullptr;
     int scaledWidth_ = 0;
     int scaledHeight_ = 0;
-    bool scaledCurrent_ = false;  // holds picture_ (false once a newer one is painted)
+    // What of picture_ the scaled texture does not show yet.
+    PictureChanges unscaled_;
+    // The renderer draws into the window's own surface, which keeps what was drawn into it:
+    // a picture that changed only in part can go out in that part alone.
+    bool drawsIntoWindow_ = false;
+    // The window shows the whole texture, presented into this output size and area.
+    bool shownWhole_ = false;
+    int shownWidth_ = 0;
+    int shownHeight_ = 0;
+    PixelRect shownArea_;
     // The title the window opened with, the one it has now, and the status line drawn
     // over the scaled picture in full screen (empty: none).
     std::string windowName_;
@@ -155,8 +166,8 @@ class SdlBackend : public Backend {
     bool ended_ = false;                    // the window's thread is done (failed or stopped)
     std::string failure_;                   // why the window could not open
     bool stop_ = false;
-    Screen mailbox_;
-    bool mailboxFull_ = false;
+    Screen mailbox_;            // the newest picture handed over, kept whole
+    bool mailboxFull_ = false;  // not taken by the window yet
     bool beepWanted_ = false;
     std::optional<std::string> title_;
     std::optional<std::string> clipboard_;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -180,11 +181,18 @@ void SdlBackend::PresentIfDue() {
 
 void SdlBackend::Present() {
     cadence_.Presented(Now());
-    if (!watch_.Take(capture_)) return;
+    if (!watch_.Look()) return;
     {
         std::lock_guard lock(mutex_);
-        // Only the newest picture counts: one the window has not taken yet is replaced.
-        std::swap(mailbox_, capture_);
+        // The mailbox holds the newest picture, brought up to date in place where it
+        // changed. Only the newest counts: what changed in one the window has not taken
+        // yet counts as changed in the newer one.
+        const std::optional<PixelRect> untaken =
+            mailboxFull_ ? mailbox_.changed : std::optional(PixelRect{});
+        watch_.Give(mailbox_, true);
+        if (mailbox_.changed)
+            mailbox_.changed =
+                untaken ? std::optional(Union(*untaken, *mailbox_.changed)) : std::nullopt;
         mailboxFull_ = true;
     }
     WakeWindow();

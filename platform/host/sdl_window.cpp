@@ -152,6 +152,11 @@ bool SdlBackend::OpenWindow(const std::string& title) {
         SDL_Quit();
         return false;
     }
+    // The software renderer draws straight into the window's surface and keeps it between
+    // presents; other renderers may not.
+    SDL_RendererInfo info{};
+    drawsIntoWindow_ = SDL_GetRendererInfo(sdlRenderer_, &info) == 0 && info.name &&
+                       std::strcmp(info.name, "software") == 0;
     SDL_SetWindowMinimumSize(window_, 320, 240);
     windowName_ = currentTitle_ = title;
     WriteWindowNameForEveryClient(window_, title);
@@ -179,7 +184,7 @@ void SdlBackend::WindowMain(std::string title) {
         {
             std::lock_guard lock(mutex_);
             fresh = std::exchange(mailboxFull_, false);
-            if (fresh) std::swap(screen_, mailbox_);
+            if (fresh) CopyChanges(mailbox_, screen_);
             beep = std::exchange(beepWanted_, false);
             newTitle = std::exchange(title_, std::nullopt);
             newClipboard = std::exchange(clipboard_, std::nullopt);
@@ -211,7 +216,7 @@ void SdlBackend::WindowMain(std::string title) {
             {
                 std::lock_guard lock(mutex_);
                 newer = std::exchange(mailboxFull_, false);
-                if (newer) std::swap(screen_, mailbox_);
+                if (newer) CopyChanges(mailbox_, screen_);
             }
             Show(newer);
         }
@@ -404,14 +409,11 @@ bool SdlBackend::FullScreen() const {
 }
 
 void SdlBackend::Show(bool fresh) {
-    if (fresh) {
-        painter_.Paint(screen_, picture_);
-        scaledCurrent_ = false;
-    }
+    if (fresh) unscaled_.Add(painter_.PaintChanges(screen_, picture_));
     if (std::string line = StatusLineText(FullScreen(), currentTitle_, windowName_);
         line != statusLine_) {
         statusLine_ = std::move(line);
-        scaledCurrent_ = false;
+        unscaled_.AddAll();
     }
     if (picture_.width <= 0 || picture_.height <= 0) return;
 
@@ -436,18 +438,37 @@ void SdlBackend::Show(bool fresh) {
                                     SDL_TEXTUREACCESS_STREAMING, area.w, area.h);
         scaledWidth_ = area.w;
         scaledHeight_ = area.h;
-        scaledCurrent_ = false;
+        unscaled_.AddAll();
+        shownWhole_ = false;
         if (!scaled_) return;
     }
-    if (!scaledCurrent_) {
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(scaled_, nullptr, &pixels, &pitch) != 0) return;
-        ScalePicture(picture_, static_cast<std::uint32_t*>(pixels), area.w, area.h, pitch / 4);
-        DrawStatusLine(static_cast<std::uint32_t*>(pixels), area.w, area.h, pitch / 4,
-                       statusLine_);
-        SDL_UnlockTexture(scaled_);
-        scaledCurrent_ = true;
+    // The status strip darkens what it covers: it is drawn over a whole picture only.
+    if (!statusLine_.empty() && !unscaled_.UpToDate()) unscaled_.AddAll();
+    // Where the texture changes; all of it when the picture may have changed all over.
+    const bool whole = unscaled_.All();
+    const PixelRect changed = whole ? PixelRect{0, 0, area.w, area.h}
+                                    : ScaledPart(picture_, area.w, area.h, unscaled_.Part());
+    if (!unscaled_.UpToDate()) {
+        if (!changed.Empty()) {
+            const SDL_Rect lock{changed.left, changed.top, changed.right - changed.left,
+                                changed.bottom - changed.top};
+            void* pixels = nullptr;
+            int pitch = 0;
+            if (SDL_LockTexture(scaled_, whole ? nullptr : &lock, &pixels, &pitch) != 0) return;
+            auto* to = static_cast<std::uint32_t*>(pixels);
+            ScalePicturePart(picture_, to, area.w, area.h, pitch / 4, changed);
+            if (whole) DrawStatusLine(to, area.w, area.h, pitch / 4, statusLine_);
+            SDL_UnlockTexture(scaled_);
+        }
+        unscaled_.Clear();
+    }
+    const PixelRect at{area.x, area.y, area.x + area.w, area.y + area.h};
+    // A new picture that changed in part goes out in that part, onto the window that shows
+    // the one before it; a picture shown again goes out whole, as the window may have lost
+    // what it showed.
+    if (fresh && !whole && shownWhole_ && w == shownWidth_ && h == shownHeight_ &&
+        at == shownArea_) {
+        if (changed.Empty() || PresentPart(changed, at)) return;
     }
     if (area.w != w || area.h != h) {
         SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
@@ -455,6 +476,21 @@ void SdlBackend::Show(bool fresh) {
     }
     SDL_RenderCopy(sdlRenderer_, scaled_, nullptr, &area);
     SDL_RenderPresent(sdlRenderer_);
+    shownWhole_ = true;
+    shownWidth_ = w;
+    shownHeight_ = h;
+    shownArea_ = at;
+}
+
+bool SdlBackend::PresentPart(const PixelRect& part, const PixelRect& area) {
+    if (!drawsIntoWindow_) return false;
+    const SDL_Rect from{part.left, part.top, part.right - part.left, part.bottom - part.top};
+    const SDL_Rect to{area.left + part.left, area.top + part.top, from.w, from.h};
+    if (SDL_RenderCopy(sdlRenderer_, scaled_, &from, &to) != 0 ||
+        SDL_RenderFlush(sdlRenderer_) != 0)
+        return false;
+    // Drawn into the window's surface: only that part of it goes to the display.
+    return SDL_UpdateWindowSurfaceRects(window_, &to, 1) == 0;
 }
 
 }  // namespace platform

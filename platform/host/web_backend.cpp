@@ -223,7 +223,9 @@ EM_JS(void, zat_take_fetched_seed, (const char* folder), {
             }
         }
         const name = parts[parts.length - 1];
-        if (at !== null && find(at, name) === null) FS.writeFile(at + "/" + name, file.bytes);
+        // The fetched bytes are this file's alone: the file keeps them rather than a copy
+        // (megabytes copied at the first listing, which may come while the page imports).
+        if (at !== null && find(at, name) === null) FS.writeFile(at + "/" + name, file.bytes, {canOwn: true});
     }
 });
 
@@ -548,6 +550,10 @@ void WebBackend::FirstStart(const fs::path& workingDirectory, const fs::path& se
 void WebBackend::BeforeListing() {
     if (seedDirectory_.empty()) return;
     FetchLaterSeed();
+    // A call from the page (the import's title check) cannot wait: the program's own loop
+    // is asleep under it, and a sleep here would leave that loop stopped for good (the folder
+    // then never saved again). The demo animations come in at the program's next listing.
+    if (pageCalls > 0 && zat_seed_pending()) return;
     // A fetch that never ends leaves the player a title and a menu; the chooser waits for
     // the demo animations as long as it takes (the fetch wakes the sleep when it ends).
     while (zat_seed_pending()) Sleep(1.0);

@@ -475,3 +475,274 @@ TEST(StatusLine, ALineTooLongIsCutShortInsideTheArea) {
         for (int x = width; x < pitch; ++x)
             ASSERT_EQ(full[std::size_t(y * pitch + x)], 0xDEADBEEFu) << "past the row's end";
 }
+
+// --- What changed between two pictures, and drawing only that ---
+
+namespace changes {
+
+using platform::PixelRect;
+
+std::string Text(const std::optional<PixelRect>& r) {
+    if (!r) return "all";
+    return std::to_string(r->left) + "," + std::to_string(r->top) + " to " +
+           std::to_string(r->right) + "," + std::to_string(r->bottom);
+}
+
+void Plot(int x, int y, std::uint8_t colour) {
+    platform::Pixels()[std::size_t(y * platform::PixelWidth() + x)] = colour;
+}
+
+void SetEntry(int index, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    OutPort(platform::kDacWriteIndex, std::uint8_t(index));
+    for (std::uint8_t v : {r, g, b}) OutPort(platform::kDacData, v);
+}
+
+}  // namespace changes
+
+// Each step changes the display and then takes it, as the window's side does: the screen
+// taken says where it differs from the one before, or that it may differ anywhere, and
+// always holds the whole picture as it is now.
+TEST_F(DisplayTest, AScreenTakenSaysWhereItDiffersFromTheOneBefore) {
+    using changes::Plot;
+    using platform::PixelRect;
+    platform::SetVideoMode(platform::VideoMode::Graphics640x480);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool taken;
+        std::optional<PixelRect> changed;  // nothing: all of it
+    } steps[] = {
+        {"the first screen", [] {}, true, std::nullopt},
+        {"nothing changed", [] {}, false, std::nullopt},
+        {"one pixel", [] { Plot(5, 7, 9); }, true, PixelRect{5, 7, 6, 8}},
+        {"the same pixel the same again", [] { Plot(5, 7, 9); }, false, std::nullopt},
+        {"the four corners",
+         [] { Plot(0, 0, 1), Plot(639, 0, 1), Plot(0, 479, 1), Plot(639, 479, 1); }, true,
+         PixelRect{0, 0, 640, 480}},
+        {"two apart: the rectangle holding both", [] { Plot(300, 20, 2), Plot(100, 300, 2); }, true,
+         PixelRect{100, 20, 301, 301}},
+        {"a row in the middle, its ends inside the row",
+         [] {
+             for (int x = 200; x < 440; ++x) Plot(x, 240, 3);
+         },
+         true, PixelRect{200, 240, 440, 241}},
+        {"a colour of the table", [] { changes::SetEntry(3, 63, 0, 0); }, true, std::nullopt},
+        {"a pixel after a colour", [] { Plot(639, 100, 4); }, true, PixelRect{639, 100, 640, 101}},
+        {"blanked", [] { platform::SetBlanked(true); }, true, std::nullopt},
+        {"shown again", [] { platform::SetBlanked(false); }, true, std::nullopt},
+        {"another mode", [] { platform::SetVideoMode(platform::VideoMode::Graphics320x200); }, true,
+         std::nullopt},
+        {"a pixel in that mode", [] { Plot(319, 199, 5); }, true, PixelRect{319, 199, 320, 200}},
+        {"the text mode", [] { platform::SetVideoMode(platform::VideoMode::Text80x25); }, true,
+         std::nullopt},
+        {"back to graphics", [] { platform::SetVideoMode(platform::VideoMode::Graphics320x200); },
+         true, std::nullopt},
+        {"a pixel there", [] { Plot(10, 10, 6); }, true, PixelRect{10, 10, 11, 11}},
+    };
+    platform::ScreenWatch watch;
+    platform::Screen screen;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        ASSERT_EQ(watch.Take(screen), s.taken);
+        if (!s.taken) continue;
+        EXPECT_EQ(changes::Text(screen.changed), changes::Text(s.changed));
+        if (screen.graphics) {
+            const auto now = platform::Pixels();
+            EXPECT_TRUE(
+                std::equal(now.begin(), now.end(), screen.pixels.begin(), screen.pixels.end()))
+                << "the screen taken is the picture as it is";
+        }
+    }
+}
+
+TEST_F(DisplayTest, AChangeOnlyNotedIsNotTakenForTheOnlyChangeSinceTheLastScreen) {
+    platform::SetVideoMode(platform::VideoMode::Graphics320x200);
+    platform::ScreenWatch watch;
+    platform::Screen screen;
+    ASSERT_TRUE(watch.Take(screen));
+    changes::Plot(1, 1, 7);
+    ASSERT_TRUE(watch.Changed());
+    changes::Plot(2, 2, 7);
+    ASSERT_TRUE(watch.Take(screen));
+    EXPECT_EQ(changes::Text(screen.changed), "all") << "pixel 1,1 changed too";
+}
+
+// A screen kept up to date in place, and a copy of it brought up to date from it, hold the
+// display as it is after every change, whatever changed.
+TEST_F(DisplayTest, AScreenKeptUpToDateInPlaceHoldsTheDisplayAsItIs) {
+    using changes::Plot;
+    platform::SetVideoMode(platform::VideoMode::Graphics640x480);
+    platform::ScreenWatch watch;
+    platform::Screen kept, copy;
+    const std::function<void()> steps[] = {
+        [] {
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x) Plot(x, y, std::uint8_t(x + y));
+        },
+        [] { Plot(0, 0, 99); },
+        [] { Plot(639, 479, 98), Plot(300, 2, 97); },
+        [] {
+            for (int y = 100; y < 200; ++y)
+                for (int x = 10; x < 630; ++x) Plot(x, y, 3);
+        },
+        [] {
+            changes::SetEntry(3, 1, 2, 3);
+            Plot(5, 470, 4);
+        },
+        [] {
+            platform::SetBlanked(true);
+            Plot(6, 6, 6);
+        },
+        [] { platform::SetBlanked(false); },
+        [] {
+            platform::SetVideoMode(platform::VideoMode::Graphics320x200);
+            Plot(319, 0, 1);
+        },
+        [] { Plot(0, 199, 2); },
+        [] { platform::SetVideoMode(platform::VideoMode::Text80x25); },
+        [] {
+            platform::SetVideoMode(platform::VideoMode::Graphics640x480);
+            Plot(1, 1, 1);
+        },
+        [] { Plot(2, 2, 2); },
+        // A change looked at and never given, then another.
+        [&watch] { Plot(100, 100, 7), watch.Look(), Plot(3, 3, 3); },
+        [] { Plot(4, 4, 4); },
+    };
+    int step = 0;
+    for (const auto& change : steps) {
+        SCOPED_TRACE(step++);
+        change();
+        ASSERT_TRUE(watch.Look());
+        watch.Give(kept, true);
+        platform::CopyChanges(kept, copy);
+        for (const platform::Screen* screen : {&kept, &copy}) {
+            ASSERT_EQ(screen->graphics, platform::IsGraphicsMode());
+            EXPECT_EQ(screen->blanked, platform::IsBlanked());
+            if (!screen->graphics) continue;
+            EXPECT_EQ(screen->width, platform::PixelWidth());
+            EXPECT_TRUE(screen->dac == platform::DacTable());
+            const auto now = platform::Pixels();
+            ASSERT_TRUE(
+                std::equal(now.begin(), now.end(), screen->pixels.begin(), screen->pixels.end()));
+        }
+    }
+}
+
+// A picture kept up to date by drawing only what changed is the picture drawn whole, and
+// what is said to have changed holds every pixel that looks different: only the pixels
+// that changed when the colours stayed, those whose colour changed when the table did.
+TEST_F(DisplayTest, APicturePaintedOnlyWhereItChangedIsThePicturePaintedWhole) {
+    using changes::Plot;
+    using platform::PixelRect;
+    platform::SetVideoMode(platform::VideoMode::Graphics640x480);
+    for (int i = 0; i < 256; ++i)
+        changes::SetEntry(i, std::uint8_t(i % 64), std::uint8_t(i / 4), 9);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::optional<PixelRect> changed;  // nothing: all of it
+    } steps[] = {
+        {"the first picture", [] {}, std::nullopt},
+        {"a rectangle of pixels",
+         [] {
+             for (int y = 0; y < 200; ++y)
+                 for (int x = 0; x < 320; ++x) Plot(x, y, std::uint8_t(1 + (x ^ y) % 200));
+         },
+         PixelRect{0, 0, 320, 200}},
+        {"a corner", [] { Plot(639, 479, 201); }, PixelRect{639, 479, 640, 480}},
+        {"two apart", [] { Plot(600, 3, 202), Plot(2, 470, 203); }, PixelRect{2, 3, 601, 471}},
+        {"the colour of those two",
+         [] { changes::SetEntry(202, 0, 63, 0), changes::SetEntry(203, 0, 63, 1); },
+         PixelRect{2, 3, 601, 471}},
+        {"a colour no pixel has", [] { changes::SetEntry(250, 1, 2, 3); }, PixelRect{}},
+        {"blanked", [] { platform::SetBlanked(true); }, PixelRect{0, 0, 640, 480}},
+        {"shown again with a pixel",
+         [] {
+             platform::SetBlanked(false);
+             Plot(320, 240, 5);
+         },
+         PixelRect{0, 0, 640, 480}},
+        {"another mode", [] { platform::SetVideoMode(platform::VideoMode::Graphics320x200); },
+         std::nullopt},
+        {"a pixel there", [] { Plot(7, 9, 3); }, PixelRect{7, 9, 8, 10}},
+        {"the colour table that comes with a mode",
+         [] { platform::SetVideoMode(platform::VideoMode::Graphics320x200); },
+         PixelRect{7, 9, 8, 10}},
+    };
+    platform::ScreenWatch watch;
+    platform::ScreenPainter painter;
+    platform::Screen screen;
+    platform::Picture picture;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        ASSERT_TRUE(watch.Take(screen));
+        const platform::Picture before = picture;
+        const auto painted = painter.PaintChanges(screen, picture);
+        EXPECT_EQ(changes::Text(painted), changes::Text(s.changed));
+        const platform::Picture whole = platform::RenderNow();
+        ASSERT_EQ(picture.width, whole.width);
+        ASSERT_EQ(picture.height, whole.height);
+        ASSERT_TRUE(picture.argb == whole.argb);
+        if (!painted || before.argb.size() != picture.argb.size()) continue;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const std::size_t i = std::size_t(y * picture.width + x);
+                if (before.argb[i] != picture.argb[i])
+                    ASSERT_TRUE(x >= painted->left && x < painted->right && y >= painted->top &&
+                                y < painted->bottom)
+                        << x << "," << y << " changed outside what is said to have";
+            }
+    }
+}
+
+// Scaling only the part that shows what changed, over the picture scaled before, gives the
+// new picture scaled whole; and the part holds nothing that shows anything else.
+TEST(ScalePicture, APartScaledOverTheOldPictureIsTheNewPictureScaled) {
+    using platform::PixelRect;
+    const struct {
+        int w, h, width, height, pitch;
+        PixelRect changed;
+    } cases[] = {
+        {640, 480, 960, 720, 960, {0, 0, 320, 236}},  // the cut's picture and progress line
+        {640, 480, 960, 720, 960, {639, 479, 640, 480}},
+        {320, 200, 1000, 750, 1004, {13, 17, 14, 18}},  // uneven repeats, a wider pitch
+        {640, 480, 400, 300, 400, {1, 1, 2, 2}},  // smaller than the picture: may show nowhere
+        {640, 480, 400, 300, 400, {100, 50, 411, 333}},
+        {3, 2, 7, 5, 9, {0, 0, 3, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " to " +
+                     std::to_string(c.width) + "x" + std::to_string(c.height) + ", " +
+                     changes::Text(c.changed));
+        platform::Picture before{c.w, c.h, {}}, after{c.w, c.h, {}};
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const std::uint32_t v = 0xFF000000u | std::uint32_t(y * c.w + x);
+                const bool inside = x >= c.changed.left && x < c.changed.right &&
+                                    y >= c.changed.top && y < c.changed.bottom;
+                before.argb.push_back(v);
+                after.argb.push_back(inside ? v | 0x800000u : v);
+            }
+        std::vector<std::uint32_t> out(std::size_t(c.pitch * c.height), 0xDEADBEEFu);
+        platform::ScalePicture(before, out.data(), c.width, c.height, c.pitch);
+        const PixelRect part = platform::ScaledPart(after, c.width, c.height, c.changed);
+        for (int y = part.top; y < part.bottom; ++y)
+            for (int x = part.left; x < part.right; ++x) {
+                const int px = x * c.w / c.width, py = y * c.h / c.height;
+                ASSERT_TRUE(px >= c.changed.left && px < c.changed.right && py >= c.changed.top &&
+                            py < c.changed.bottom)
+                    << x << "," << y << " shows nothing that changed";
+            }
+        if (!part.Empty())
+            platform::ScalePicturePart(after, out.data() + part.top * c.pitch + part.left, c.width,
+                                       c.height, c.pitch, part);
+        std::vector<std::uint32_t> want(out.size(), 0xDEADBEEFu);
+        platform::ScalePicture(after, want.data(), c.width, c.height, c.pitch);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(out[i], want[i])
+                << "at " << i % std::size_t(c.pitch) << "," << i / std::size_t(c.pitch);
+    }
+}

@@ -10,12 +10,15 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/drop.h"
 #include "platform/fatal.h"
+#include "platform/host/render.h"
 #include "platform/host/sdl_backend.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -410,6 +413,119 @@ TEST_F(SdlKeysTest, ThePictureIsPresentedWhileTheProgramWaits) {
         EXPECT_EQ(WindowPixel(*window_, 0, 0), TableColour(c.colour));
         EXPECT_EQ(WindowPixel(*window_, 959, 719), TableColour(c.colour));
     }
+}
+
+// What the window shows, whole, as 0xRRGGBB, read on the window's thread once the newest
+// picture handed over is presented.
+std::vector<std::uint32_t> WindowPicture(platform::SdlBackend& window, int width, int height) {
+    std::vector<std::uint32_t> rgb;
+    window.OnWindowThread([&] {
+        SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetWindowFromID(1));
+        std::vector<std::uint32_t> read(std::size_t(width) * std::size_t(height));
+        if (renderer && SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                             read.data(), width * 4) == 0)
+            rgb = std::move(read);
+    });
+    for (auto& p : rgb) p &= 0xFFFFFFu;
+    return rgb;
+}
+
+// The display as the window should show it, scaled to width x height.
+std::vector<std::uint32_t> Expected(int width, int height) {
+    const platform::Picture picture = platform::RenderNow();
+    std::vector<std::uint32_t> out(std::size_t(width) * std::size_t(height));
+    platform::ScalePicture(picture, out.data(), width, height, width);
+    for (auto& p : out) p &= 0xFFFFFFu;
+    return out;
+}
+
+// Pictures that change in small parts go out in those parts: what the window shows is still
+// the whole picture as it is, each time.
+TEST_F(SdlKeysTest, APictureThatChangedInPartsIsShownWhole) {
+    platform::SetVideoMode(platform::VideoMode::Graphics640x480);
+    for (int i = 0; i < 256; ++i) {
+        platform::OutPort(platform::kDacWriteIndex, std::uint8_t(i));
+        for (int v : {i % 64, (i * 7) % 64, 63 - i % 64})
+            platform::OutPort(platform::kDacData, std::uint8_t(v));
+    }
+    auto plot = [](int x, int y, int colour) {
+        platform::Pixels()[std::size_t(y * 640 + x)] = std::uint8_t(colour);
+    };
+    const std::function<void()> steps[] = {
+        [&] {
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x) plot(x, y, (x / 3 + y) % 256);
+        },
+        [&] {
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 320; ++x) plot(x, y, (x * y) % 251);
+        },
+        [&] { plot(639, 479, 1); },
+        [&] { plot(0, 0, 2), plot(638, 1, 3); },
+        [&] {
+            for (int x = 136; x < 250; ++x)
+                for (int y = 228; y < 236; ++y) plot(x, y, 4);
+        },
+        [&] {  // a colour changes under pixels that stay
+            platform::OutPort(platform::kDacWriteIndex, 4);
+            for (int v : {63, 63, 0}) platform::OutPort(platform::kDacData, std::uint8_t(v));
+        },
+        [&] { plot(321, 240, 5); },
+    };
+    int step = 0;
+    for (const auto& change : steps) {
+        SCOPED_TRACE(step++);
+        change();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        platform::WaitVerticalRetrace();
+        const auto shown = WindowPicture(*window_, 960, 720);
+        ASSERT_EQ(shown.size(), std::size_t(960 * 720));
+        const auto want = Expected(960, 720);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < want.size(); ++i) wrong += shown[i] != want[i];
+        EXPECT_EQ(wrong, 0u) << "pixels the window shows otherwise than the picture";
+    }
+}
+
+// Two pictures handed over while the window is busy elsewhere: the window takes only the
+// newer one, and shows what changed in both.
+TEST_F(SdlKeysTest, APictureReplacedBeforeTheWindowTookItIsNotLostInTheNewerOne) {
+    platform::SetVideoMode(platform::VideoMode::Graphics640x480);
+    auto fill = [](int x0, int y0, int x1, int y1, int colour) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                platform::Pixels()[std::size_t(y * 640 + x)] = std::uint8_t(colour);
+    };
+    auto present = [this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        window_->WaitUntil(window_->Now(), false);
+    };
+    fill(0, 0, 640, 480, 1);
+    present();
+    ASSERT_EQ(WindowPicture(*window_, 960, 720), Expected(960, 720));
+
+    std::promise<void> entered, release;
+    std::thread busy([&] {
+        window_->OnWindowThread([&] {
+            entered.set_value();
+            release.get_future().wait();
+        });
+    });
+    entered.get_future().wait();
+    fill(10, 10, 50, 50, 2);  // handed over, never taken on its own
+    present();
+    fill(600, 400, 630, 470, 3);
+    present();
+    release.set_value();
+    busy.join();
+    const auto shown = WindowPicture(*window_, 960, 720);
+    ASSERT_EQ(shown.size(), std::size_t(960 * 720));
+    const auto want = Expected(960, 720);
+    EXPECT_EQ(shown[std::size_t(45 * 960 + 45)], want[std::size_t(45 * 960 + 45)])
+        << "the first change";
+    EXPECT_EQ(shown[std::size_t(650 * 960 + 920)], want[std::size_t(650 * 960 + 920)])
+        << "the second";
+    EXPECT_TRUE(shown == want);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The page's import in headless Chromium, with clips made at test time by the ffmpeg
 // program: a 16:9 WebM whose 4:3 centre is a known pattern, a GIF with a palette of its own
 // for every frame, a PNG still and three pictures given together, each made into a
-// registered puzzle; a Cancel half way; the inputs that cannot be imported; and the same
-// WebM through `zat import` on the desktop, compared by PSNR.
+// registered puzzle; clips cut short; a Cancel half way; the inputs that cannot be imported;
+// what was made, as it was after a reload; and the same WebM through `zat import` on the
+// desktop, compared by PSNR.
 //   node tests/web/import.mjs BUILD_DIR     (BUILD_DIR is build/web)
 // ZAT names the desktop's zat program when it is not build/test/tools/zat/zat.
 import fs from "node:fs";
@@ -86,6 +87,38 @@ const keyedClips = [
   { file: stepsClip("keyed.webm", "-c:v", "libvpx-vp9", "-b:v", "1M", "-g", "2"), what: "VP9 in WebM", keys: 4 },
   { file: stepsClip("keyed.mp4", "-c:v", "libx264", "-bf", "1", "-g", "3", "-sc_threshold", "0"), what: "H.264 in MP4 with B-frames", keys: 3 },
 ];
+// Clips cut short, their last bytes gone: an MP4 whose index comes first names frames past
+// the end (the cut lands in its last B-frame, which is shown before a frame decoded ahead of
+// it: that frame stands beyond a gap), and a WebM cut half way through a frame.
+// The frames whole in the file are those whose bytes all lie before the cut; the page must
+// keep those shown before the first one missing.
+function packetsOf(file) {
+  const out = execFileSync("ffprobe", ["-v", "error", "-select_streams", "v:0", "-show_entries",
+    "packet=pts_time,duration_time,pos,size", "-of", "json", file], { encoding: "utf8" });
+  return JSON.parse(out).packets.map((p) => ({ t: Number(p.pts_time), d: Number(p.duration_time), pos: Number(p.pos), size: Number(p.size) }));
+}
+function cutClip(from, name, at) {
+  fs.writeFileSync(clip(name), fs.readFileSync(from).subarray(0, at));
+  // The output frames (10 a second) before the first frame not whole in the cut file.
+  const shown = packetsOf(from).filter((p) => p.pos + p.size <= at).sort((a, b) => a.t - b.t);
+  let end = shown[0].t + shown[0].d;
+  for (const p of shown.slice(1)) {
+    if (p.t > end + p.d / 2) break;
+    end = p.t + p.d;
+  }
+  return { file: clip(name), frames: Math.ceil(end * 10 - 1e-6) };
+}
+const fastMp4 = stepsClip("steps-fast.mp4", "-c:v", "libx264", "-bf", "2", "-x264-params", "b-adapt=0", "-movflags", "+faststart");
+const cutMp4 = (() => {
+  const packets = packetsOf(fastMp4);
+  const b = packets.findLastIndex((p, i) => i > 0 && p.t < Math.max(...packets.slice(0, i).map((q) => q.t)));
+  if (b < 0) throw new Error("steps-fast.mp4 has no B-frame");
+  return cutClip(fastMp4, "steps-cut.mp4", packets[b].pos + 1);
+})();
+const cutWebm = (() => {
+  const webmSteps = stepClips[0].file, p = packetsOf(webmSteps)[5];
+  return cutClip(webmSteps, "steps-cut.webm", p.pos + (p.size >> 1));
+})();
 fs.writeFileSync(clip("empty.webm"), "");
 fs.writeFileSync(clip("notes.mp4"), "These are notes, not a video.\n".repeat(20));
 ffmpeg("-f", "lavfi", "-i", "testsrc=s=320x240:r=10:d=1", "-c:v", "prores_ks", clip("camera.mov"));
@@ -264,6 +297,27 @@ try {
       `(${whole ? "" : "no whole import; "}${pieces ? pieces.frames.length + " frames, " + wrong + " wrong" : "no import in pieces"}${same ? "" : ", not the same"})`);
   }
 
+  // A clip cut short keeps the frames whole in it, each where it belongs, and the page says
+  // the rest is damaged; the same clip whole says nothing of damage.
+  const damaged = [
+    { what: "the MP4 whose index comes first, whole", file: fastMp4, frames: 20, damaged: false },
+    { what: "that MP4 cut short", file: cutMp4.file, frames: cutMp4.frames, damaged: true },
+    { what: "the VP9 WebM cut half way", file: cutWebm.file, frames: cutWebm.frames, damaged: true },
+  ];
+  for (const [i, c] of damaged.entries()) {
+    const title = "Cut " + (i + 1);
+    const r = await importFiles([c.file], title);
+    const made = await registered(r.added, title);
+    const name = path.basename(c.file);
+    const says = new RegExp(`The rest of ${name.replace(".", "\\.")} is damaged: the frames before the damage were taken`);
+    check(made !== null && !played(c.file) && (c.damaged ? says.test(r.status) : !/damaged/.test(r.status)),
+      `${c.what}: registered, and the page ${c.damaged ? "says the rest is damaged" : "says nothing of damage"} (${r.status})`);
+    if (!made) continue;
+    const wrong = made.frames.map((f, k) => [k, f.rgb(160, 100)]).filter(([k, rgb]) => !near(rgb, STEPS[Math.floor(k * 4 / 10)], 40));
+    check(made.frames.length === c.frames && wrong.length === 0,
+      `${c.what}: ${c.frames} frames, frame k source frame floor(k * 0.4) (${made.frames.length}; wrong: ${wrong.map(([k, rgb]) => k + "=" + rgb.join("/")).join(" ")})`);
+  }
+
   // The GIF with a palette per frame, the still, and three pictures together.
   const table = [
     { what: "the GIF with a palette per frame", files: [clip("palettes.gif")], frames: 10 },
@@ -393,6 +447,68 @@ try {
   for (const c of refused) {
     const r = await importFiles([clip(c.file)], "Refused");
     check(c.says.test(r.status) && r.added.length === 0, `${c.file}: "${r.status}", nothing added`);
+  }
+  // Everything the imports made is kept: after a reload the folder holds every file as it
+  // was, byte for byte (the containers are megabytes, saved a piece at a time).
+  {
+    const digest = () => page.evaluate(() => {
+      const out = [];
+      (function walk(dir) {
+        for (const name of FS.readdir(dir)) {
+          if (name === "." || name === "..") continue;
+          const p = dir + "/" + name;
+          if (FS.isDir(FS.stat(p).mode)) { walk(p); continue; }
+          const bytes = FS.readFile(p);
+          let hash = 0;
+          for (let i = 0; i < bytes.length; ++i) hash = (hash * 31 + bytes[i]) | 0;
+          out.push(`${p} ${bytes.length} ${hash}`);
+        }
+      })("/zat");
+      return out.sort();
+    });
+    // The saved files' names, by their times, as the page reads them at its start.
+    const savedNames = () => page.evaluate(() => new Promise((resolve) => {
+      const open = indexedDB.open("/zat");
+      open.onsuccess = () => {
+        const keys = open.result.transaction(["FILE_DATA"]).objectStore("FILE_DATA").index("timestamp").getAllKeys();
+        keys.onsuccess = () => { resolve(keys.result); open.result.close(); };
+      };
+    }));
+    const before = await digest();
+    const deadline = Date.now() + 30000;
+    while (Date.now() < deadline) {
+      const saved = new Set(await savedNames());
+      if (before.every((line) => saved.has(line.split(" ")[0]))) break;
+      await new Promise((resolve) => setTimeout(resolve, 250));
+    }
+    const largest = Math.max(...before.map((line) => Number(line.split(" ")[1])));
+    await page.reload({ waitUntil: "load" });
+    await page.waitForFunction(() => Module.calledRun && FS.readdir("/zat").length > 2, { timeout: 60000 });
+    const after = await digest();
+    const lost = before.filter((line) => !after.includes(line));
+    check(before.length > 20 && lost.length === 0,
+      `after a reload all ${before.length} files are there as they were, the largest of ${largest} bytes` + (lost.length === 0 ? "" :
+        ` (${after.length} there; changed or missing: ${lost.slice(0, 5).join(", ")}${lost.length > 5 ? " and " + (lost.length - 5) + " more" : ""}; the page says "${await statusText()}")`));
+  }
+  // A saved copy with a piece gone: the page starts and names the file.
+  {
+    const gone = await page.evaluate(() => new Promise((resolve) => {
+      const open = indexedDB.open("/zat");
+      open.onsuccess = () => {
+        const store = open.result.transaction(["FILE_DATA"], "readwrite").objectStore("FILE_DATA");
+        const keys = store.getAllKeys();
+        keys.onsuccess = () => {
+          const piece = keys.result.find((key) => /\/ORBITS\.ZAT\u0000/i.test(key));
+          if (piece === undefined) return resolve(null);
+          store.delete(piece).onsuccess = () => { open.result.close(); resolve(piece.split("\u0000")[0]); };
+        };
+      };
+    }));
+    await page.reload({ waitUntil: "load" });
+    const started = await page.waitForFunction(() => Module.calledRun, { timeout: 60000 }).then(() => true, () => false);
+    const said = await statusText();
+    check(gone !== null && started && said.includes("Could not read the saved files") && said.includes(gone),
+      `a saved copy with a piece gone: the game starts and the page names ${gone} ("${said}")`);
   }
   check(problems.length === 0, "no script errors on the page" + (problems.length ? ": " + problems.join("; ") : ""));
 } finally {

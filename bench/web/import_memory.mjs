@@ -7,6 +7,7 @@
 // Settings in the environment:
 //   FIRST=CLIP2     CLIP2 is imported first, as import.mjs imports its small clip first
 //   INTERVAL=MS     the time between samples
+//   AFTER=S         samples go on S seconds after the import panel closes
 //   TIME_ONLY=1     no samples: the import's time alone
 //   SMAPS=DIR       the renderer's /proc smaps at every sample, into DIR
 //   PRE=DIR         every renderer's smaps before the import panel opens, into DIR
@@ -133,6 +134,11 @@ try {
     await sleep(Number(process.env.INTERVAL || 250));
   }
   if (process.env.TIME_ONLY) console.log("import ms", Date.now() - start);
+  // What the page does with the files made, after the panel closes (saving them, say).
+  for (let i = 0; i < Number(process.env.AFTER || 0) * 4; ++i) {
+    await sample("after " + (i / 4).toFixed(2) + " s");
+    await sleep(250);
+  }
   await sample("after");
   console.log(await page.$eval("#status", (e) => e.textContent));
 } finally {

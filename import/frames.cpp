@@ -1,6 +1,6 @@
 // The output frames as they are kept until the palette is made: their red-green-blue bytes,
-// compressed with zstd where the build has it, and a histogram of their colours at the six
-// bits a component the game shows.
+// compressed with zstd, and a histogram of their colours at the six bits a component the
+// game shows, made from them when asked for.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -66,37 +66,44 @@ std::uint32_t Frames::ValueOf(std::uint8_t red, std::uint8_t green, std::uint8_t
            kNearestLevel[blue];
 }
 
-void Frames::Add(const std::vector<std::uint8_t>& rgb) {
-    const std::size_t n = rgb.size() / 3;
+void Frames::Tally() const {
+    if (tallied_ == stored_.size()) return;
     if (histogram_.empty()) {
         histogram_.assign(kColours, 0);
         sums_.assign(3 * std::size_t(kColours), 0);
     }
-    const std::vector<std::uint8_t>& p = rgb;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t value = ValueOf(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
-        std::uint32_t& count = histogram_[value];
-        if (count == UINT32_MAX) continue;  // saturated: the sums stay those of the count
-        ++count;
-        std::uint64_t* sum = &sums_[3 * std::size_t(value)];
-        sum[0] += rgb[3 * i];
-        sum[1] += rgb[3 * i + 1];
-        sum[2] += rgb[3 * i + 2];
+    std::vector<std::uint8_t> rgb;
+    for (; tallied_ < stored_.size(); ++tallied_) {
+        Unpack(tallied_, rgb);
+        const std::size_t n = rgb.size() / 3;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t value = ValueOf(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+            std::uint32_t& count = histogram_[value];
+            if (count == UINT32_MAX) continue;  // saturated: the sums stay those of the count
+            ++count;
+            std::uint64_t* sum = &sums_[3 * std::size_t(value)];
+            sum[0] += rgb[3 * i];
+            sum[1] += rgb[3 * i + 1];
+            sum[2] += rgb[3 * i + 2];
+        }
     }
+}
+
+void Frames::Add(const std::vector<std::uint8_t>& rgb) {
 #ifdef ZAT_FRAMES_COMPRESSED
     if (!compressor_) compressor_ = std::make_unique<Compressor>();
-    compressing_.resize(ZSTD_compressBound(p.size()));
+    compressing_.resize(ZSTD_compressBound(rgb.size()));
     const std::size_t size =
         compressor_->context
             ? ZSTD_compressCCtx(compressor_->context, compressing_.data(), compressing_.size(),
-                                p.data(), p.size(), kCompression)
-            : p.size();
-    if (ZSTD_isError(size) || size >= p.size())
-        stored_.push_back(p);
+                                rgb.data(), rgb.size(), kCompression)
+            : rgb.size();
+    if (ZSTD_isError(size) || size >= rgb.size())
+        stored_.push_back(rgb);
     else
         stored_.emplace_back(compressing_.begin(), compressing_.begin() + std::ptrdiff_t(size));
 #else
-    stored_.push_back(p);
+    stored_.push_back(rgb);
 #endif
 }
 
@@ -134,6 +141,7 @@ void Frames::GetTrue(std::size_t index, std::vector<std::uint8_t>& rgb) const {
 }
 
 void Frames::Release(std::size_t index) {
+    Tally();
     std::vector<std::uint8_t>().swap(stored_[index]);
 }
 

@@ -100,27 +100,41 @@ class Frames {
     // Frame i as one colour value (see kColourBits) a pixel.
     void GetColours(std::size_t i, std::vector<std::uint32_t>& colours) const;
     // How many pixels of all the frames added have each colour value, saturating: a
-    // histogram of the whole animation, made as the frames come.
-    const std::vector<std::uint32_t>& Histogram() const { return histogram_; }
+    // histogram of the whole animation. Made from the frames held the first time it is
+    // asked for (or a frame released), not while they come: its 7 MB with the sums are not
+    // held beside everything the decoding holds.
+    const std::vector<std::uint32_t>& Histogram() const {
+        Tally();
+        return histogram_;
+    }
     // For every colour value, the sums of the red, green and blue components the pixels it
     // counts had before they were cut to six bits (three to a value, in that order): the
     // mean of what those pixels really were, where the value alone says it only to within
     // two steps of eight bits. 6 MB, made with the histogram.
-    const std::vector<std::uint64_t>& Sums() const { return sums_; }
+    const std::vector<std::uint64_t>& Sums() const {
+        Tally();
+        return sums_;
+    }
+    // Frees frame i. The histogram is made first when it was not yet; frames are released
+    // from several threads only once it has been asked for.
     void Release(std::size_t i);
     void Clear() {
         stored_.clear();
         histogram_.clear();
         sums_.clear();
+        tallied_ = 0;
     }
 
   private:
     // Frame i's red-green-blue bytes.
     void Unpack(std::size_t i, std::vector<std::uint8_t>& packed) const;
+    // Counts the frames added since the histogram was last made into it.
+    void Tally() const;
 
     std::vector<std::vector<std::uint8_t>> stored_;  // compressed, or packed when not smaller
-    std::vector<std::uint32_t> histogram_;
-    std::vector<std::uint64_t> sums_;
+    mutable std::vector<std::uint32_t> histogram_;
+    mutable std::vector<std::uint64_t> sums_;
+    mutable std::size_t tallied_ = 0;  // the frames counted in the histogram
     std::vector<std::uint8_t> compressing_;
     struct Compressor;
     std::unique_ptr<Compressor> compressor_;

@@ -2,12 +2,13 @@
 // from npm) reads the packets of the video track and the browser's VideoDecoder decodes
 // them here, on a thread of their own, while the import worker scales the frames it is
 // handed. The page gives it {port}, the import worker's end of which carries everything
-// else. In: {file}, then {go: waiting} (how many frames may be handed over and not yet
-// given back), {ack} for each frame looked at, and {stop} when no more are wanted. Out:
-// {fallback: why} where the demuxer or the decoder cannot take the file, or {info}; then
-// {frame} (transferred) for each frame decoded, in the order shown, and {done: {unreadable,
-// failed}} at the end. (A worker of the import worker's own would be simpler, but a worker
-// started by a worker under the page's service worker brings the whole tab down.)
+// else. In: {file, from, segment} (see decode), then {go: waiting} (how many frames may be
+// handed over and not yet given back), {ack} for each frame looked at, and {stop} when no
+// more are wanted. Out: {fallback: why} where the demuxer or the decoder cannot take the
+// file, or {info}; then {frame} (transferred) for each frame decoded, in the order shown,
+// and {done: {unreadable, failed, next}} at the end. (A worker of the import worker's own
+// would be simpler, but a worker started by a worker under the page's service worker
+// brings the whole tab down.)
 "use strict";
 importScripts("mediabunny.js");
 const Mb = self.Mediabunny;
@@ -33,7 +34,7 @@ function heard(event) {
   if (a.file) {
     stopped = false;
     allowed = 0;
-    decode(a.file);
+    decode(a.file, a.from, a.segment);
   } else if (a.go !== undefined) {
     allowed = a.go;
     if (go) go();
@@ -51,10 +52,27 @@ self.onmessage = function (event) {
   port.onmessage = heard;
 };
 
-async function decode(file) {
-  const input = new Mb.Input({source: new Mb.BlobSource(file), formats: Mb.ALL_FORMATS});
-  let track, config;
+// A file up to this size is read whole; a larger one piece by piece, with few pieces kept
+// (each piece read, and each packet that spans two, is left to the collector).
+const READ_WHOLE = 4 << 20;
+const KEPT = 2 << 20;
+
+// The packet at `time` seconds when it is a key packet (its data says so, not only the file),
+// else null.
+async function keyPacketAt(sink, time) {
+  const packet = await sink.getKeyPacket(time, {verifyKeyPackets: true});
+  return packet && packet.timestamp === time ? packet : null;
+}
+
+// Decodes the video in `file` from its start or, given `from`, from its key packet at `from`
+// seconds on. Given `segment`, it stops at the first key packet after that many bytes were
+// decoded, which {done: {next}} names, so that a fresh worker can take over there: the
+// memory a worker's collector lets pile up grows with the bytes it decodes.
+async function decode(file, from, segment) {
+  let input, track, config, sink, start;
   try {
+    const source = file.size <= READ_WHOLE ? new Mb.BufferSource(await file.arrayBuffer()) : new Mb.BlobSource(file, {maxCacheSize: KEPT});
+    input = new Mb.Input({source, formats: Mb.ALL_FORMATS});
     track = await input.getPrimaryVideoTrack();
     if (!track) return port.postMessage({fallback: "no video track"});
     // A turned picture (a phone's upright clip) is shown turned by the <video> element.
@@ -63,6 +81,11 @@ async function decode(file) {
     if (!config || !(await VideoDecoder.isConfigSupported(config)).supported)
       return port.postMessage({fallback: "the decoder does not take " + (track.codec || "its codec")});
     const origin = await track.getFirstTimestamp();
+    sink = new Mb.EncodedPacketSink(track);
+    if (from !== undefined) {
+      start = await keyPacketAt(sink, from);
+      if (!start) return port.postMessage({fallback: "no key packet at " + from + " s"});
+    }
     // A file cut short has no last packet where its index says: its length is then the
     // one it declares.
     let end = await track.computeDuration();
@@ -83,14 +106,16 @@ async function decode(file) {
     return;
   }
 
-  let failed = null, unreadable = false, read = false, flushed = false;
+  let failed = null, unreadable = false, read = false, flushed = false, fed = 0, next = undefined;
   // Frames from here on are not handed over: the file is cut short and the frames shown
   // from here on were never in it whole.
   let cutAt = Infinity;
   const packetTimes = [];  // [timestamp, duration] of every packet given to the decoder, in seconds
+  const first = start ? start.microsecondTimestamp : -Infinity;
   const decoder = new VideoDecoder({
     output: (frame) => {
-      if (stopped || frame.timestamp / 1e6 >= cutAt - 1e-6) {
+      // Frames before the key packet started at were the worker's before this one.
+      if (stopped || frame.timestamp < first || frame.timestamp / 1e6 >= cutAt - 1e-6) {
         frame.close();
         return;
       }
@@ -101,23 +126,23 @@ async function decode(file) {
   });
   decoder.ondequeue = rouse;
   decoder.configure(config);
-  const packets = new Mb.EncodedPacketSink(track).packets();
+  const packets = sink.packets(start);
   const flush = () => {
     read = true;
     decoder.flush().then(() => { flushed = true; rouse(); }, (error) => { failed = failed || String(error); rouse(); });
   };
   while (!failed && !stopped && !(read && flushed)) {
     if (!read && decoder.decodeQueueSize < QUEUED && allowed - decoder.decodeQueueSize > 0) {
-      let next;
+      let packet;
       try {
-        next = await packets.next();
+        packet = await packets.next();
       } catch (error) {
         // A damaged tail: the frames before it stand.
         unreadable = true;
         flush();
         continue;
       }
-      if (next.done) {
+      if (packet.done) {
         // The demuxer gives no packet whose bytes are not all in the file: a file cut short
         // just ends early, which only its declared length tells.
         const cut = await cutShort(input, track, packetTimes);
@@ -126,10 +151,14 @@ async function decode(file) {
           cutAt = cut;
         }
         flush();
+      } else if (segment && fed >= segment && packet.value.type === "key" && await keyPacketAt(sink, packet.value.timestamp)) {
+        next = packet.value.timestamp;
+        flush();
       } else {
-        packetTimes.push([next.value.timestamp, next.value.duration]);
+        packetTimes.push([packet.value.timestamp, packet.value.duration]);
         try {
-          decoder.decode(next.value.toEncodedVideoChunk());
+          decoder.decode(packet.value.toEncodedVideoChunk());
+          fed += packet.value.byteLength;
         } catch (error) {
           failed = String(error.message || error);
         }
@@ -140,7 +169,7 @@ async function decode(file) {
   }
   if (decoder.state !== "closed") decoder.close();
   input.dispose();
-  if (!stopped) port.postMessage({done: {unreadable, failed}});
+  if (!stopped) port.postMessage({done: {unreadable, failed, next: failed || unreadable ? undefined : next}});
 }
 
 // Where the frames of a file cut short stop being whole, or null when nothing is missing:

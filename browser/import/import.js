@@ -14,6 +14,10 @@ const ZatImport = (function () {
   // moving pictures not).
   const OUTPUT = {width: 320, height: 200, fps: 10, frameCap: 600, dither: -1};
   const FITS = {crop: 0, pad: 1, stretch: 2};
+  // The bytes of a video one decoder worker decodes, up to the next key packet, before a
+  // fresh one takes over: each worker's collector lets tens of megabytes of what it has
+  // decoded pile up, and a worker ended frees them at once.
+  let decoderSegment = 4 << 20;
 
   // ---- The worker ---------------------------------------------------------------------------
 
@@ -29,6 +33,10 @@ const ZatImport = (function () {
         const answer = event.data;
         if (answer.progress) {
           if (this.onProgress) this.onProgress(answer);
+          return;
+        }
+        if (answer.renewDecoder) {
+          this.renewDecoder();
           return;
         }
         const waiter = this.waiting.get(answer.id);
@@ -57,6 +65,20 @@ const ZatImport = (function () {
       const channel = new MessageChannel();
       this.decoder.postMessage({port: channel.port1}, [channel.port1]);
       return this.call({call: "decoder", port: channel.port2}, [channel.port2]);
+    }
+    // A fresh video decoder for the worker, in place of the one whose part is done: the old
+    // one's worker goes, and with it all the memory it held.
+    renewDecoder() {
+      if (this.decoder) this.decoder.terminate();
+      console.log("import: a fresh decoder takes over");
+      this.decoder = new Worker(new URL("import/decoder.js", document.baseURI));
+      this.connect().catch(() => {});
+    }
+    // The video decoder's part is done: its worker goes, and with it the memory it holds
+    // (the file read, what the decoder kept, what its collector has not taken yet).
+    endDecoder() {
+      if (this.decoder) this.decoder.terminate();
+      this.decoder = null;
     }
     end() {
       this.worker.terminate();
@@ -140,7 +162,8 @@ const ZatImport = (function () {
   // in a <video> element instead. Gives how many source frames it held (2 when not known).
   async function decodeVideo(job, file, sniffed) {
     const decoded = await job.worker.call({call: "decodeVideo", file, offset: job.offset, inputs: job.files.length,
-                                           width: OUTPUT.width, height: OUTPUT.height, fps: OUTPUT.fps});
+                                           width: OUTPUT.width, height: OUTPUT.height, fps: OUTPUT.fps,
+                                           segment: decoderSegment});
     if (decoded.fallback) {
       console.log("import: " + file.name + " is played in a <video> element: " + decoded.fallback);
       await playVideo(job, file, sniffed);
@@ -455,6 +478,7 @@ const ZatImport = (function () {
         const state = await this.worker.call({call: "input", frames});
         if (state.full) break;
       }
+      this.worker.endDecoder();
       const state = await this.worker.call({call: "state"});
       const what = this.files.length === 1 ? this.files[0].name : "the pictures";
       if (state.picked === 0) throw new Refusal(what + ": no frame to take");
@@ -642,6 +666,13 @@ const ZatImport = (function () {
       title.select();
     },
     busy: function () { return job !== null; },
+    // How many bytes of a video one decoder worker decodes (see decoderSegment); gives the
+    // number it replaces.
+    decodeInSegments: function (bytes) {
+      const before = decoderSegment;
+      decoderSegment = bytes;
+      return before;
+    },
     install: install,
   };
 })();

@@ -137,7 +137,6 @@ class Fitter {
     this.info = m._malloc(16 * 4);  // the layout handed to ZiOfferPicture
     this.picture = 0;  // the frame's pixels in the program's memory
     this.pictureSize = 0;
-    this.copy = null;  // and as copied out of the frame
     this.pool = [];  // the fitting workers, for a video's frames
     this.flight = [];  // frames with a fitting worker, oldest first: {answer, width, height, aspect, time}
     this.turn = 0;
@@ -189,8 +188,6 @@ class Fitter {
     const format = FORMATS[frame.format];
     if (format === undefined) return false;
     const size = frame.allocationSize();
-    if (!this.copy || this.copy.length < size) this.copy = new Uint8Array(size);
-    const layout = await frame.copyTo(this.copy);
     if (size > this.pictureSize) {
       if (this.picture) m._free(this.picture);
       this.pictureSize = 0;
@@ -198,7 +195,20 @@ class Fitter {
       if (!this.picture) throw new Error("out of memory");
       this.pictureSize = size;
     }
-    m.HEAPU8.set(this.copy.subarray(0, size), this.picture);
+    // Copied straight into the program's memory, with no copy of the whole picture on the
+    // way. Nothing else runs in the program while the copy is made; should its memory have
+    // grown all the same, the copy went to memory that is gone and is made again.
+    let layout;
+    for (;;) {
+      const heap = m.HEAPU8;
+      try {
+        layout = await frame.copyTo(heap.subarray(this.picture, this.picture + size));
+      } catch (error) {
+        if (heap.buffer === m.HEAPU8.buffer) throw error;
+        continue;
+      }
+      if (heap.buffer === m.HEAPU8.buffer) break;
+    }
     const v = frame.visibleRect;
     const space = frame.colorSpace || {};
     const info = [format, v.width, v.height];
@@ -304,14 +314,24 @@ class Fitter {
 // video being decoded, and frames that come after that has stopped are closed.
 let decoderPort = null;
 let hearDecoder = null;
+let portWaiter = null;  // a video being decoded waits for a fresh decoder's channel
+// Asks the page for a fresh video decoder in place of the one whose part is done; gives the
+// channel to it.
+function freshDecoder() {
+  return new Promise((resolve) => {
+    portWaiter = resolve;
+    self.postMessage({renewDecoder: true});
+  });
+}
 function decoderSaid(event) {
   if (hearDecoder) hearDecoder(event.data);
   else if (event.data.frame) event.data.frame.close();
 }
 
 // How many decoded frames may be on their way from the decoder at once, at most: enough to
-// keep it decoding while a frame is scaled here, and each 1080p frame is three megabytes.
-const WAITING = 6;
+// keep it decoding while a frame is scaled here (one would leave it waiting for each), and
+// each 1080p frame is three megabytes.
+const WAITING = 2;
 
 // A video decoded by the browser's VideoDecoder from the packets the demuxer reads, in a
 // worker of its own (decoder.js), onto the timeline from `a.offset`: a frame comes on screen
@@ -333,9 +353,11 @@ async function decodeVideo(m, a) {
       w();
     }
   };
-  const decoding = decoderPort;
+  let decoding = decoderPort;
   hearDecoder = (message) => { inbox.push(message); rouse(); };
-  decoding.postMessage({file: a.file});
+  // A decoder decodes `a.segment` bytes of the video (up to a key packet), then a fresh one
+  // takes over: the memory its worker's collector lets pile up grows with them.
+  decoding.postMessage({file: a.file, segment: a.segment});
   const next = async () => {
     while (!inbox.length) await new Promise((resolve) => { wake = resolve; });
     return inbox.shift();
@@ -351,13 +373,27 @@ async function decodeVideo(m, a) {
     const progress = () => self.postMessage({progress: true, picked: m._ZiPicked(), expected});
     progress();
     // Within the same memory bound for decoded pictures as zat import.
-    decoding.postMessage({go: Math.max(1, Math.min(WAITING, m._ZiPicturesHeld(info.codedWidth, info.codedHeight) - 2))});
+    const waiting = Math.max(1, Math.min(WAITING, m._ZiPicturesHeld(info.codedWidth, info.codedHeight) - 2));
+    decoding.postMessage({go: waiting});
     fitter = new Fitter(m, a.width, a.height, a.inputs);
     fitter.useWorkers(begun);
 
     let last = -1, lastLength = 0, decoded = 0, offered = false, full = false, ended = null;
     for (;;) {
       const message = await next();
+      if (message.done && message.done.next !== undefined) {
+        // This decoder's part is done: a fresh one goes on from the key packet it stopped at.
+        decoding.close();
+        decoding = await freshDecoder();
+        decoding.postMessage({file: a.file, from: message.done.next, segment: a.segment});
+        const again = await next();
+        if (!again.info) {
+          ended = {failed: again.fallback || "the decoding could not go on"};
+          break;
+        }
+        decoding.postMessage({go: waiting});
+        continue;
+      }
       if (message.done) {
         ended = message.done;
         break;
@@ -431,6 +467,11 @@ const calls = {
   decoder: function (m, a) {
     decoderPort = a.port;
     decoderPort.onmessage = decoderSaid;
+    if (portWaiter) {
+      const waiter = portWaiter;
+      portWaiter = null;
+      waiter(decoderPort);
+    }
     return {};
   },
   fitting: function (m, a) {

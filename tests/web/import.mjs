@@ -82,6 +82,11 @@ const stepClips = [
   { file: stepsClip("steps.mov", "-c:v", "libx264"), what: "H.264 in MOV" },
   { file: stepsClip("steps-av1.mp4", "-c:v", "libaom-av1", "-cpu-used", "8", "-b:v", "500k"), what: "AV1 in MP4" },
 ];
+// The same, a key frame every few frames: decoded a piece at a time, fresh decoders taking over.
+const keyedClips = [
+  { file: stepsClip("keyed.webm", "-c:v", "libvpx-vp9", "-b:v", "1M", "-g", "2"), what: "VP9 in WebM", keys: 4 },
+  { file: stepsClip("keyed.mp4", "-c:v", "libx264", "-bf", "1", "-g", "3", "-sc_threshold", "0"), what: "H.264 in MP4 with B-frames", keys: 3 },
+];
 // Clips cut short, their last bytes gone: an MP4 whose index comes first names frames past
 // the end (the cut lands in its last B-frame, which is shown before a frame decoded ahead of
 // it: that frame stands beyond a gap), and a WebM cut half way through a frame.
@@ -267,6 +272,29 @@ try {
     const wrong = made.frames.map((f, k) => [k, f.rgb(160, 100)]).filter(([k, rgb]) => !near(rgb, STEPS[Math.floor(k * 4 / 10)], 40));
     check(made.frames.length === 20 && wrong.length === 0,
       `${c.what}: 20 frames, frame k source frame floor(k * 0.4) (${made.frames.length}; wrong: ${wrong.map(([k, rgb]) => k + "=" + rgb.join("/")).join(" ")})`);
+  }
+
+  // A video decoded a piece at a time, a fresh decoder taking over at each key packet, gives
+  // the very container it gives decoded in one piece: no frame lost, doubled or misplaced
+  // where two decoders meet.
+  for (const [i, c] of keyedClips.entries()) {
+    const title = "Keyed " + (i + 1);
+    const whole = await registered((await importFiles([c.file], title + " whole")).added, title + " whole");
+    const fresh = () => said.filter((line) => line.includes("a fresh decoder takes over")).length;
+    const before = fresh();
+    const usual = await page.evaluate(() => ZatImport.decodeInSegments(1));
+    let pieces;
+    try {
+      pieces = await registered((await importFiles([c.file], title + " pieces")).added, title + " pieces");
+    } finally {
+      await page.evaluate((bytes) => ZatImport.decodeInSegments(bytes), usual);
+    }
+    const renewed = fresh() - before;
+    const same = whole && pieces && fs.readFileSync(whole.file).equals(fs.readFileSync(pieces.file));
+    const wrong = pieces ? pieces.frames.filter((f, k) => !near(f.rgb(160, 100), STEPS[Math.floor(k * 4 / 10)], 40)).length : -1;
+    check(same && renewed === c.keys - 1 && pieces.frames.length === 20 && wrong === 0,
+      `${c.what} decoded by ${renewed + 1} decoders in turn, one from each key packet, gives the container one decoder gives ` +
+      `(${whole ? "" : "no whole import; "}${pieces ? pieces.frames.length + " frames, " + wrong + " wrong" : "no import in pieces"}${same ? "" : ", not the same"})`);
   }
 
   // A clip cut short keeps the frames whole in it, each where it belongs, and the page says

@@ -1,6 +1,6 @@
 // The output frames as they are kept until the palette is made: their red-green-blue bytes,
-// compressed with zstd, and a histogram of their colours at the six bits a component the
-// game shows, made from them when asked for.
+// compressed with zstd once there are more than a few seconds of them, and a histogram of their
+// colours at the six bits a component the game shows, made from them when asked for.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -91,19 +91,42 @@ void Frames::Tally() const {
 
 void Frames::Add(const std::vector<std::uint8_t>& rgb) {
 #ifdef ZAT_FRAMES_COMPRESSED
+    if (!compressingAll_ && heldPacked_ + rgb.size() > heldUncompressed) {
+        // Past the bound: the frames held as they came are compressed now, and every frame
+        // from here on as it comes.
+        compressingAll_ = true;
+        for (std::vector<std::uint8_t>& held : stored_) {
+            if (held.size() != rgb.size()) continue;  // released
+            std::vector<std::uint8_t> smaller = Compressed(held);
+            if (!smaller.empty()) held = std::move(smaller);
+        }
+    }
+    if (compressingAll_) {
+        std::vector<std::uint8_t> smaller = Compressed(rgb);
+        if (!smaller.empty()) {
+            stored_.push_back(std::move(smaller));
+            return;
+        }
+    } else {
+        heldPacked_ += rgb.size();
+    }
+#endif
+    stored_.push_back(rgb);
+}
+
+std::vector<std::uint8_t> Frames::Compressed(const std::vector<std::uint8_t>& rgb) {
+#ifdef ZAT_FRAMES_COMPRESSED
     if (!compressor_) compressor_ = std::make_unique<Compressor>();
+    if (!compressor_->context) return {};
     compressing_.resize(ZSTD_compressBound(rgb.size()));
     const std::size_t size =
-        compressor_->context
-            ? ZSTD_compressCCtx(compressor_->context, compressing_.data(), compressing_.size(),
-                                rgb.data(), rgb.size(), kCompression)
-            : rgb.size();
-    if (ZSTD_isError(size) || size >= rgb.size())
-        stored_.push_back(rgb);
-    else
-        stored_.emplace_back(compressing_.begin(), compressing_.begin() + std::ptrdiff_t(size));
+        ZSTD_compressCCtx(compressor_->context, compressing_.data(), compressing_.size(),
+                          rgb.data(), rgb.size(), kCompression);
+    if (ZSTD_isError(size) || size >= rgb.size()) return {};
+    return {compressing_.begin(), compressing_.begin() + std::ptrdiff_t(size)};
 #else
-    stored_.push_back(rgb);
+    (void)rgb;
+    return {};
 #endif
 }
 

@@ -89,7 +89,20 @@ class Frames {
     static constexpr std::uint32_t kColours = 1u << kColourBits;
     static std::uint32_t ValueOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
+    // Frames are kept as they came while they take no more than this many bytes in all; past
+    // it they are compressed, those held so far included. A short clip's frames are then
+    // never compressed and uncompressed again (which costs the page's import a tenth of its
+    // time), and a long one's take a small part of their size, as before.
+    static constexpr std::size_t kHeldUncompressed = std::size_t(24) << 20;
+    std::size_t heldUncompressed = kHeldUncompressed;
+
     std::size_t Count() const { return stored_.size(); }
+    // The bytes the frames take as they are held.
+    std::size_t HeldBytes() const {
+        std::size_t bytes = 0;
+        for (const std::vector<std::uint8_t>& s : stored_) bytes += s.size();
+        return bytes;
+    }
     // Adds a frame of red-green-blue bytes.
     void Add(const std::vector<std::uint8_t>& rgb);
     // Frame i as red-green-blue bytes, each component put on the nearest of the six-bit
@@ -123,6 +136,8 @@ class Frames {
         histogram_.clear();
         sums_.clear();
         tallied_ = 0;
+        heldPacked_ = 0;
+        compressingAll_ = false;
     }
 
   private:
@@ -131,7 +146,12 @@ class Frames {
     // Counts the frames added since the histogram was last made into it.
     void Tally() const;
 
+    // `rgb` compressed, or nothing when that would not make it smaller.
+    std::vector<std::uint8_t> Compressed(const std::vector<std::uint8_t>& rgb);
+
     std::vector<std::vector<std::uint8_t>> stored_;  // compressed, or packed when not smaller
+    std::size_t heldPacked_ = 0;   // bytes of the frames added before compressing began
+    bool compressingAll_ = false;  // past heldUncompressed: every frame is compressed
     mutable std::vector<std::uint32_t> histogram_;
     mutable std::vector<std::uint64_t> sums_;
     mutable std::size_t tallied_ = 0;  // the frames counted in the histogram

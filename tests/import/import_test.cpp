@@ -480,45 +480,59 @@ TEST_F(ImportTest, FramesComeBackAsGivenAndAtTheirSixBitsWhetherTheyCompressOrNo
     }
     std::mt19937 random(7);
     for (std::uint8_t& b : noise) b = std::uint8_t(random());
-    const std::vector<std::vector<std::uint8_t>> given = {flat, noise, flat, noise};
-    zatimport::Frames frames;
-    frames.width = 64;
-    frames.height = 48;
-    std::vector<std::uint32_t> histogram(zatimport::Frames::kColours, 0);
-    std::vector<std::uint64_t> sums(3 * std::size_t(zatimport::Frames::kColours), 0);
-    for (const auto& g : given) {
-        frames.Add(g);
-        for (std::size_t i = 0; i < kPixels; ++i) {
-            const std::uint32_t value = NearestSix(g[3 * i]) << 12 |
-                                        NearestSix(g[3 * i + 1]) << 6 | NearestSix(g[3 * i + 2]);
-            ++histogram[value];
-            for (std::size_t k = 0; k < 3; ++k) sums[3 * value + k] += g[3 * i + k];
+    const std::vector<std::vector<std::uint8_t>> given = {flat, noise, flat, noise, flat};
+    // Frames held as they came, compressed from the first, and compressed once the third
+    // comes (the two held so far with it).
+    for (const std::size_t held :
+         {zatimport::Frames::kHeldUncompressed, std::size_t(0), 2 * flat.size()}) {
+        SCOPED_TRACE("held uncompressed up to " + std::to_string(held) + " bytes");
+        zatimport::Frames frames;
+        frames.width = 64;
+        frames.height = 48;
+        frames.heldUncompressed = held;
+        std::vector<std::uint32_t> histogram(zatimport::Frames::kColours, 0);
+        std::vector<std::uint64_t> sums(3 * std::size_t(zatimport::Frames::kColours), 0);
+        for (const auto& g : given) {
+            frames.Add(g);
+            for (std::size_t i = 0; i < kPixels; ++i) {
+                const std::uint32_t value = NearestSix(g[3 * i]) << 12 |
+                                            NearestSix(g[3 * i + 1]) << 6 |
+                                            NearestSix(g[3 * i + 2]);
+                ++histogram[value];
+                for (std::size_t k = 0; k < 3; ++k) sums[3 * value + k] += g[3 * i + k];
+            }
         }
-    }
-    ASSERT_EQ(frames.Count(), given.size());
-    EXPECT_TRUE(frames.Histogram() == histogram);
-    // The sums say where each colour value's pixels really were.
-    EXPECT_TRUE(frames.Sums() == sums);
-    std::vector<std::uint8_t> rgb;
-    std::vector<std::uint32_t> colours;
-    for (std::size_t f = 0; f < given.size(); ++f) {
-        SCOPED_TRACE("frame " + std::to_string(f));
-        std::vector<std::uint8_t> kept;
-        frames.GetTrue(f, kept);
-        EXPECT_TRUE(kept == given[f]);
-        frames.Get(f, rgb);
-        frames.GetColours(f, colours);
-        ASSERT_EQ(rgb.size(), given[f].size());
-        ASSERT_EQ(colours.size(), kPixels);
-        std::size_t wrong = 0;
-        for (std::size_t i = 0; i < rgb.size(); ++i)
-            if (rgb[i] != platform::Widen(NearestSix(given[f][i]))) ++wrong;
-        for (std::size_t i = 0; i < kPixels; ++i)
-            if (colours[i] !=
-                (std::uint32_t(rgb[3 * i] >> 2) << 12 | std::uint32_t(rgb[3 * i + 1] >> 2) << 6 |
-                 std::uint32_t(rgb[3 * i + 2] >> 2)))
-                ++wrong;
-        EXPECT_EQ(wrong, 0u);
+        ASSERT_EQ(frames.Count(), given.size());
+        // Only the flat frames compress, and only once compressing began.
+        const std::size_t whole = given.size() * flat.size();
+        if (held == zatimport::Frames::kHeldUncompressed)
+            EXPECT_EQ(frames.HeldBytes(), whole);
+        else
+            EXPECT_LT(frames.HeldBytes(), 2 * noise.size() + flat.size());
+        EXPECT_TRUE(frames.Histogram() == histogram);
+        // The sums say where each colour value's pixels really were.
+        EXPECT_TRUE(frames.Sums() == sums);
+        std::vector<std::uint8_t> rgb;
+        std::vector<std::uint32_t> colours;
+        for (std::size_t f = 0; f < given.size(); ++f) {
+            SCOPED_TRACE("frame " + std::to_string(f));
+            std::vector<std::uint8_t> kept;
+            frames.GetTrue(f, kept);
+            EXPECT_TRUE(kept == given[f]);
+            frames.Get(f, rgb);
+            frames.GetColours(f, colours);
+            ASSERT_EQ(rgb.size(), given[f].size());
+            ASSERT_EQ(colours.size(), kPixels);
+            std::size_t wrong = 0;
+            for (std::size_t i = 0; i < rgb.size(); ++i)
+                if (rgb[i] != platform::Widen(NearestSix(given[f][i]))) ++wrong;
+            for (std::size_t i = 0; i < kPixels; ++i)
+                if (colours[i] !=
+                    (std::uint32_t(rgb[3 * i] >> 2) << 12 |
+                     std::uint32_t(rgb[3 * i + 1] >> 2) << 6 | std::uint32_t(rgb[3 * i + 2] >> 2)))
+                    ++wrong;
+            EXPECT_EQ(wrong, 0u);
+        }
     }
 }
 
@@ -537,7 +551,8 @@ TEST_F(ImportTest, WithoutDitheringThePaletteIsOnTheShownLevelsAndTheSameEveryTi
         std::vector<std::array<std::uint8_t, 3>> drawn(std::size_t(c.colours));
         for (auto& d : drawn)
             for (std::uint8_t& v : d) v = std::uint8_t(random());
-        std::vector<std::vector<std::uint8_t>> given(3, std::vector<std::uint8_t>(3 * kWidth * kHeight));
+        std::vector<std::vector<std::uint8_t>> given(
+            3, std::vector<std::uint8_t>(3 * kWidth * kHeight));
         for (auto& frame : given)
             for (std::size_t i = 0; i < frame.size(); i += 3) {
                 if (c.colours > 0) {
@@ -554,7 +569,8 @@ TEST_F(ImportTest, WithoutDitheringThePaletteIsOnTheShownLevelsAndTheSameEveryTi
         EXPECT_TRUE(BlackAndWhite(shown));
         for (std::size_t e = 1; e < 255; ++e)
             for (std::size_t k = 0; k < 3; ++k)
-                EXPECT_EQ(got.palette[3 * e + k], platform::Widen(NearestSix(got.palette[3 * e + k])))
+                EXPECT_EQ(got.palette[3 * e + k],
+                          platform::Widen(NearestSix(got.palette[3 * e + k])))
                     << "entry " << e;
         std::size_t board = 0, inexact = 0;
         for (std::size_t f = 0; f < given.size(); ++f)
@@ -587,12 +603,14 @@ TEST_F(ImportTest, WithoutDitheringNoEntryMovedALevelShowsTheFramesBetter) {
         const int cloud = int(random() % 4);
         std::array<std::uint8_t, 3> c{};
         for (int k = 0; k < 3; ++k) {
-            const int level = std::clamp(12 + 13 * ((cloud + k) % 4) + int(random() % 15) - 7, 0, 63);
+            const int level =
+                std::clamp(12 + 13 * ((cloud + k) % 4) + int(random() % 15) - 7, 0, 63);
             c[std::size_t(k)] = platform::Widen(unsigned(level));
         }
         if (std::find(drawn.begin(), drawn.end(), c) == drawn.end()) drawn.push_back(c);
     }
-    std::vector<std::vector<std::uint8_t>> given(2, std::vector<std::uint8_t>(3 * kWidth * kHeight));
+    std::vector<std::vector<std::uint8_t>> given(2,
+                                                 std::vector<std::uint8_t>(3 * kWidth * kHeight));
     std::map<std::array<std::uint8_t, 3>, double> count;
     for (auto& frame : given)
         for (std::size_t i = 0; i < frame.size(); i += 3) {

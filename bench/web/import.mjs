@@ -18,6 +18,7 @@ import puppeteer from "puppeteer-core";
 import { serve } from "../../browser/serve.mjs";
 import { containerFrames, psnr } from "../../tests/web/frames.mjs";
 import { chromiumArgs, findChromium } from "../../tests/web/screen.mjs";
+import { rendererMemory } from "./tab_memory.mjs";
 
 const build = path.resolve(process.argv[2] || "build/web");
 const zat = path.resolve(process.argv[3] || "build/test/tools/zat/zat");
@@ -82,34 +83,6 @@ const desktopMs = Number(process.hrtime.bigint() - desktopStart) / 1e6;
 const desktopFrames = containerFrames(zat, desktopFile, work);
 
 // Resident kilobytes of the renderer processes of the browser, by their command lines:
-// {all, tab}, `tab` being the processes that run a dedicated worker (the page's import
-// workers; the browser's other renderers run none), and `tabPrivate` the part of theirs
-// not shared with other processes' files (the browser's own code is mapped by each).
-function rendererRss(browserPid) {
-  const found = { all: 0, tab: 0, tabPrivate: 0 };
-  for (const pid of fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
-    try {
-      const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
-      const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8");
-      if (!cmd.includes("--type=renderer")) continue;
-      if (!cmd.includes(`--user-data-dir=${profile}`) && Number(stat.split(" ")[3]) !== browserPid) continue;
-      const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
-      const kb = (field) => Number((status.match(new RegExp(field + ":\\s+(\\d+)")) || [0, 0])[1]) * 1024;
-      found.all += kb("VmRSS");
-      const threads = fs.readdirSync(`/proc/${pid}/task`).map((t) => {
-        try { return fs.readFileSync(`/proc/${pid}/task/${t}/comm`, "utf8"); } catch { return ""; }
-      });
-      if (threads.some((name) => name.startsWith("DedicatedWorker"))) {
-        found.tab += kb("VmRSS");
-        found.tabPrivate += kb("RssAnon") + kb("RssShmem");
-      }
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return found;
-}
-
 const server = await serve(site, 0);
 const address = `http://127.0.0.1:${server.address().port}/`;
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zat-bench-chromium-"));
@@ -175,7 +148,10 @@ try {
 
   if (clip1080) {
     const browserPid = browser.process().pid;
-    const large = await importOnPage(clip1080, "Bench 1080p", () => rendererRss(browserPid));
+    const large = await importOnPage(clip1080, "Bench 1080p", () => {
+      const { all, tab, tabPrivate } = rendererMemory(browserPid, profile);
+      return { all, tab, tabPrivate };
+    });
     result.peakMemoryMB = large.peak.tab / (1024 * 1024);
     result.peakPrivateMemoryMB = large.peak.tabPrivate / (1024 * 1024);
     result.peakAllRenderersMB = large.peak.all / (1024 * 1024);

@@ -19,37 +19,13 @@ import path from "node:path";
 import puppeteer from "puppeteer-core";
 import { serve } from "../../browser/serve.mjs";
 import { chromiumArgs, findChromium } from "../../tests/web/screen.mjs";
+import { rendererMemory } from "./tab_memory.mjs";
 
 const build = path.resolve(process.argv[2] || "build/web");
 const clip = path.resolve(process.argv[3]);
 const site = path.join(build, "site");
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const MB = (v) => Math.round(v / (1024 * 1024));
-
-function tabMemory(browserPid, profile) {
-  const found = { rss: 0, priv: 0 };
-  for (const pid of fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
-    try {
-      const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
-      const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8");
-      if (!cmd.includes("--type=renderer")) continue;
-      if (!cmd.includes(`--user-data-dir=${profile}`) && Number(stat.split(" ")[3]) !== browserPid) continue;
-      const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
-      const kb = (field) => Number((status.match(new RegExp(field + ":\\s+(\\d+)")) || [0, 0])[1]) * 1024;
-      const threads = fs.readdirSync(`/proc/${pid}/task`).map((t) => {
-        try { return fs.readFileSync(`/proc/${pid}/task/${t}/comm`, "utf8"); } catch { return ""; }
-      });
-      if (threads.some((name) => name.startsWith("DedicatedWorker"))) {
-        found.pid = pid;
-        found.rss += kb("VmRSS");
-        found.priv += kb("RssAnon") + kb("RssShmem");
-      }
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return found;
-}
 
 const server = await serve(site, 0);
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), "zat-mem-chromium-"));
@@ -65,7 +41,7 @@ try {
   await sleep(3000);
   const pid = browser.process().pid;
   async function sample(label) {
-    const tab = tabMemory(pid, profile);
+    const tab = rendererMemory(pid, profile);
     const pageSide = await page.evaluate(() => ({ game: Module.HEAPU8.length, js: performance.memory ? performance.memory.usedJSHeapSize : 0,
       count: document.getElementById("import-count") ? document.getElementById("import-count").textContent : "" }));
     const workers = [];
@@ -86,14 +62,14 @@ try {
         workers.push(r);
       } catch { /* ended */ }
     }
-    const line = [`${label}`, `tab ${MB(tab.rss)} (private ${MB(tab.priv)})`, `game wasm ${MB(pageSide.game)} js ${MB(pageSide.js)}`,
+    const line = [`${label}`, `tab ${MB(tab.tab)} (private ${MB(tab.tabPrivate)})`, `game wasm ${MB(pageSide.game)} js ${MB(pageSide.js)}`,
       ...workers.map((w) => `${w.url}: wasm ${MB(w.wasm)} js ${MB(w.jsUsed || 0)}/${MB(w.js)} backing ${MB(w.backing || 0)}`), pageSide.count].join(" | ");
     console.log(line);
     if (process.env.SMAPS && tab.pid) {
       const key = label.replace(/[^0-9a-z.]/g, "");
       fs.writeFileSync(`${process.env.SMAPS}/${key}.smaps`, fs.readFileSync(`/proc/${tab.pid}/smaps`));
     }
-    peak("tab", tab.rss); peak("tabPrivate", tab.priv);
+    peak("tab", tab.tab); peak("tabPrivate", tab.tabPrivate);
     for (const w of workers) { peak(w.url + " wasm", w.wasm); peak(w.url + " js", w.js); }
     peak("game wasm", pageSide.game); peak("page js", pageSide.js);
   }
